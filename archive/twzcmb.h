@@ -65,6 +65,14 @@ public:
                       const TwzRegularFile *OpenDataFile = nullptr) const;
 
     const QList<TwzBCDItem> &Items() const { return FItems; }
+
+    // One entry by its index in index order. The front ends read entries
+    // through these, so that the store behind them can stay compact.
+    qsizetype Count() const { return FItems.size(); }
+    TwzBCDItem Item(qsizetype Index) const { return FItems.at(Index); }
+    QString ItemName(qsizetype Index) const { return FItems.at(Index).Name; }
+    qint32 ItemOffset(qsizetype Index) const { return FItems.at(Index).Offset; }
+    qint32 ItemSize(qsizetype Index) const { return FItems.at(Index).Size; }
     QString DataFileName() const { return FDataFileName; }
     TwzEncoding Encoding() const { return FEncoding; }
 

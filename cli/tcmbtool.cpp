@@ -1,6 +1,6 @@
 #include "tcmbtool.h"
 
-#include "tnamematcher.h"
+#include "twznamematcher.h"
 #include "tprogressline.h"
 #include "tstdoutwriter.h"
 #include "twzerrors.h"
@@ -320,7 +320,7 @@ int TCmbTool::Extract(const QCommandLineParser &Parser)
     const QList<TwzCMB::TwzBCDItem> &items = FArchive.Items();
     const QStringList names = Parser.positionalArguments().mid(1);
     std::vector<qsizetype> chosen;
-    TNameMatcher matcher(names);
+    TwzNameMatcher matcher(names);
     chosen.reserve(static_cast<size_t>(names.isEmpty() ? items.size() : 0));
     qint64 totalBytes = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {

@@ -9,10 +9,10 @@
 // the archive compares them (case folded, whole string); "*" matches any run
 // of characters and "?" one character. "\" and "/" are the same separator,
 // so `docs/readme.txt` finds the entry `docs\readme.txt`.
-class TNameMatcher
+class TwzNameMatcher
 {
 public:
-    explicit TNameMatcher(const QStringList &Patterns);
+    explicit TwzNameMatcher(const QStringList &Patterns);
 
     // True when Name matches a pattern; remembers which patterns matched.
     bool Matches(const QString &Name);

@@ -1,4 +1,4 @@
-#include "tnamematcher.h"
+#include "twznamematcher.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ qsizetype CharLength(QStringView Text, qsizetype Index)
 
 } // namespace
 
-TNameMatcher::TNameMatcher(const QStringList &Patterns)
+TwzNameMatcher::TwzNameMatcher(const QStringList &Patterns)
     : FPatterns(Patterns), FMatched(Patterns.size(), false)
 {
     for (qsizetype i = 0; i < Patterns.size(); ++i) {
@@ -33,14 +33,14 @@ TNameMatcher::TNameMatcher(const QStringList &Patterns)
     }
 }
 
-QString TNameMatcher::Key(const QString &Name)
+QString TwzNameMatcher::Key(const QString &Name)
 {
     QString key = Name.toCaseFolded();
     key.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return key;
 }
 
-bool TNameMatcher::Matches(const QString &Name)
+bool TwzNameMatcher::Matches(const QString &Name)
 {
     const QString key = Key(Name);
     bool matched = false;
@@ -61,7 +61,7 @@ bool TNameMatcher::Matches(const QString &Name)
     return matched;
 }
 
-QStringList TNameMatcher::Unmatched() const
+QStringList TwzNameMatcher::Unmatched() const
 {
     QStringList names;
     for (qsizetype i = 0; i < FPatterns.size(); ++i) {
@@ -71,7 +71,7 @@ QStringList TNameMatcher::Unmatched() const
     return names;
 }
 
-bool TNameMatcher::WildcardMatch(QStringView Pattern, QStringView Key)
+bool TwzNameMatcher::WildcardMatch(QStringView Pattern, QStringView Key)
 {
     // Greedy matching that backtracks only to the last "*": linear for the
     // usual patterns, never exponential.
