@@ -39,7 +39,10 @@ public:
     {
         return QString();
     }
-    QString BrowseForFolder(QWidget *, const QString &) override { return Folder; }
+    QString BrowseForFolder(QWidget *, const QString &, const QString &) override
+    {
+        return Folder;
+    }
     void ShowWarningMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowError(QWidget *, const QString &Text) override

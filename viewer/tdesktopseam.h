@@ -22,8 +22,10 @@ public:
     virtual QString GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
                                     const QString &PreviousPath) = 0;
 
-    // The folder browser. Returns the chosen folder, or empty on cancel.
-    virtual QString BrowseForFolder(QWidget *Owner, const QString &Title) = 0;
+    // The folder browser, opening at StartFolder (if any). Returns the
+    // chosen folder, or empty on cancel.
+    virtual QString BrowseForFolder(QWidget *Owner, const QString &Title,
+                                    const QString &StartFolder) = 0;
 
     // A message box with the warning icon and an OK button.
     virtual void ShowWarningMessage(QWidget *Owner, const QString &Text) = 0;

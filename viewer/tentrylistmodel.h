@@ -1,17 +1,92 @@
 #pragma once
 
-#include <QStringListModel>
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QItemSelection>
+#include <QLocale>
+#include <QString>
 
-// The entry names as the list shows them: one editable column captioned
-// "ファイル名", in index order. A string list keeps a million names cheap.
-class TEntryListModel : public QStringListModel
+#include <utility>
+#include <vector>
+
+class TwzCMB;
+
+// The entries of an archive as the list shows them: the name column
+// "ファイル名" (editable), and with details on the size and the offset. Rows
+// map to entries through a permutation, so that sorting and filtering a
+// million entries moves integers, not names; text is made only for the rows
+// that are painted. A name edited in place is kept aside and is what the
+// entry actions use from then on.
+class TEntryListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    using QStringListModel::QStringListModel;
+    enum TColumn { NameColumn, SizeColumn, OffsetColumn };
+    static constexpr int NoSort = -1;
 
+    explicit TEntryListModel(QObject *Parent = nullptr);
+
+    // Shows the entries of Archive (null: none) in index order, with no
+    // edited names; the filter stays and applies. Archive must outlive its use.
+    void SetArchive(const TwzCMB *Archive);
+
+    // Adds or removes the size and offset columns.
+    void SetDetails(bool On);
+    bool Details() const { return FDetails; }
+
+    // Keeps the entries whose name contains Text, compared as the archive
+    // compares names ("*" and "?" wildcards, "\" and "/" alike). Empty: all.
+    void SetFilter(const QString &Text);
+    QString Filter() const { return FFilter; }
+    bool Filtered() const { return !FFilter.isEmpty(); }
+
+    // Orders the entries by Column; equal keys keep index order.
+    void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
+    // Back to index order.
+    void SortByIndex();
+    int SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortOrder() const { return FSortOrder; }
+
+    qsizetype EntryCount() const; // all entries, shown or not
+    qsizetype EntryAt(int Row) const { return FRows[size_t(Row)]; }
+    // The name a row shows and the entry actions use: edited or the entry's.
+    QString Caption(int Row) const;
+    qint64 EntrySize(int Row) const;
+
+    // The selected rows as sorted, disjoint [first, last] runs.
+    static std::vector<std::pair<int, int>> Runs(const QItemSelection &Selection);
+    // Which entries Selection covers, by entry index; and the rows those
+    // entries are shown in now, as few ranges as their order allows.
+    std::vector<bool> SelectedEntries(const QItemSelection &Selection) const;
+    QItemSelection SelectionOf(const std::vector<bool> &Entries) const;
+
+    // Column 0 unless told: most callers want the name.
+    QModelIndex index(int Row, int Column = NameColumn,
+                      const QModelIndex &Parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
     QVariant headerData(int Section, Qt::Orientation Orientation,
                         int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &Index) const override;
+
+private:
+    QString EntryCaption(qsizetype Entry) const;
+    // Entry order after the last sort, or index order.
+    void BuildOrder();
+    // The shown rows: the order, less what the filter drops.
+    void ApplyFilter(bool Narrowing);
+
+    const TwzCMB *FArchive = nullptr;
+    QHash<qsizetype, QString> FEdited; // entry -> edited name
+    std::vector<qint32> FOrder;        // all entries in display order
+    std::vector<qint32> FRows;         // row -> entry, the shown ones
+    bool FDetails = false;
+    QString FFilter;
+    QString FPattern; // folded "*filter*"
+    int FSortColumn = NoSort;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    QLocale FLocale; // numbers with thousands separators
 };

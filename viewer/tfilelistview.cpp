@@ -1,8 +1,12 @@
 #include "tfilelistview.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 void TFileListView::selectAll()
 {
@@ -25,4 +29,57 @@ void TFileListView::mouseDoubleClickEvent(QMouseEvent *Event)
     QTreeView::mouseDoubleClickEvent(Event);
     if (Event->button() == Qt::LeftButton)
         emit DblClick();
+}
+
+void TFileListView::keyPressEvent(QKeyEvent *Event)
+{
+    const bool Plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Plain &&
+        state() != EditingState) {
+        emit DblClick();
+        Event->accept();
+        return;
+    }
+    if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+        emit customContextMenuRequested(KeyboardMenuPoint());
+        Event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(Event);
+}
+
+void TFileListView::contextMenuEvent(QContextMenuEvent *Event)
+{
+    // The Menu key: at the current row, not wherever the mouse happens to be.
+    if (Event->reason() == QContextMenuEvent::Keyboard &&
+        contextMenuPolicy() == Qt::CustomContextMenu) {
+        emit customContextMenuRequested(KeyboardMenuPoint());
+        Event->accept();
+        return;
+    }
+    QTreeView::contextMenuEvent(Event);
+}
+
+QPoint TFileListView::KeyboardMenuPoint() const
+{
+    const QRect Row = visualRect(currentIndex());
+    if (Row.isValid() && viewport()->rect().intersects(Row))
+        return QPoint(Row.left() + Row.height(), Row.bottom());
+    return viewport()->rect().center();
+}
+
+bool TFileListView::viewportEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::ToolTip) {
+        // Only a name that is cut off gets a tooltip, showing it whole.
+        const auto *Help = static_cast<QHelpEvent *>(Event);
+        const QModelIndex Index = indexAt(Help->pos());
+        const QString Text = Index.data(Qt::DisplayRole).toString();
+        if (Index.isValid() && sizeHintForIndex(Index).width() > visualRect(Index).width())
+            QToolTip::showText(Help->globalPos(), Text, viewport(), visualRect(Index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTreeView::viewportEvent(Event);
 }

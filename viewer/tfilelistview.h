@@ -4,7 +4,9 @@
 
 // The report-style list of entry names. Select-all is one selection range so
 // that it stays instant on a million rows, and a double-click is reported
-// also on empty space, where QTreeView stays silent.
+// also on empty space, where QTreeView stays silent. Enter opens as a
+// double-click does; Shift+F10 and the Menu key ask for the context menu at
+// the current row; a name that does not fit shows whole in a tooltip.
 class TFileListView : public QTreeView
 {
     Q_OBJECT
@@ -19,4 +21,11 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    bool viewportEvent(QEvent *Event) override;
+
+private:
+    // Where a menu asked for from the keyboard appears, in viewport coordinates.
+    QPoint KeyboardMenuPoint() const;
 };

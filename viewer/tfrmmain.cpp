@@ -2,21 +2,29 @@
 
 #include "tdesktopseam.h"
 #include "tentrylistmodel.h"
+#include "tfilteredit.h"
 #include "tfrmabout.h"
+#include "tviewersettings.h"
 #include "twzapplication.h"
 #include "twzentrywriter.h"
+#include "twzindexreader.h"
 #include "ui_main.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -80,12 +88,41 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
 
     FModel = new TEntryListModel(this);
     ui->lvFiles->setModel(FModel);
-    ui->lvFiles->header()->resizeSection(0, 160);
+    // The name column takes the width the others leave; a click on a
+    // column header sorts by it.
+    ui->lvFiles->header()->setSectionResizeMode(TEntryListModel::NameColumn, QHeaderView::Stretch);
+    ui->lvFiles->header()->setSectionsClickable(true);
+    ui->lvFiles->header()->setSortIndicatorShown(false);
 
+    // Ctrl+Q quits too, as elsewhere on this desktop; the menu shows Ctrl+W.
+    ui->actFile_Exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Q)});
     // The shortcuts work anywhere in the window, also for the actions that
     // only the context menu shows.
     addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
-                ui->actFile_WriteOut, ui->actHelp_About});
+                ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details,
+                ui->actView_Filter, ui->actView_IndexOrder});
+
+    FmmmiRecent = new QMenu(QStringLiteral("最近使ったファイル(&R)"), this);
+    FmmmiRecent->setObjectName(QStringLiteral("mmmiRecent"));
+    const QList<QAction *> FileItems = ui->mmmiFile->actions();
+    const qsizetype AfterOpen = FileItems.indexOf(ui->actFile_Open) + 1;
+    ui->mmmiFile->insertMenu(FileItems.value(AfterOpen), FmmmiRecent);
+
+    FedFilter = new TFilterEdit(ui->tbFilter);
+    FedFilter->setObjectName(QStringLiteral("edFilter"));
+    FedFilter->setPlaceholderText(QStringLiteral("名前の一部 (* と ? も使えます)"));
+    FedFilter->setClearButtonEnabled(true);
+    ui->tbFilter->addWidget(FedFilter);
+    ui->tbFilter->hide();
+    ui->tbFilter->toggleViewAction()->setVisible(false);
+
+    FlblStatus = new QLabel(ui->sbMain);
+    FlblStatus->setObjectName(QStringLiteral("lblStatus"));
+    FlblNotice = new QLabel(ui->sbMain);
+    FlblNotice->setObjectName(QStringLiteral("lblNotice"));
+    ui->sbMain->addWidget(FlblStatus, 1);
+    ui->sbMain->addPermanentWidget(FlblNotice);
 
     FpmMain = new QMenu(this);
     FpmMain->setObjectName(QStringLiteral("pmMain"));
@@ -103,6 +140,19 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
             &TfrmMain::lvFilesSelectItem);
     // A reset drops the selection without a selectionChanged signal.
     connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmMain::lvFilesSelectItem);
+    connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmMain::UpdateStatus);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmMain::UpdateStatus);
+    connect(ui->lvFiles->header(), &QHeaderView::sectionClicked, this,
+            &TfrmMain::lvFilesColumnClick);
+    connect(ui->actView_Details, &QAction::toggled, this, &TfrmMain::actView_DetailsExecute);
+    connect(ui->actView_Filter, &QAction::triggered, this, &TfrmMain::actView_FilterExecute);
+    connect(ui->actView_IndexOrder, &QAction::triggered, this,
+            &TfrmMain::actView_IndexOrderExecute);
+    connect(FedFilter, &QLineEdit::textChanged, this, &TfrmMain::edFilterChange);
+    connect(FedFilter, &TFilterEdit::Dismissed, this, &TfrmMain::edFilterDismiss);
+    connect(FedFilter, &TFilterEdit::LeaveDown, ui->lvFiles,
+            qOverload<>(&QWidget::setFocus));
 
     FormCreate();
 }
@@ -113,10 +163,13 @@ void TfrmMain::FormCreate()
 {
     FArchive = std::make_unique<TwzCMB>();
     setWindowTitle(TwzApplication::Title());
+    RestoreSettings();
 }
 
 void TfrmMain::FormClose()
 {
+    FSettings->SetGeometry(saveGeometry());
+    FModel->SetArchive(nullptr);
     FArchive.reset();
     // The copy and its folder; an application may still hold the file open,
     // which does not keep it on disk.
@@ -159,15 +212,21 @@ void TfrmMain::LoadIndex(const QString &FileName)
     auto Loaded = std::make_unique<TwzCMB>();
     if (!Loaded->LoadIndex(FileName))
         throw TwzFileOpenError(FileName);
-    QStringList Names;
-    Loaded->GetItemNames(Names);
     // The entry actions look names up; the lookup is built here, under the
     // wait cursor, so that the first write-out of a large index does not
     // stall before its progress dialog can show.
     Loaded->PrepareLookup();
-    FArchive = std::move(Loaded);
-    FModel->setStringList(Names);
+    // The model lets go of the old archive before it goes.
+    FArchive.swap(Loaded);
+    ui->lvFiles->header()->setSortIndicatorShown(false);
+    FModel->SetArchive(FArchive.get());
+    Loaded.reset();
     setWindowTitle(FileName);
+    FIndexFileName = FileName;
+    FlblNotice->setText(ArchiveNotice(*FArchive));
+    UpdateStatus();
+    FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
+    UpdateRecentMenu();
 }
 
 bool TfrmMain::OpenIndexFile(const QString &FileName)
@@ -205,14 +264,13 @@ void TfrmMain::actSelectAllExecute()
 
 QStringList TfrmMain::SelectedCaptions() const
 {
-    QModelIndexList Rows = ui->lvFiles->selectionModel()->selectedRows();
-    std::sort(Rows.begin(), Rows.end(),
-              [](const QModelIndex &A, const QModelIndex &B) { return A.row() < B.row(); });
-    const QStringList Names = FModel->stringList();
+    // The rows are what is shown: a filter's hidden entries are never selected.
+    const auto Runs = TEntryListModel::Runs(ui->lvFiles->selectionModel()->selection());
     QStringList Captions;
-    Captions.reserve(Rows.size());
-    for (const QModelIndex &Row : std::as_const(Rows))
-        Captions << Names.at(Row.row());
+    for (const auto &[First, Last] : Runs) {
+        for (int Row = First; Row <= Last; ++Row)
+            Captions << FModel->Caption(Row);
+    }
     return Captions;
 }
 
@@ -235,11 +293,16 @@ QWidget *TfrmMain::MessageOwner(const TProgressReporter &Progress)
 void TfrmMain::actFile_WriteOutExecute()
 {
     Guarded([&] {
+        // It starts where the last write-out went, or beside the index.
+        QString Start = FSettings->WriteOutFolder();
+        if (Start.isEmpty() && !FIndexFileName.isEmpty())
+            Start = QFileInfo(FIndexFileName).absolutePath();
         // Owned by the window: nothing else runs while it is open.
-        const QString Folder =
-            FSeam.BrowseForFolder(this, QStringLiteral("ファイルの書き出し先を指定してください"));
+        const QString Folder = FSeam.BrowseForFolder(
+            this, QStringLiteral("ファイルの書き出し先を指定してください"), Start);
         if (Folder.isEmpty() || !FArchive)
             return;
+        FSettings->SetWriteOutFolder(Folder);
         WriteOut(Folder, SelectedCaptions());
     });
 }
@@ -289,7 +352,7 @@ void TfrmMain::actFile_AppOpenExecute()
         const int Row = FirstSelectedRow();
         if (Row < 0 || !FArchive)
             return;
-        OpenWithApplication(FModel->stringList().at(Row));
+        OpenWithApplication(FModel->Caption(Row));
     });
 }
 
@@ -380,15 +443,37 @@ void TfrmMain::lvFilesContextMenu(const QPoint &Pos)
     FpmMain->popup(ui->lvFiles->viewport()->mapToGlobal(Pos));
 }
 
-// The first local .cmb file among the dropped URLs, or empty.
+// True when the file starts as an index does: a section line among its
+// first lines. Lets an index be dropped whatever its name.
+static bool LooksLikeIndex(const QString &FileName)
+{
+    QFile File(FileName);
+    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray Head = File.read(4096);
+    const QList<QByteArrayView> Lines =
+        TwzIndexReader::SplitLines(TwzIndexReader::TextBeforeNul(Head));
+    for (qsizetype i = 0; i < Lines.size() && i < 8; ++i) {
+        const QByteArrayView Line = TwzIndexReader::Trim(Lines[i]);
+        if (Line.size() >= 2 && Line.front() == '[' && Line.back() == ']')
+            return true;
+    }
+    return false;
+}
+
+// The first local index among the dropped URLs: a .cmb file, or a file
+// whose content starts like one. Empty when there is none.
 static QString DroppedIndexFile(const QMimeData *Data)
 {
     if (!Data || !Data->hasUrls())
         return QString();
     for (const QUrl &Url : Data->urls()) {
-        if (Url.isLocalFile() &&
-            Url.toLocalFile().endsWith(QLatin1String(".cmb"), Qt::CaseInsensitive))
-            return Url.toLocalFile();
+        if (!Url.isLocalFile())
+            continue;
+        const QString FileName = Url.toLocalFile();
+        if (FileName.endsWith(QLatin1String(".cmb"), Qt::CaseInsensitive) ||
+            LooksLikeIndex(FileName))
+            return FileName;
     }
     return QString();
 }
@@ -407,4 +492,223 @@ void TfrmMain::dropEvent(QDropEvent *Event)
     Event->acceptProposedAction();
     FLastOpenPath = FileName;
     OpenIndexFile(FileName);
+}
+
+void TfrmMain::OpenIndexFileWhenShown(const QString &FileName)
+{
+    QWindow *Window = windowHandle();
+    if (!Window || Window->isExposed()) {
+        OpenIndexFile(FileName);
+        return;
+    }
+    FPendingIndex = FileName;
+    Window->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Expose && Watched == windowHandle() &&
+        windowHandle()->isExposed() && !FPendingIndex.isEmpty()) {
+        Watched->removeEventFilter(this);
+        // After the expose has been handled: a box shown from inside it
+        // would run its loop in the middle of the window's first paint.
+        QTimer::singleShot(0, this, [this] {
+            const QString FileName = std::exchange(FPendingIndex, QString());
+            if (FArchive)
+                OpenIndexFile(FileName);
+        });
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmMain::RestoreSettings()
+{
+    FSettings = std::make_unique<TViewerSettings>();
+    // A geometry that does not read leaves the window as it was made.
+    restoreGeometry(FSettings->Geometry());
+    ui->actView_Details->setChecked(FSettings->Details());
+    if (FSettings->FilterShown()) {
+        FedFilter->setText(FSettings->FilterText());
+        ui->tbFilter->show();
+    }
+    UpdateRecentMenu();
+}
+
+void TfrmMain::UpdateRecentMenu()
+{
+    FmmmiRecent->clear();
+    const QStringList Files = FSettings->RecentFiles();
+    for (qsizetype i = 0; i < Files.size(); ++i) {
+        const QString File = Files[i];
+        // "&&" keeps an "&" in a path from turning into a mnemonic.
+        QString Label = QString(File).replace(QLatin1Char('&'), QLatin1String("&&"));
+        Label = QStringLiteral("&%1 %2").arg(i + 1).arg(Label);
+        QAction *Item = FmmmiRecent->addAction(Label);
+        connect(Item, &QAction::triggered, this, [this, File] {
+            if (FBusy)
+                return;
+            FLastOpenPath = File;
+            OpenIndexFile(File);
+        });
+    }
+    // Hidden until there is something to offer: the first start shows the
+    // File menu as it always was.
+    FmmmiRecent->menuAction()->setVisible(!Files.isEmpty());
+}
+
+void TfrmMain::KeepSelection(const std::function<void()> &Change)
+{
+    QItemSelectionModel *Selection = ui->lvFiles->selectionModel();
+    const std::vector<bool> Entries = FModel->SelectedEntries(Selection->selection());
+    Change();
+    const QItemSelection Kept = FModel->SelectionOf(Entries);
+    if (!Kept.isEmpty())
+        Selection->select(Kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmMain::lvFilesColumnClick(int Section)
+{
+    if (FBusy)
+        return;
+    // A second click on the same column turns the order round.
+    const Qt::SortOrder Order =
+        FModel->SortColumn() == Section && FModel->SortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    KeepSelection([&] { FModel->sort(Section, Order); });
+    QGuiApplication::restoreOverrideCursor();
+    QHeaderView *Header = ui->lvFiles->header();
+    Header->setSortIndicator(Section, Order);
+    Header->setSortIndicatorShown(true);
+}
+
+void TfrmMain::actView_IndexOrderExecute()
+{
+    if (FBusy)
+        return;
+    KeepSelection([&] { FModel->SortByIndex(); });
+    ui->lvFiles->header()->setSortIndicatorShown(false);
+}
+
+void TfrmMain::actView_DetailsExecute(bool On)
+{
+    KeepSelection([&] { FModel->SetDetails(On); });
+    if (On) {
+        // Room for the largest number an entry can have.
+        const int Width = ui->lvFiles->fontMetrics().horizontalAdvance(
+                              QStringLiteral("2,147,483,647")) +
+                          16;
+        ui->lvFiles->header()->resizeSection(TEntryListModel::SizeColumn, Width);
+        ui->lvFiles->header()->resizeSection(TEntryListModel::OffsetColumn, Width);
+    }
+    FSettings->SetDetails(On);
+}
+
+void TfrmMain::actView_FilterExecute()
+{
+    ui->tbFilter->show();
+    FedFilter->setFocus(Qt::ShortcutFocusReason);
+    FedFilter->selectAll();
+    FSettings->SetFilter(true, FedFilter->text());
+}
+
+void TfrmMain::edFilterChange(const QString &Text)
+{
+    if (FBusy) {
+        // The write-out in progress works on the rows it took; the filter
+        // applies when it is done.
+        QTimer::singleShot(50, this, [this] { edFilterChange(FedFilter->text()); });
+        return;
+    }
+    KeepSelection([&] { FModel->SetFilter(Text); });
+    FSettings->SetFilter(!ui->tbFilter->isHidden(), Text);
+}
+
+void TfrmMain::edFilterDismiss()
+{
+    FedFilter->clear();
+    ui->tbFilter->hide();
+    ui->lvFiles->setFocus(Qt::OtherFocusReason);
+    FSettings->SetFilter(false, QString());
+}
+
+namespace {
+
+// A byte count as people read it: "512 バイト", "1.9 KiB", "3.0 GiB".
+QString SizeText(qint64 Bytes)
+{
+    if (Bytes < 1024)
+        return QStringLiteral("%1 バイト").arg(Bytes);
+    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double Value = double(Bytes) / 1024;
+    int Unit = 0;
+    while (Value >= 1024 && Unit < 3) {
+        Value /= 1024;
+        ++Unit;
+    }
+    return QStringLiteral("%1 %2").arg(Value, 0, 'f', 1).arg(QLatin1String(Units[Unit]));
+}
+
+} // namespace
+
+void TfrmMain::UpdateStatus()
+{
+    if (FIndexFileName.isEmpty()) {
+        FlblStatus->clear();
+        return;
+    }
+    const qsizetype Total = FModel->EntryCount();
+    const int Shown = FModel->rowCount();
+    qsizetype Selected = 0;
+    qint64 Bytes = 0;
+    for (const auto &[First, Last] :
+         TEntryListModel::Runs(ui->lvFiles->selectionModel()->selection())) {
+        Selected += Last - First + 1;
+        for (int Row = First; Row <= Last; ++Row)
+            Bytes += qMax<qint64>(0, FModel->EntrySize(Row));
+    }
+    QString Text;
+    if (Selected == 0)
+        Text = FModel->Filtered() ? QStringLiteral("%1 件中 %2 件を表示").arg(Total).arg(Shown)
+                                  : QStringLiteral("%1 件").arg(Total);
+    else if (FModel->Filtered())
+        Text = QStringLiteral("%1 件中 %2 件を表示、%3 件を選択 (%4)")
+                   .arg(Total)
+                   .arg(Shown)
+                   .arg(Selected)
+                   .arg(SizeText(Bytes));
+    else
+        Text = QStringLiteral("%1 件中 %2 件を選択 (%3)")
+                   .arg(Total)
+                   .arg(Selected)
+                   .arg(SizeText(Bytes));
+    FlblStatus->setText(Text);
+}
+
+QString TfrmMain::ArchiveNotice(const TwzCMB &Archive) const
+{
+    const QString DataFile = Archive.DataFileName();
+    if (DataFile.isEmpty())
+        return Archive.Count() == 0 ? QStringLiteral("cmb インデックスではありません")
+                                    : QStringLiteral("データファイルの指定がありません");
+    if (Archive.Count() == 0)
+        return QString();
+    const QFileInfo Info(DataFile);
+    if (!Info.isFile())
+        return QStringLiteral("データファイル %1 がありません").arg(Info.fileName());
+    // Said once here rather than once per entry at write-out.
+    const qint64 Size = Info.size();
+    qsizetype Outside = 0;
+    for (qsizetype i = 0; i < Archive.Count(); ++i) {
+        const qint64 Offset = Archive.ItemOffset(i);
+        const qint64 Length = Archive.ItemSize(i);
+        if (Offset < 0 || Length < 0 || Offset + Length > Size)
+            ++Outside;
+    }
+    if (Outside == 0)
+        return QString();
+    return QStringLiteral("データファイル %1 の外を指すエントリが %2 件あります")
+        .arg(Info.fileName())
+        .arg(Outside);
 }

@@ -9,9 +9,12 @@
 
 class TDesktopSeam;
 class TProgressReporter;
+class QLabel;
 class QMenu;
 class QTemporaryDir;
 class TEntryListModel;
+class TFilterEdit;
+class TViewerSettings;
 namespace Ui {
 class frmMain;
 }
@@ -30,6 +33,9 @@ public:
     // the error display and leave list, caption and archive as they were.
     // True when the index was loaded.
     bool OpenIndexFile(const QString &FileName);
+    // The same once the window is on screen, so that an error box is
+    // centred on the window rather than on wherever it had not yet appeared.
+    void OpenIndexFileWhenShown(const QString &FileName);
 
     // The archive behind the list; null once the window has closed.
     const TwzCMB *Archive() const { return FArchive.get(); }
@@ -40,6 +46,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FormCreate();
@@ -53,6 +60,20 @@ private:
     void lvFilesDblClick();
     void lvFilesSelectItem();
     void lvFilesContextMenu(const QPoint &Pos);
+    void lvFilesColumnClick(int Section);
+    void actView_DetailsExecute(bool On);
+    void actView_FilterExecute();
+    void actView_IndexOrderExecute();
+    void edFilterChange(const QString &Text);
+    void edFilterDismiss();
+
+    // Rebuilds the list with Change, keeping selected what stays shown.
+    void KeepSelection(const std::function<void()> &Change);
+    void UpdateStatus();
+    void UpdateRecentMenu();
+    void RestoreSettings();
+    // What the status bar says about a freshly loaded archive, if anything.
+    QString ArchiveNotice(const TwzCMB &Archive) const;
 
     void LoadIndex(const QString &FileName);
     // The captions of the selected items in list order.
@@ -74,6 +95,13 @@ private:
     TDesktopSeam &FSeam;
     TEntryListModel *FModel = nullptr;
     QMenu *FpmMain = nullptr;
+    QMenu *FmmmiRecent = nullptr;
+    TFilterEdit *FedFilter = nullptr;
+    QLabel *FlblStatus = nullptr;
+    QLabel *FlblNotice = nullptr;
+    std::unique_ptr<TViewerSettings> FSettings;
+    QString FIndexFileName; // the index on show; empty before the first
+    QString FPendingIndex;  // to open once the window is on screen
     std::unique_ptr<TwzCMB> FArchive;
     QString FLastOpenPath;
     // The temporary copy handed to an application: FTempDir/FTempFileName.

@@ -27,9 +27,10 @@ QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, co
     return Files.isEmpty() ? QString() : Files.first();
 }
 
-QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title)
+QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title,
+                                        const QString &StartFolder)
 {
-    return QFileDialog::getExistingDirectory(Owner, Title);
+    return QFileDialog::getExistingDirectory(Owner, Title, StartFolder);
 }
 
 static void ShowBox(QWidget *Owner, QMessageBox::Icon Icon, const QString &Text)

@@ -8,7 +8,8 @@ class TQtDesktopSeam : public TDesktopSeam
 public:
     QString GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
                             const QString &PreviousPath) override;
-    QString BrowseForFolder(QWidget *Owner, const QString &Title) override;
+    QString BrowseForFolder(QWidget *Owner, const QString &Title,
+                            const QString &StartFolder) override;
     void ShowWarningMessage(QWidget *Owner, const QString &Text) override;
     void ShowMessage(QWidget *Owner, const QString &Text) override;
     void ShowError(QWidget *Owner, const QString &Text) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -44,8 +45,18 @@ bool TViewerProgram::ParseArguments(const QStringList &Arguments)
         FExitCode = 0;
         return false;
     }
+    // A file manager may hand over a file:// URL; the file is what it names.
+    QString Index = Parser.positionalArguments().value(0);
+    if (Index.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl Url(Index);
+        if (!Url.isValid() || !Url.isLocalFile()) {
+            std::fprintf(stderr, "cmbviewer: not a local file: %s\n", qPrintable(Index));
+            FExitCode = 2;
+            return false;
+        }
+        Index = Url.toLocalFile();
+    }
     // Absolute, so that the caption names the file wherever it was started from.
-    const QString Index = Parser.positionalArguments().value(0);
     FIndexFile = Index.isEmpty() ? QString() : QFileInfo(Index).absoluteFilePath();
     return true;
 }
@@ -60,7 +71,7 @@ TfrmMain *TViewerProgram::Start()
     }
     FMainWindow->show();
     if (!FIndexFile.isEmpty())
-        FMainWindow->OpenIndexFile(FIndexFile);
+        FMainWindow->OpenIndexFileWhenShown(FIndexFile);
     return FMainWindow.get();
 }
 

@@ -23,8 +23,9 @@ public:
     QString IndexFile() const { return FIndexFile; } // absolute; empty when none given
 
     // Creates and shows the main window, then opens the index named on the
-    // command line, if any, as the Open action would. Null when the window
-    // could not be created; the error has been shown then.
+    // command line, if any, as the Open action would, once the window is on
+    // screen. Null when the window could not be created; the error has been
+    // shown then.
     TfrmMain *Start();
 
     // The program entry: everything above, then the event loop. Exit code 0.

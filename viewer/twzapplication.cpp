@@ -1,6 +1,9 @@
 #include "twzapplication.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 static void InitViewerResources()
 {
@@ -14,6 +17,11 @@ static void InitViewerResources()
 }
 
 QString TwzApplication::Title()
+{
+    return QStringLiteral("cmbViewer");
+}
+
+QString TwzApplication::OrganizationName()
 {
     return QStringLiteral("cmbViewer");
 }
@@ -47,12 +55,21 @@ QFont TwzApplication::UiFont()
 void TwzApplication::Initialise(QApplication &Application)
 {
     QApplication::setApplicationName(Title());
+    QApplication::setOrganizationName(OrganizationName());
     QApplication::setApplicationVersion(Version());
     // Matches the installed .desktop file, so the desktop shows our entry and icon.
     QApplication::setDesktopFileName(QStringLiteral("org.cmbviewer.CmbViewer"));
     QApplication::setWindowIcon(Icon());
     // Menus are windows of their own and do not inherit a window's font.
     Application.setFont(UiFont());
+    // File dialogs, message box buttons and the like in the user's
+    // language (qtbase_ja for Japanese); English where none is installed.
+    auto *QtTexts = new QTranslator(&Application);
+    if (QtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(QtTexts);
+    else
+        delete QtTexts;
 }
 
 QString TwzApplication::ErrorDisplayText(const QString &Message)

@@ -16,6 +16,8 @@ public:
     // The taskbar text, the main window's first caption and the caption of
     // every message box.
     static QString Title();
+    // The organisation the settings are kept under.
+    static QString OrganizationName();
 
     // "major.minor" of the project version, as the About dialog shows it.
     static QString ShortVersion();
@@ -27,7 +29,8 @@ public:
     // font that is (IPA P Gothic from the setup script, then others).
     static QFont UiFont();
 
-    // Sets name, version, icon and font on the running application.
+    // Sets name, version, icon and font on the running application, and
+    // lets Qt's own dialogs speak the user's language.
     static void Initialise(QApplication &Application);
 
     // The message as the error display shows it: a period is appended when

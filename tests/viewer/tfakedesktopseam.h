@@ -36,6 +36,7 @@ public:
     // Runs inside every report, with the items done.
     std::function<void(qint64 Items)> OnReport;
     QWidget *LastFolderOwner = nullptr;
+    QString LastFolderStart;
 
     QList<TCall> Calls;
     QStringList OpenFileAnswers; // taken from the front; none left = cancel
@@ -67,9 +68,11 @@ public:
         Calls.append({QStringLiteral("open"), Title});
         return OpenFileAnswers.isEmpty() ? QString() : OpenFileAnswers.takeFirst();
     }
-    QString BrowseForFolder(QWidget *Owner, const QString &Title) override
+    QString BrowseForFolder(QWidget *Owner, const QString &Title,
+                            const QString &StartFolder) override
     {
         LastFolderOwner = Owner;
+        LastFolderStart = StartFolder;
         Calls.append({QStringLiteral("folder"), Title});
         return FolderAnswers.isEmpty() ? QString() : FolderAnswers.takeFirst();
     }

@@ -96,6 +96,7 @@ private:
 private slots:
     void init()
     {
+        ResetSettings();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("out")));

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,7 +38,7 @@ private:
     {
         return FWindow->findChild<TFileListView *>(QStringLiteral("lvFiles"));
     }
-    QStringList ListedNames() const { return FWindow->EntryModel()->stringList(); }
+    QStringList ListedNames() const { return ShownNames(*FWindow->EntryModel()); }
     int SelectedRows() const { return int(List()->selectionModel()->selectedRows().size()); }
     bool EntryActionsEnabled() const
     {
@@ -67,6 +68,7 @@ private:
 private slots:
     void init()
     {
+        ResetSettings();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         FSeam = std::make_unique<TFakeDesktopSeam>();
@@ -103,6 +105,13 @@ private slots:
                                    << "ファイルを書き出す(&W)" << QKeySequence() << false << "File";
         QTest::newRow("about") << "actHelp_About"
                                << "バージョン情報(&A)" << QKeySequence() << true << "Help";
+        QTest::newRow("details") << "actView_Details"
+                                 << "詳細表示(&D)" << QKeySequence() << true << "View";
+        QTest::newRow("filter") << "actView_Filter"
+                                << "フィルタ(&F)" << QKeySequence(QStringLiteral("Ctrl+F"))
+                                << true << "View";
+        QTest::newRow("index order") << "actView_IndexOrder"
+                                     << "インデックス順(&I)" << QKeySequence() << true << "View";
     }
     void ActionTable()
     {
@@ -122,25 +131,43 @@ private slots:
         QVERIFY(FWindow->actions().contains(Act));
     }
 
+    // The menus as they show: a hidden item (the recent files before there
+    // are any) is left out.
     void MenusInOrder()
     {
         auto Names = [](const QList<QAction *> &Actions) {
             QStringList Result;
-            for (QAction *Act : Actions)
-                Result << (Act->isSeparator() ? QStringLiteral("-") : Act->objectName());
+            for (QAction *Act : Actions) {
+                if (!Act->isVisible())
+                    continue;
+                if (Act->menu())
+                    Result << Act->menu()->objectName();
+                else
+                    Result << (Act->isSeparator() ? QStringLiteral("-") : Act->objectName());
+            }
             return Result;
         };
         auto *Bar = FWindow->findChild<QMenuBar *>(QStringLiteral("mmMain"));
         QVERIFY(Bar);
         QCOMPARE(FWindow->menuBar(), Bar);
         const QList<QAction *> Top = Bar->actions();
-        QCOMPARE(Top.size(), 2);
+        QCOMPARE(Top.size(), 3);
         QCOMPARE(Top[0]->text(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(Top[1]->text(), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(Top[1]->text(), QStringLiteral("表示(&V)"));
+        QCOMPARE(Top[2]->text(), QStringLiteral("ヘルプ(&H)"));
         QCOMPARE(Names(Top[0]->menu()->actions()),
                  QStringList({u"actFile_Open"_s, u"-"_s, u"actFile_AppOpen"_s,
                               u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
-        QCOMPARE(Names(Top[1]->menu()->actions()), QStringList({u"actHelp_About"_s}));
+        QCOMPARE(Names(Top[1]->menu()->actions()),
+                 QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s,
+                              u"actView_IndexOrder"_s}));
+        QCOMPARE(Names(Top[2]->menu()->actions()), QStringList({u"actHelp_About"_s}));
+
+        // Once an index has been opened it is offered again, after cmbを開く.
+        OpenThree();
+        QCOMPARE(Names(Top[0]->menu()->actions()),
+                 QStringList({u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s, u"actFile_AppOpen"_s,
+                              u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
 
         auto *Popup = FWindow->findChild<QMenu *>(QStringLiteral("pmMain"));
         QVERIFY(Popup);
@@ -164,7 +191,6 @@ private slots:
         QCOMPARE(View->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("ファイル名"));
         QVERIFY(!View->isHeaderHidden());
-        QCOMPARE(View->columnWidth(0), 160);
         QCOMPARE(View->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(View->editTriggers(),
                  QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -175,6 +201,19 @@ private slots:
         auto *Status = FWindow->findChild<QStatusBar *>(QStringLiteral("sbMain"));
         QVERIFY(Status);
         QVERIFY(Status->currentMessage().isEmpty());
+        QVERIFY(FWindow->findChild<QLabel *>(QStringLiteral("lblStatus"))->text().isEmpty());
+        QVERIFY(FWindow->findChild<QLabel *>(QStringLiteral("lblNotice"))->text().isEmpty());
+    }
+
+    // Names are not cut off at a fixed width: the column follows the window.
+    void NameColumnFillsTheWidth()
+    {
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QCOMPARE(List()->columnWidth(0), List()->viewport()->width());
+        FWindow->resize(500, 300);
+        QTRY_COMPARE(List()->columnWidth(0), List()->viewport()->width());
+        QVERIFY(List()->columnWidth(0) > 400);
     }
 
     void OpenListsTheEntries()
@@ -445,20 +484,36 @@ private slots:
         QVERIFY(FSeam->Errors().isEmpty());
     }
 
+    // An index is known by its suffix or, whatever its name, by a section
+    // line among its first lines.
     void DroppingAnIndexOpensIt_data()
     {
         QTest::addColumn<QString>("FileName");
+        QTest::addColumn<QByteArray>("Text"); // empty: a one-entry index
         QTest::addColumn<bool>("Opens");
-        QTest::newRow("index") << "drop.cmb" << true;
-        QTest::newRow("upper-case extension") << "DROP.CMB" << true;
-        QTest::newRow("other file") << "drop.txt" << false;
+        QTest::newRow("index") << "drop.cmb" << QByteArray() << true;
+        QTest::newRow("upper-case extension") << "DROP.CMB" << QByteArray() << true;
+        QTest::newRow("index by another name") << "drop.idx" << QByteArray() << true;
+        QTest::newRow("section after blank lines")
+            << "drop.txt" << QByteArray("\r\n  \n\n  [dropped.txt]  \n0\n0\n") << true;
+        QTest::newRow("text file") << "drop.txt" << QByteArray("just some [text]\nand (more)\n")
+                                   << false;
+        QTest::newRow("section too far down")
+            << "drop.txt" << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n[dropped.txt]\n0\n0\n")
+            << false;
+        QTest::newRow("bracket not closed") << "drop.txt" << QByteArray("[dropped.txt\n0\n0\n")
+                                            << false;
+        QTest::newRow("a NUL first") << "drop.dat" << QByteArray("\0[x]\n0\n0\n", 10) << false;
     }
     void DroppingAnIndexOpensIt()
     {
         QFETCH(QString, FileName);
+        QFETCH(QByteArray, Text);
         QFETCH(bool, Opens);
         const QString Path =
-            WriteArchive(FDir->path(), FileName, {{QStringLiteral("dropped.txt"), "D"}});
+            Text.isEmpty()
+                ? WriteArchive(FDir->path(), FileName, {{QStringLiteral("dropped.txt"), "D"}})
+                : WriteIndexText(FDir->path(), FileName, Text);
         QMimeData Data;
         Data.setUrls({QUrl::fromLocalFile(Path)});
         QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});

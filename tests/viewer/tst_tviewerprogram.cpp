@@ -16,6 +16,8 @@ class TestTViewerProgram : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { ResetSettings(); }
+
     void ParseArguments_data()
     {
         QTest::addColumn<QStringList>("Arguments");
@@ -73,7 +75,7 @@ private slots:
         QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
         TfrmMain *Window = Program.Start();
         QVERIFY(Window);
-        QCOMPARE(Window->EntryModel()->stringList(), QStringList({u"x.txt"_s, u"y.txt"_s}));
+        QTRY_COMPARE(ShownNames(*Window->EntryModel()), QStringList({u"x.txt"_s, u"y.txt"_s}));
         QCOMPARE(Window->windowTitle(), Path);
         QVERIFY(Seam.Calls.isEmpty());
     }
@@ -87,7 +89,10 @@ private slots:
         QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
         TfrmMain *Window = Program.Start();
         QVERIFY(Window);
-        QCOMPARE(Seam.Errors(), QStringList{QStringLiteral("ファイル %1 は開けません.").arg(Path)});
+        // Once the window is on screen, so that the box is centred on it.
+        QTRY_COMPARE(Seam.Errors(),
+                     QStringList{QStringLiteral("ファイル %1 は開けません.").arg(Path)});
+        QVERIFY(Window->windowHandle()->isExposed());
         QCOMPARE(Window->windowTitle(), QStringLiteral("cmbViewer"));
         QCOMPARE(Window->EntryModel()->rowCount(), 0);
     }

@@ -1,10 +1,43 @@
 #pragma once
 
+#include "tentrylistmodel.h"
+#include "twzapplication.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The window keeps settings; a test keeps them in a folder of its own, set
+// before any test runs, never in the user's.
+inline void UseTestSettingsFolder()
+{
+    static QTemporaryDir Folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.path());
+}
+Q_COREAPP_STARTUP_FUNCTION(UseTestSettingsFolder)
+
+// Back to a first start: no settings at all.
+inline void ResetSettings()
+{
+    QSettings Settings(TwzApplication::OrganizationName(), TwzApplication::Title());
+    Settings.clear();
+    Settings.sync();
+}
+
+// The names the list shows, top to bottom.
+inline QStringList ShownNames(const TEntryListModel &Model)
+{
+    QStringList Names;
+    for (int Row = 0; Row < Model.rowCount(); ++Row)
+        Names << Model.Caption(Row);
+    return Names;
+}
 
 // One entry of a fixture archive: a name and its content.
 struct TFixtureEntry

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+// The window's choices kept between runs, under the desktop's config folder
+// (cmbViewer/cmbViewer.conf). A missing or unreadable file, or a value of
+// the wrong kind, reads as the default: settings never stop the program.
+class TViewerSettings
+{
+public:
+    static constexpr int MaxRecentFiles = 8;
+
+    TViewerSettings();
+
+    // Where the settings live; tests point the user scope elsewhere.
+    static QString FileName();
+
+    QByteArray Geometry() const;
+    void SetGeometry(const QByteArray &Geometry);
+
+    bool Details() const;
+    void SetDetails(bool On);
+
+    bool FilterShown() const;
+    QString FilterText() const;
+    void SetFilter(bool Shown, const QString &Text);
+
+    // The folder last written to; empty when none or gone.
+    QString WriteOutFolder() const;
+    void SetWriteOutFolder(const QString &Folder);
+
+    // The indexes opened last, newest first, at most MaxRecentFiles.
+    QStringList RecentFiles() const;
+    void AddRecentFile(const QString &FileName);
+
+private:
+    bool Flag(const QString &Key) const;
+
+    mutable QSettings FStore;
+};
