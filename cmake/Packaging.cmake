@@ -76,11 +76,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # Shared-library dependencies come from dpkg-shlibdeps. The plugins Qt loads at
 # run time are not linked, so the window's are named here: the platform plugins
-# (it cannot open without them) and the SVG plugins (its icon). Its texts are
-# Japanese, and xdg-open hands entries to their applications.
+# (it cannot open without them) and the SVG plugins (its icon), and Qt's own
+# translations, so that its file dialogs speak the language of its menus. Its
+# texts are Japanese, and xdg-open hands entries to their applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET cmbviewer)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, xdg-utils")
 endif()
 

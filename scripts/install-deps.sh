@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6svg6
-            fonts-ipafont-gothic xvfb xauth)
+            qt6-translations-l10n fonts-ipafont-gothic xvfb xauth)
 # The install checks: validators, xdg-mime and its mimetype(1) back end, gio, the
 # man page renderer, and dpkg-shlibdeps for cpack's Debian package.
 test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
@@ -13,7 +13,7 @@ test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
 bench_pkgs=(libarchive-tools time hyperfine jq bc)
 package_pkgs=(dpkg-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev libfuzzer-14-dev)
-screenshot_pkgs=(imagemagick x11-utils)
+screenshot_pkgs=(imagemagick x11-utils openbox xdotool)
 
 want=("${build_pkgs[@]}")
 for group in "$@"; do

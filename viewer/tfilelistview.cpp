@@ -48,18 +48,6 @@ void TFileListView::keyPressEvent(QKeyEvent *Event)
     QTreeView::keyPressEvent(Event);
 }
 
-void TFileListView::contextMenuEvent(QContextMenuEvent *Event)
-{
-    // The Menu key: at the current row, not wherever the mouse happens to be.
-    if (Event->reason() == QContextMenuEvent::Keyboard &&
-        contextMenuPolicy() == Qt::CustomContextMenu) {
-        emit customContextMenuRequested(KeyboardMenuPoint());
-        Event->accept();
-        return;
-    }
-    QTreeView::contextMenuEvent(Event);
-}
-
 QPoint TFileListView::KeyboardMenuPoint() const
 {
     const QRect Row = visualRect(currentIndex());
@@ -70,6 +58,14 @@ QPoint TFileListView::KeyboardMenuPoint() const
 
 bool TFileListView::viewportEvent(QEvent *Event)
 {
+    // The Menu key: the menu at the current row, not wherever the mouse is.
+    if (Event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard &&
+        contextMenuPolicy() == Qt::CustomContextMenu) {
+        emit customContextMenuRequested(KeyboardMenuPoint());
+        Event->accept();
+        return true;
+    }
     if (Event->type() == QEvent::ToolTip) {
         // Only a name that is cut off gets a tooltip, showing it whole.
         const auto *Help = static_cast<QHelpEvent *>(Event);

@@ -22,7 +22,6 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
-    void contextMenuEvent(QContextMenuEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
 
 private:

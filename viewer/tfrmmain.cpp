@@ -157,7 +157,11 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The list may still paint while the widgets go; not from this archive.
+    FModel->SetArchive(nullptr);
+}
 
 void TfrmMain::FormCreate()
 {

@@ -48,8 +48,11 @@ bool TViewerProgram::ParseArguments(const QStringList &Arguments)
     // A file manager may hand over a file:// URL; the file is what it names.
     QString Index = Parser.positionalArguments().value(0);
     if (Index.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl Url(Index);
-        if (!Url.isValid() || !Url.isLocalFile()) {
+        QUrl Url(Index);
+        // "localhost" is this machine; any other host is not a file here.
+        if (Url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            Url.setHost(QString());
+        if (!Url.isValid() || !Url.isLocalFile() || !Url.host().isEmpty()) {
             std::fprintf(stderr, "cmbviewer: not a local file: %s\n", qPrintable(Index));
             FExitCode = 2;
             return false;

@@ -44,7 +44,7 @@ done
 # Depends as "a, b (>= 1), c | d": check by package name.
 depends=$(field Depends)
 wanted=(libc6 libqt6core6)
-[ "$viewer" = 1 ] && wanted+=(libqt6widgets6 libqt6svg6 qt6-qpa-plugins)
+[ "$viewer" = 1 ] && wanted+=(libqt6widgets6 libqt6svg6 qt6-qpa-plugins qt6-translations-l10n)
 for p in "${wanted[@]}"; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done

@@ -30,6 +30,17 @@ private slots:
                                   << u"a.cmb"_s;
         QTest::newRow("after --") << QStringList{u"cmbviewer"_s, u"--"_s, u"-odd.cmb"_s} << true
                                   << 0 << "-odd.cmb";
+        QTest::newRow("a file URL")
+            << QStringList{u"cmbviewer"_s, u"file:///tmp/a%20b/%E7%94%BB%E5%83%8F.cmb"_s} << true
+            << 0 << u"/tmp/a b/画像.cmb"_s;
+        QTest::newRow("a file URL with a host")
+            << QStringList{u"cmbviewer"_s, u"file://localhost/tmp/x.cmb"_s} << true << 0
+            << u"/tmp/x.cmb"_s;
+        QTest::newRow("a remote URL")
+            << QStringList{u"cmbviewer"_s, u"file://server/share/x.cmb"_s} << false << 2
+            << QString();
+        QTest::newRow("a file named file:x in this folder")
+            << QStringList{u"cmbviewer"_s, u"./file:x.cmb"_s} << true << 0 << u"file:x.cmb"_s;
         QTest::newRow("two indexes")
             << QStringList{u"cmbviewer"_s, u"a.cmb"_s, u"b.cmb"_s} << false << 2 << QString();
         QTest::newRow("unknown option")

@@ -1,0 +1,586 @@
+// The window as a browser: filter, sorting, details, the status bar, the
+// keys, and the settings kept between runs.
+#include "cmbtestfiles.h"
+#include "tentrylistmodel.h"
+#include "tfakedesktopseam.h"
+#include "tfilelistview.h"
+#include "tfrmmain.h"
+#include "tviewerfixture.h"
+#include "tviewersettings.h"
+#include "twznamematcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using CmbTestFiles::Tree;
+using CmbTestFiles::WriteFile;
+
+namespace {
+
+// Names that differ in case, separator and width.
+const QStringList FilterNames = {u"readme.txt"_s,  u"Docs\\Readme.TXT"_s, u"docs/guide.md"_s,
+                                 u"img\\a.png"_s,  u"IMG\\b.PNG"_s,       u"画像\\c.png"_s,
+                                 u"ａ.txt"_s};
+
+QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
+{
+    QList<QPair<QString, QByteArray>> Entries;
+    for (const QString &Name : Names)
+        Entries.append({Name, Name.toUtf8()});
+    return Entries;
+}
+
+} // namespace
+
+class TestBrowsing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFakeDesktopSeam> FSeam;
+    std::unique_ptr<TfrmMain> FWindow;
+
+    template <typename T> T *Child(const QString &Name) const
+    {
+        return FWindow->findChild<T *>(Name);
+    }
+    QAction *Action(const char *Name) const { return Child<QAction>(QString::fromLatin1(Name)); }
+    TFileListView *List() const { return Child<TFileListView>(u"lvFiles"_s); }
+    QLineEdit *FilterField() const { return Child<QLineEdit>(u"edFilter"_s); }
+    QToolBar *FilterBar() const { return Child<QToolBar>(u"tbFilter"_s); }
+    QString Status() const { return Child<QLabel>(u"lblStatus"_s)->text(); }
+    QString NoticeText() const { return Child<QLabel>(u"lblNotice"_s)->text(); }
+    QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
+    QStringList RecentFiles() const
+    {
+        QStringList Files;
+        for (QAction *Item : Child<QMenu>(u"mmmiRecent"_s)->actions())
+            Files << Item->text();
+        return Files;
+    }
+
+    void NewWindow()
+    {
+        FWindow.reset();
+        FWindow = std::make_unique<TfrmMain>(*FSeam);
+    }
+    QString Open(const QList<QPair<QString, QByteArray>> &Entries,
+                 const QString &FileName = u"test.cmb"_s)
+    {
+        const QString Path = WriteArchive(FDir->path(), FileName, Entries);
+        return FWindow->OpenIndexFile(Path) ? Path : QString();
+    }
+    void ShowWindow()
+    {
+        FWindow->show();
+        QApplication::setActiveWindow(FWindow.get());
+        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    }
+    void SelectRows(const QList<int> &Rows)
+    {
+        List()->clearSelection();
+        for (const int Row : Rows)
+            List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+    }
+    QStringList Selected() const
+    {
+        QStringList Names;
+        for (const auto &[First, Last] :
+             TEntryListModel::Runs(List()->selectionModel()->selection()))
+            for (int Row = First; Row <= Last; ++Row)
+                Names << FWindow->EntryModel()->Caption(Row);
+        return Names;
+    }
+    void ClickHeader(int Section)
+    {
+        QHeaderView *Header = List()->header();
+        const QPoint Where(Header->sectionViewportPosition(Section) +
+                               Header->sectionSize(Section) / 2,
+                           Header->height() / 2);
+        QTest::mouseClick(Header->viewport(), Qt::LeftButton, {}, Where);
+    }
+
+private slots:
+    void init()
+    {
+        ResetSettings();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FSeam = std::make_unique<TFakeDesktopSeam>();
+        FWindow = std::make_unique<TfrmMain>(*FSeam);
+    }
+    void cleanup()
+    {
+        FWindow.reset();
+        FSeam.reset();
+        FDir.reset();
+    }
+
+    // --- filter ---
+
+    void FilterRows_data()
+    {
+        QTest::addColumn<QString>("Filter");
+        QTest::addColumn<QStringList>("Expected");
+        QTest::newRow("none") << QString() << FilterNames;
+        QTest::newRow("part of a name, case ignored")
+            << u"README"_s << QStringList{u"readme.txt"_s, u"Docs\\Readme.TXT"_s};
+        QTest::newRow("slash finds backslash")
+            << u"docs/"_s << QStringList{u"Docs\\Readme.TXT"_s, u"docs/guide.md"_s};
+        QTest::newRow("backslash finds slash") << u"docs\\g"_s << QStringList{u"docs/guide.md"_s};
+        QTest::newRow("star")
+            << u"*.png"_s << QStringList{u"img\\a.png"_s, u"IMG\\b.PNG"_s, u"画像\\c.png"_s};
+        QTest::newRow("star inside") << u"i*b"_s << QStringList{u"IMG\\b.PNG"_s};
+        QTest::newRow("question mark")
+            << u"i?g\\"_s << QStringList{u"img\\a.png"_s, u"IMG\\b.PNG"_s};
+        QTest::newRow("Japanese") << u"画像"_s << QStringList{u"画像\\c.png"_s};
+        QTest::newRow("full width, case folded") << u"Ａ.TXT"_s << QStringList{u"ａ.txt"_s};
+        QTest::newRow("width is kept") << u"\\a.txt"_s << QStringList();
+        QTest::newRow("nothing matches") << u"zzz"_s << QStringList();
+    }
+    void FilterRows()
+    {
+        QFETCH(QString, Filter);
+        QFETCH(QStringList, Expected);
+        QVERIFY(!Open(Contents(FilterNames)).isEmpty());
+        ShowWindow();
+        Action("actView_Filter")->trigger();
+        QVERIFY(FilterBar()->isVisible());
+        QTRY_VERIFY(FilterField()->hasFocus());
+        // QTest types ASCII only; other text goes in as an input method would.
+        bool Ascii = true;
+        for (const QChar C : Filter)
+            Ascii = Ascii && C.unicode() < 128;
+        if (Ascii)
+            QTest::keyClicks(FilterField(), Filter);
+        else
+            FilterField()->insert(Filter);
+        QCOMPARE(Shown(), Expected);
+        QCOMPARE(Status(), Filter.isEmpty() ? u"7 件"_s
+                                            : u"7 件中 %1 件を表示"_s.arg(Expected.size()));
+
+        // Select-all takes what is shown; Esc brings everything back.
+        Action("actSelectAll")->trigger();
+        QCOMPARE(Selected(), Expected);
+        QTest::keyClick(FilterField(), Qt::Key_Escape);
+        QVERIFY(FilterField()->text().isEmpty());
+        QVERIFY(!FilterBar()->isVisible());
+        QCOMPARE(Shown(), FilterNames);
+        QCOMPARE(Selected(), Expected);
+    }
+
+    // Typing narrows what is shown, deleting widens it again: each step
+    // shows what the text alone would.
+    void FilterFollowsTyping()
+    {
+        QVERIFY(!Open(Contents(FilterNames)).isEmpty());
+        ShowWindow();
+        ClickHeader(TEntryListModel::NameColumn); // sorted: the filter keeps the order
+        const QStringList Steps = {u"d"_s,   u"do"_s,   u"doc"_s, u"docs"_s, u"docs/"_s,
+                                   u"docs"_s, u"do"_s,  u"i"_s,   u"im"_s,   u"img?"_s,
+                                   u"img"_s,  u"*.p"_s, u"*"_s,   u""_s};
+        for (const QString &Text : Steps) {
+            FilterField()->setText(Text);
+            QStringList Expected;
+            const QString Pattern = TwzNameMatcher::Key(u"*"_s + Text + u"*"_s);
+            QStringList Sorted = FilterNames;
+            std::stable_sort(Sorted.begin(), Sorted.end(), [](const QString &A, const QString &B) {
+                return TwzNameMatcher::Key(A) < TwzNameMatcher::Key(B);
+            });
+            for (const QString &Name : Sorted)
+                if (TwzNameMatcher::WildcardMatch(Pattern, TwzNameMatcher::Key(Name)))
+                    Expected << Name;
+            QCOMPARE(Shown(), Expected);
+        }
+    }
+
+    // The filter sees the name as edited, and the write-out takes only the
+    // selected entries still shown.
+    void WriteOutTakesWhatIsShown()
+    {
+        QVERIFY(!Open(Contents(FilterNames)).isEmpty());
+        FWindow->EntryModel()->setData(FWindow->EntryModel()->index(0), u"notes.png"_s);
+        Action("actSelectAll")->trigger(); // everything, before the filter
+        FilterField()->setText(u".png"_s);
+        QCOMPARE(Shown(),
+                 QStringList({u"notes.png"_s, u"img\\a.png"_s, u"IMG\\b.PNG"_s, u"画像\\c.png"_s}));
+        QVERIFY(Action("actFile_WriteOut")->isEnabled());
+        const QString Out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(Out));
+        FSeam->FolderAnswers << Out;
+        Action("actFile_WriteOut")->trigger();
+        // notes.png is the edited name of readme.txt: no such entry.
+        QCOMPARE(FSeam->Texts(u"warning"_s),
+                 QStringList{u"notes.pngは正常に書き出せませんでした"_s});
+        QCOMPARE(Tree(Out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
+                                         u"画像"_s, u"画像/c.png"_s}));
+    }
+
+    // --- sorting ---
+
+    void Sorting_data()
+    {
+        QTest::addColumn<int>("Column");
+        QTest::addColumn<int>("Clicks"); // 1: ascending, 2: descending
+        QTest::addColumn<QStringList>("Expected");
+        // Entries, in index order, with their sizes: b.txt 3, A.txt 1, a.TXT 3,
+        // c.txt 10, B.TXT 1; offsets grow in index order.
+        QTest::newRow("name")
+            << 0 << 1
+            << QStringList{u"A.txt"_s, u"a.TXT"_s, u"b.txt"_s, u"B.TXT"_s, u"c.txt"_s};
+        QTest::newRow("name, descending")
+            << 0 << 2
+            << QStringList{u"c.txt"_s, u"b.txt"_s, u"B.TXT"_s, u"A.txt"_s, u"a.TXT"_s};
+        QTest::newRow("size as a number")
+            << 1 << 1
+            << QStringList{u"A.txt"_s, u"B.TXT"_s, u"b.txt"_s, u"a.TXT"_s, u"c.txt"_s};
+        QTest::newRow("size, descending")
+            << 1 << 2
+            << QStringList{u"c.txt"_s, u"b.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"B.TXT"_s};
+        QTest::newRow("offset")
+            << 2 << 1
+            << QStringList{u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s, u"B.TXT"_s};
+        QTest::newRow("offset, descending")
+            << 2 << 2
+            << QStringList{u"B.TXT"_s, u"c.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"b.txt"_s};
+    }
+    void Sorting()
+    {
+        QFETCH(int, Column);
+        QFETCH(int, Clicks);
+        QFETCH(QStringList, Expected);
+        const QStringList IndexOrder = {u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s,
+                                        u"B.TXT"_s};
+        QVERIFY(!Open({{IndexOrder[0], "bbb"},
+                       {IndexOrder[1], "a"},
+                       {IndexOrder[2], "aaa"},
+                       {IndexOrder[3], "cccccccccc"},
+                       {IndexOrder[4], "b"}})
+                     .isEmpty());
+        Action("actView_Details")->trigger();
+        ShowWindow();
+        SelectRows({3}); // c.txt stays selected wherever it goes
+        for (int i = 0; i < Clicks; ++i)
+            ClickHeader(Column);
+        QCOMPARE(Shown(), Expected);
+        QCOMPARE(Selected(), QStringList{u"c.txt"_s});
+        QVERIFY(List()->header()->isSortIndicatorShown());
+        QCOMPARE(List()->header()->sortIndicatorSection(), Column);
+        QCOMPARE(List()->header()->sortIndicatorOrder(),
+                 Clicks == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+        Action("actView_IndexOrder")->trigger();
+        QCOMPARE(Shown(), IndexOrder);
+        QCOMPARE(Selected(), QStringList{u"c.txt"_s});
+        QVERIFY(!List()->header()->isSortIndicatorShown());
+    }
+
+    void DetailsColumns()
+    {
+        QVERIFY(!Open({{u"a.bin"_s, QByteArray(1234567, 'x')}, {u"b.bin"_s, "b"}}).isEmpty());
+        TEntryListModel *Model = FWindow->EntryModel();
+        QCOMPARE(Model->columnCount(), 1);
+        Action("actView_Details")->trigger();
+        QVERIFY(Action("actView_Details")->isChecked());
+        QCOMPARE(Model->columnCount(), 3);
+        QCOMPARE(Model->headerData(1, Qt::Horizontal).toString(), u"サイズ"_s);
+        QCOMPARE(Model->headerData(2, Qt::Horizontal).toString(), u"オフセット"_s);
+        QCOMPARE(Model->index(0, 1).data().toString(), u"1,234,567"_s);
+        QCOMPARE(Model->index(1, 2).data().toString(), u"1234567"_s);
+        QCOMPARE(Model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::AlignRight | Qt::AlignVCenter);
+        QVERIFY(!(Model->flags(Model->index(0, 1)) & Qt::ItemIsEditable));
+        Action("actView_Details")->trigger();
+        QCOMPARE(Model->columnCount(), 1);
+    }
+
+    // --- status bar ---
+
+    void StatusBar_data()
+    {
+        QTest::addColumn<QList<int>>("Rows");
+        QTest::addColumn<QString>("Filter");
+        QTest::addColumn<QString>("Expected");
+        // Sizes: 1000, 946, 10, 2048 bytes.
+        QTest::newRow("nothing selected") << QList<int>{} << QString() << u"4 件"_s;
+        QTest::newRow("two") << QList<int>{0, 1} << QString() << u"4 件中 2 件を選択 (1.9 KiB)"_s;
+        QTest::newRow("bytes") << QList<int>{2} << QString() << u"4 件中 1 件を選択 (10 バイト)"_s;
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3} << QString()
+                             << u"4 件中 4 件を選択 (3.9 KiB)"_s;
+        QTest::newRow("filtered") << QList<int>{} << u"x"_s << u"4 件中 2 件を表示"_s;
+        QTest::newRow("filtered and selected")
+            << QList<int>{1} << u"x"_s << u"4 件中 2 件を表示、1 件を選択 (2.0 KiB)"_s;
+    }
+    void StatusBar()
+    {
+        QFETCH(QList<int>, Rows);
+        QFETCH(QString, Filter);
+        QFETCH(QString, Expected);
+        QVERIFY(!Open({{u"a.x"_s, QByteArray(1000, 'a')},
+                       {u"b"_s, QByteArray(946, 'b')},
+                       {u"c.y"_s, QByteArray(10, 'c')},
+                       {u"d.x"_s, QByteArray(2048, 'd')}})
+                     .isEmpty());
+        FilterField()->setText(Filter);
+        SelectRows(Rows);
+        QCOMPARE(Status(), Expected);
+        List()->clearSelection();
+        QCOMPARE(Status(), Filter.isEmpty() ? u"4 件"_s : u"4 件中 2 件を表示"_s);
+    }
+
+    // What is wrong with an index as a whole is said once, at open.
+    void Notice_data()
+    {
+        QTest::addColumn<QByteArray>("Index");
+        QTest::addColumn<QByteArray>("Data"); // written to d.bin unless "-"
+        QTest::addColumn<QString>("Expected");
+        const QByteArray Entry = "[e.txt]\r\n0\r\n4\r\n";
+        const QByteArray Header = "[BinaryCombineData]\r\nd.bin\r\n";
+        QTest::newRow("empty file") << QByteArray() << QByteArray("-")
+                                    << u"cmb インデックスではありません"_s;
+        QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10)
+                                      << QByteArray("-") << u"cmb インデックスではありません"_s;
+        QTest::newRow("no header") << Entry << QByteArray("data")
+                                   << u"データファイルの指定がありません"_s;
+        QTest::newRow("data file missing")
+            << Header + Entry << QByteArray("-") << u"データファイル d.bin がありません"_s;
+        QTest::newRow("data file short")
+            << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n" << QByteArray("dat")
+            << u"データファイル d.bin の外を指すエントリが 2 件あります"_s;
+        QTest::newRow("header only") << Header << QByteArray("-") << QString();
+        QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString();
+    }
+    void Notice()
+    {
+        QFETCH(QByteArray, Index);
+        QFETCH(QByteArray, Data);
+        QFETCH(QString, Expected);
+        const QString Path = WriteIndexText(FDir->path(), u"n.cmb"_s, Index);
+        if (Data != "-")
+            QVERIFY(WriteFile(FDir->filePath(u"d.bin"_s), Data));
+        QVERIFY(FWindow->OpenIndexFile(Path));
+        QCOMPARE(NoticeText(), Expected);
+        QVERIFY(FSeam->Calls.isEmpty());
+        // The next index that is fine clears it.
+        QVERIFY(!Open({{u"ok.txt"_s, "ok"}}).isEmpty());
+        QVERIFY(NoticeText().isEmpty());
+    }
+
+    // --- keys ---
+
+    void EnterOpensTheEntry()
+    {
+        QVERIFY(!Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}).isEmpty());
+        ShowWindow();
+        List()->setFocus();
+        List()->setCurrentIndex(FWindow->EntryModel()->index(1));
+        QSignalSpy AppOpen(Action("actFile_AppOpen"), &QAction::triggered);
+        QTest::keyClick(List(), Qt::Key_Return);
+        QCOMPARE(AppOpen.count(), 1);
+        QCOMPARE(QFileInfo(FSeam->Texts(u"shell"_s).value(0)).fileName(), u"b.txt"_s);
+        QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(AppOpen.count(), 2);
+
+        // While a name is being edited, Enter ends the editing.
+        QTest::keyClick(List(), Qt::Key_F2);
+        QLineEdit *Editor = nullptr;
+        QTRY_VERIFY((Editor = List()->viewport()->findChild<QLineEdit *>()));
+        QTest::keyClick(Editor, Qt::Key_Return);
+        QCOMPARE(AppOpen.count(), 2);
+    }
+
+    void KeysOpenTheContextMenu_data()
+    {
+        QTest::addColumn<bool>("MenuKey"); // else Shift+F10
+        QTest::newRow("Shift+F10") << false;
+        QTest::newRow("Menu key") << true;
+    }
+    void KeysOpenTheContextMenu()
+    {
+        QFETCH(bool, MenuKey);
+        QVERIFY(!Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}).isEmpty());
+        ShowWindow();
+        List()->setFocus();
+        List()->setCurrentIndex(FWindow->EntryModel()->index(1));
+        if (MenuKey) {
+            // What the platform sends for the Menu key.
+            QContextMenuEvent Event(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QApplication::sendEvent(List()->viewport(), &Event);
+        } else {
+            QTest::keyClick(List(), Qt::Key_F10, Qt::ShiftModifier);
+        }
+        auto *Popup = Child<QMenu>(u"pmMain"_s);
+        QTRY_VERIFY(Popup->isVisible());
+        // At the current row, not at the mouse.
+        const QRect Row = List()->visualRect(FWindow->EntryModel()->index(1));
+        QVERIFY(qAbs(Popup->pos().y() - List()->viewport()->mapToGlobal(Row.bottomLeft()).y()) <=
+                1);
+        Popup->close();
+    }
+
+    void ShortcutsOfTheBrowser()
+    {
+        QVERIFY(!Open({{u"a.txt"_s, "A"}}).isEmpty());
+        ShowWindow();
+        List()->setFocus();
+        QTest::keySequence(FWindow.get(), QKeySequence(u"Ctrl+F"_s));
+        QVERIFY(FilterBar()->isVisible());
+        QTRY_VERIFY(FilterField()->hasFocus());
+        QTest::keyClicks(FilterField(), u"zz"_s);
+        QCOMPARE(Shown(), QStringList());
+        QTest::keyClick(FilterField(), Qt::Key_Escape);
+        QCOMPARE(Shown(), QStringList{u"a.txt"_s});
+        QTRY_VERIFY(List()->hasFocus());
+
+        QSignalSpy Exit(Action("actFile_Exit"), &QAction::triggered);
+        QTest::keySequence(List(), QKeySequence(u"Ctrl+Q"_s));
+        QCOMPARE(Exit.count(), 1);
+        QVERIFY(!FWindow->isVisible());
+    }
+
+    void TooltipShowsACutOffName()
+    {
+        const QString Long = u"a very long folder name\\and a very long file name.txt"_s;
+        QVERIFY(!Open({{u"short"_s, "s"}, {Long, "l"}}).isEmpty());
+        ShowWindow();
+        for (int Row = 0; Row < 2; ++Row) {
+            const QRect Rect = List()->visualRect(FWindow->EntryModel()->index(Row));
+            QHelpEvent Help(QEvent::ToolTip, Rect.center(),
+                            List()->viewport()->mapToGlobal(Rect.center()));
+            QApplication::sendEvent(List()->viewport(), &Help);
+            QCOMPARE(QToolTip::isVisible(), Row == 1);
+            if (Row == 1)
+                QCOMPARE(QToolTip::text(), Long);
+            QToolTip::hideText();
+        }
+    }
+
+    // --- settings ---
+
+    void SettingsAreReadBack()
+    {
+        const QString Index = Open({{u"a.txt"_s, "A"}}, u"first.cmb"_s);
+        QVERIFY(!Index.isEmpty());
+        const QString Out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(Out));
+        // The first write-out starts beside the index.
+        Action("actSelectAll")->trigger();
+        FSeam->FolderAnswers << Out;
+        Action("actFile_WriteOut")->trigger();
+        QCOMPARE(FSeam->LastFolderStart, FDir->path());
+        Action("actView_Details")->trigger();
+        Action("actView_Filter")->trigger();
+        FilterField()->setText(u"a."_s);
+        FWindow->resize(480, 320);
+        ShowWindow();
+        FWindow->close();
+
+        NewWindow();
+        QCOMPARE(FWindow->size(), QSize(480, 320));
+        QVERIFY(Action("actView_Details")->isChecked());
+        QCOMPARE(FWindow->EntryModel()->columnCount(), 3);
+        QVERIFY(!FilterBar()->isHidden());
+        QCOMPARE(FilterField()->text(), u"a."_s);
+        QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + Index});
+        QVERIFY(Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
+        // The write-out browser starts where the last one went.
+        QVERIFY(!Open({{u"b.txt"_s, "B"}, {u"ba.txt"_s, "BA"}}, u"second.cmb"_s).isEmpty());
+        QCOMPARE(Shown(), QStringList{u"ba.txt"_s}); // the filter applies
+        Action("actSelectAll")->trigger();
+        FSeam->FolderAnswers << QString();
+        Action("actFile_WriteOut")->trigger();
+        QCOMPARE(FSeam->LastFolderStart, Out);
+    }
+
+    void RecentFilesKeepTheLastEight()
+    {
+        QStringList Paths;
+        for (int i = 0; i < 10; ++i)
+            Paths << Open({{u"e.txt"_s, "E"}}, u"%1.cmb"_s.arg(i));
+        Paths.removeAll(QString());
+        QCOMPARE(Paths.size(), 10);
+        QVERIFY(FWindow->OpenIndexFile(Paths[5])); // again: to the top, once
+        QStringList Expected;
+        for (const int i : {5, 9, 8, 7, 6, 4, 3, 2})
+            Expected << Paths[i];
+        QCOMPARE(TViewerSettings().RecentFiles(), Expected);
+        QCOMPARE(RecentFiles().size(), 8);
+        QCOMPARE(RecentFiles().first(), u"&1 "_s + Paths[5]);
+
+        // Choosing one opens it.
+        Child<QMenu>(u"mmmiRecent"_s)->actions().at(3)->trigger();
+        QCOMPARE(FWindow->windowTitle(), Paths[7]);
+        QCOMPARE(RecentFiles().first(), u"&1 "_s + Paths[7]);
+    }
+
+    void BrokenSettingsMeanDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("Content");
+        QTest::addColumn<bool>("Folder"); // a folder where the file should be
+        QTest::newRow("random bytes") << QByteArray("\x00\xff\xfe[\x01\x02=\r\n\x80\x81", 12)
+                                      << false;
+        QTest::newRow("values of the wrong kind")
+            << QByteArray("[view]\ndetails=maybe\nfilterShown=1x\nfilterText=@Variant(zz)\n"
+                          "[window]\ngeometry=@ByteArray(not a geometry)\n"
+                          "[writeOut]\nfolder=relative/out\n"
+                          "[General]\nrecentFiles=relative.cmb, also relative\n")
+            << false;
+        QTest::newRow("a folder in its place") << QByteArray() << true;
+    }
+    void BrokenSettingsMeanDefaults()
+    {
+        QFETCH(QByteArray, Content);
+        QFETCH(bool, Folder);
+        FWindow.reset();
+        const QString FileName = TViewerSettings::FileName();
+        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
+        QFile::remove(FileName);
+        if (Folder)
+            QVERIFY(QDir().mkdir(FileName));
+        else
+            QVERIFY(WriteFile(FileName, Content));
+        const auto Cleanup = qScopeGuard([&] {
+            if (Folder)
+                QDir(FileName).removeRecursively();
+        });
+
+        NewWindow();
+        QCOMPARE(FWindow->size(), QSize(200, 224));
+        QVERIFY(!Action("actView_Details")->isChecked());
+        QCOMPARE(FWindow->EntryModel()->columnCount(), 1);
+        QVERIFY(FilterBar()->isHidden());
+        QVERIFY(FilterField()->text().isEmpty());
+        QVERIFY(!Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
+        const QString Index = Open({{u"a.txt"_s, "A"}});
+        QCOMPARE(Shown(), QStringList{u"a.txt"_s});
+        FSeam->FolderAnswers << QString();
+        Action("actSelectAll")->trigger();
+        Action("actFile_WriteOut")->trigger();
+        QCOMPARE(FSeam->LastFolderStart, FDir->path());
+        FWindow->close();
+        QVERIFY(FSeam->Errors().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBrowsing)
+#include "tst_browsing.moc"
