@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 class TestTwzApplication : public QObject
 {
@@ -59,6 +62,35 @@ private slots:
         QCOMPARE(Font.pixelSize(), 12);
         QCOMPARE(Font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
         QVERIFY(Font.families().contains(QStringLiteral("IPAPGothic")));
+    }
+
+    // Qt's own dialogs speak the user's language; other languages keep
+    // Qt's English.
+    void QtDialogsSpeakTheUsersLanguage_data()
+    {
+        QTest::addColumn<QLocale>("Locale");
+        QTest::addColumn<bool>("Translated");
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << true;
+        QTest::newRow("no translation") << QLocale(QLocale::C) << false;
+    }
+    void QtDialogsSpeakTheUsersLanguage()
+    {
+        QFETCH(QLocale, Locale);
+        QFETCH(bool, Translated);
+        const QLocale Before;
+        QLocale::setDefault(Locale);
+        const auto Restore = qScopeGuard([&] {
+            QLocale::setDefault(Before);
+            for (QTranslator *Texts : qApp->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(Texts);
+                delete Texts;
+            }
+        });
+        TwzApplication::Initialise(*qApp);
+        const QString LookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        QCOMPARE(LookIn != QLatin1String("Look in:"), Translated);
+        QCOMPARE(LookIn.front().unicode() > 0x3000, Translated); // Japanese text
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("cmbViewer"));
     }
 };
 
