@@ -1,9 +1,14 @@
-// Times the main window on a large index: opening it (load and fill the
-// list), the first paint, and select-all, on the offscreen platform.
+// Times the main window on a large index, on the offscreen platform: opening
+// it (load and fill the list), the first paint, select-all, sorting by each
+// column, each keystroke in the filter, and the memory the window holds.
 //   cmb-bench-window [ENTRIES...]       generates indexes (default: 100000 1000000)
 //                                       and prints a table in milliseconds
-//   cmb-bench-window open INDEX [RUNS]  prints "open", "paint" and "selectall"
-//                                       lines with the median in seconds
+//   cmb-bench-window open INDEX [RUNS]  prints "load" (the archive alone),
+//                                       "open", "paint", "selectall", "sort_name",
+//                                       "sort_size", "sort_offset", "filter" (the
+//                                       slowest keystroke) with the median in
+//                                       seconds, and "bytes_window" and
+//                                       "bytes_archive" per entry
 //   cmb-bench-window writeout INDEX OUTDIR
 //                                       opens INDEX, selects all and writes it
 //                                       out into OUTDIR through the action;
@@ -18,12 +23,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -99,28 +108,59 @@ double Ms(const QElapsedTimer &Timer)
 
 struct TTimes
 {
+    double Load = 0;        // the archive alone: read the index, build the lookup
     double Open = 0;        // load the index and fill the list
     double FirstPaint = 0;  // lay out and paint the list
     double SelectAll = 0;   // the select-all action
     double SelectPaint = 0; // repaint with everything selected
+    double Sort[3] = {};    // a click on each column header, with the repaint
+    double Filter = 0;      // the slowest keystroke in the filter, with the repaint
+    double BytesWindow = 0; // heap the window holds per entry, archive included
+    double BytesArchive = 0; // heap the archive alone holds per entry
 };
+
+// Bytes the heap has handed out and not had back.
+double HeapInUse()
+{
+    const struct mallinfo2 Info = mallinfo2();
+    return double(Info.uordblks + Info.hblkhd);
+}
+
+// The archive by itself, as the window loads it: time and heap.
+void MeasureArchive(const QString &Path, TTimes &Times)
+{
+    const double Before = HeapInUse();
+    QElapsedTimer Timer;
+    Timer.start();
+    TwzCMB Archive;
+    Archive.LoadIndex(Path);
+    Archive.PrepareLookup();
+    Times.Load = Ms(Timer);
+    if (Archive.Count() > 0)
+        Times.BytesArchive = (HeapInUse() - Before) / double(Archive.Count());
+}
 
 // Opens Path in a fresh window and times each step; false on any failure.
 bool Measure(const QString &Path, TTimes &Times, int &Rows)
 {
+    MeasureArchive(Path, Times);
+    const double HeapBefore = HeapInUse();
     TQuietSeam Seam;
     TfrmMain Window(Seam);
     Window.show();
     QApplication::processEvents();
     auto *List = Window.findChild<QTreeView *>(QStringLiteral("lvFiles"));
+    const auto Repaint = [&] {
+        QApplication::processEvents();
+        List->viewport()->repaint();
+    };
 
     QElapsedTimer Timer;
     Timer.start();
     const bool Opened = Window.OpenIndexFile(Path);
     Times.Open = Ms(Timer);
     Timer.restart();
-    QApplication::processEvents();
-    List->viewport()->repaint();
+    Repaint();
     Times.FirstPaint = Ms(Timer);
     Rows = Window.EntryModel()->rowCount();
     if (!Opened || Seam.Errors)
@@ -130,13 +170,41 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
     Window.findChild<QAction *>(QStringLiteral("actSelectAll"))->trigger();
     Times.SelectAll = Ms(Timer);
     Timer.restart();
-    QApplication::processEvents();
-    List->viewport()->repaint();
+    Repaint();
     Times.SelectPaint = Ms(Timer);
     // One range, and the entry actions follow it.
-    return List->selectionModel()->selection().size() == (Rows ? 1 : 0) &&
-           Window.findChild<QAction *>(QStringLiteral("actFile_WriteOut"))->isEnabled() ==
-               (Rows > 0);
+    const bool OneRange =
+        List->selectionModel()->selection().size() == (Rows ? 1 : 0) &&
+        Window.findChild<QAction *>(QStringLiteral("actFile_WriteOut"))->isEnabled() ==
+            (Rows > 0);
+    if (Rows > 0)
+        Times.BytesWindow = (HeapInUse() - HeapBefore) / double(Rows);
+
+    // Sorting through the header, as a click does; the selection goes along.
+    for (int Column = 2; Column >= 0; --Column) {
+        Timer.restart();
+        emit List->header()->sectionClicked(Column);
+        Repaint();
+        Times.Sort[Column] = Ms(Timer);
+    }
+    Window.findChild<QAction *>(QStringLiteral("actView_IndexOrder"))->trigger();
+    List->clearSelection();
+
+    // Typing a name part, a wildcard, then deleting back: each keystroke.
+    Window.findChild<QAction *>(QStringLiteral("actView_Filter"))->trigger();
+    auto *Filter = Window.findChild<QLineEdit *>(QStringLiteral("edFilter"));
+    const QStringList Keystrokes = {QStringLiteral("1"),     QStringLiteral("12"),
+                                    QStringLiteral("123"),   QStringLiteral("123?"),
+                                    QStringLiteral("123"),   QStringLiteral("12"),
+                                    QStringLiteral("1"),     QStringLiteral("*1*2"),
+                                    QStringLiteral("\\*2"), QString()};
+    for (const QString &Text : Keystrokes) {
+        Timer.restart();
+        Filter->setText(Text);
+        Repaint();
+        Times.Filter = std::max(Times.Filter, Ms(Timer));
+    }
+    return OneRange && Window.EntryModel()->rowCount() == Rows;
 }
 
 double Median(QList<double> Values)
@@ -147,7 +215,8 @@ double Median(QList<double> Values)
 
 int OpenExisting(const QString &Path, int Runs)
 {
-    QList<double> Open, Paint, Select;
+    QList<double> Load, Open, Paint, Select, SortName, SortSize, SortOffset, Filter, Window,
+        Archive;
     for (int i = 0; i < Runs; ++i) {
         TTimes Times;
         int Rows = 0;
@@ -155,12 +224,23 @@ int OpenExisting(const QString &Path, int Runs)
             std::fprintf(stderr, "cmb-bench-window: opening %s failed\n", qPrintable(Path));
             return 1;
         }
+        Load << Times.Load;
         Open << Times.Open;
         Paint << Times.FirstPaint;
         Select << Times.SelectAll;
+        SortName << Times.Sort[0];
+        SortSize << Times.Sort[1];
+        SortOffset << Times.Sort[2];
+        Filter << Times.Filter;
+        Window << Times.BytesWindow;
+        Archive << Times.BytesArchive;
     }
-    std::printf("open %.6f\npaint %.6f\nselectall %.6f\n", Median(Open) / 1000,
-                Median(Paint) / 1000, Median(Select) / 1000);
+    std::printf("load %.6f\nopen %.6f\npaint %.6f\nselectall %.6f\n", Median(Load) / 1000,
+                Median(Open) / 1000, Median(Paint) / 1000, Median(Select) / 1000);
+    std::printf("sort_name %.6f\nsort_size %.6f\nsort_offset %.6f\nfilter %.6f\n",
+                Median(SortName) / 1000, Median(SortSize) / 1000, Median(SortOffset) / 1000,
+                Median(Filter) / 1000);
+    std::printf("bytes_window %.1f\nbytes_archive %.1f\n", Median(Window), Median(Archive));
     return 0;
 }
 
@@ -191,8 +271,9 @@ int WriteOut(const QString &Path, const QString &Folder)
 
 int Generated(const QList<int> &Sizes)
 {
-    std::printf("%10s %12s %12s %12s %12s\n", "entries", "open+fill", "first paint", "select-all",
-                "sel. paint");
+    std::printf("%10s %10s %10s %10s %10s %10s %10s %10s %10s %8s %8s\n", "entries", "load",
+                "open+fill", "1st paint", "select-all", "sort name", "sort size", "sort offs",
+                "filter key", "B/entry", "archive");
     for (int Count : Sizes) {
         QTemporaryDir Dir;
         const QString Path = WriteIndex(Dir.path(), Count);
@@ -206,8 +287,11 @@ int Generated(const QList<int> &Sizes)
             std::fprintf(stderr, "the window failed on %d entries\n", Count);
             return 1;
         }
-        std::printf("%10d %9.1f ms %9.1f ms %9.1f ms %9.1f ms\n", Count, Times.Open,
-                    Times.FirstPaint, Times.SelectAll, Times.SelectPaint);
+        std::printf("%10d %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms "
+                    "%8.1f %8.1f\n",
+                    Count, Times.Load, Times.Open, Times.FirstPaint, Times.SelectAll, Times.Sort[0],
+                    Times.Sort[1], Times.Sort[2], Times.Filter, Times.BytesWindow,
+                    Times.BytesArchive);
     }
     return 0;
 }
@@ -219,6 +303,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
+    // The window keeps settings: none of the user's, none left behind.
+    QTemporaryDir Settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Settings.path());
     const QStringList Args = QApplication::arguments().mid(1);
 
     if (Args.value(0) == QLatin1String("open") && Args.size() >= 2)

@@ -173,6 +173,12 @@ QString TEntryListModel::Caption(int Row) const
     return EntryCaption(EntryAt(Row));
 }
 
+int TEntryListModel::RowOf(qsizetype Entry) const
+{
+    const auto Found = std::find(FRows.begin(), FRows.end(), qint32(Entry));
+    return Entry < 0 || Found == FRows.end() ? -1 : int(Found - FRows.begin());
+}
+
 qint64 TEntryListModel::EntrySize(int Row) const
 {
     return FArchive->ItemSize(EntryAt(Row));

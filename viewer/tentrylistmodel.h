@@ -50,6 +50,8 @@ public:
 
     qsizetype EntryCount() const; // all entries, shown or not
     qsizetype EntryAt(int Row) const { return FRows[size_t(Row)]; }
+    // The row an entry is shown in, or -1 (not shown, or Entry is -1).
+    int RowOf(qsizetype Entry) const;
     // The name a row shows and the entry actions use: edited or the entry's.
     QString Caption(int Row) const;
     qint64 EntrySize(int Row) const;

@@ -50,7 +50,7 @@ void TFileListView::keyPressEvent(QKeyEvent *Event)
 
 QPoint TFileListView::KeyboardMenuPoint() const
 {
-    const QRect Row = visualRect(currentIndex());
+    const QRect Row = visualRect(currentIndex().siblingAtColumn(0));
     if (Row.isValid() && viewport()->rect().intersects(Row))
         return QPoint(Row.left() + Row.height(), Row.bottom());
     return viewport()->rect().center();

@@ -564,10 +564,18 @@ void TfrmMain::KeepSelection(const std::function<void()> &Change)
 {
     QItemSelectionModel *Selection = ui->lvFiles->selectionModel();
     const std::vector<bool> Entries = FModel->SelectedEntries(Selection->selection());
+    const QModelIndex Current = Selection->currentIndex();
+    const qsizetype CurrentEntry = Current.isValid() ? FModel->EntryAt(Current.row()) : -1;
     Change();
     const QItemSelection Kept = FModel->SelectionOf(Entries);
     if (!Kept.isEmpty())
         Selection->select(Kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The keyboard goes on from the row it was on, if that is still shown.
+    const int CurrentRow = FModel->RowOf(CurrentEntry);
+    if (CurrentRow >= 0) {
+        Selection->setCurrentIndex(FModel->index(CurrentRow), QItemSelectionModel::NoUpdate);
+        ui->lvFiles->scrollTo(FModel->index(CurrentRow));
+    }
 }
 
 void TfrmMain::lvFilesColumnClick(int Section)
@@ -605,6 +613,11 @@ void TfrmMain::actView_DetailsExecute(bool On)
                           16;
         ui->lvFiles->header()->resizeSection(TEntryListModel::SizeColumn, Width);
         ui->lvFiles->header()->resizeSection(TEntryListModel::OffsetColumn, Width);
+        // Names keep at least the width they had alone. Not while the window
+        // is made: it comes back at the size it was left at.
+        const int Needed = 160 + 2 * Width + (width() - ui->lvFiles->viewport()->width());
+        if (isVisible() && width() < Needed && !isMaximized() && !isFullScreen())
+            resize(Needed, height());
     }
     FSettings->SetDetails(On);
 }
