@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,10 +48,7 @@ public:
     {
         return QString();
     }
-    QString BrowseForFolder(QWidget *, const QString &, const QString &) override
-    {
-        return Folder;
-    }
+    QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return Folder; }
     void ShowWarningMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowError(QWidget *, const QString &Text) override
@@ -108,14 +105,14 @@ double Ms(const QElapsedTimer &Timer)
 
 struct TTimes
 {
-    double Load = 0;        // the archive alone: read the index, build the lookup
-    double Open = 0;        // load the index and fill the list
-    double FirstPaint = 0;  // lay out and paint the list
-    double SelectAll = 0;   // the select-all action
-    double SelectPaint = 0; // repaint with everything selected
-    double Sort[3] = {};    // a click on each column header, with the repaint
-    double Filter = 0;      // the slowest keystroke in the filter, with the repaint
-    double BytesWindow = 0; // heap the window holds per entry, archive included
+    double Load = 0;         // the archive alone: read the index, build the lookup
+    double Open = 0;         // load the index and fill the list
+    double FirstPaint = 0;   // lay out and paint the list
+    double SelectAll = 0;    // the select-all action
+    double SelectPaint = 0;  // repaint with everything selected
+    double Sort[3] = {};     // a click on each column header, with the repaint
+    double Filter = 0;       // the slowest keystroke in the filter, with the repaint
+    double BytesWindow = 0;  // heap the window holds per entry, archive included
     double BytesArchive = 0; // heap the archive alone holds per entry
 };
 
@@ -175,8 +172,7 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
     // One range, and the entry actions follow it.
     const bool OneRange =
         List->selectionModel()->selection().size() == (Rows ? 1 : 0) &&
-        Window.findChild<QAction *>(QStringLiteral("actFile_WriteOut"))->isEnabled() ==
-            (Rows > 0);
+        Window.findChild<QAction *>(QStringLiteral("actFile_WriteOut"))->isEnabled() == (Rows > 0);
     if (Rows > 0)
         Times.BytesWindow = (HeapInUse() - HeapBefore) / double(Rows);
 
@@ -193,10 +189,10 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
     // Typing a name part, a wildcard, then deleting back: each keystroke.
     Window.findChild<QAction *>(QStringLiteral("actView_Filter"))->trigger();
     auto *Filter = Window.findChild<QLineEdit *>(QStringLiteral("edFilter"));
-    const QStringList Keystrokes = {QStringLiteral("1"),     QStringLiteral("12"),
-                                    QStringLiteral("123"),   QStringLiteral("123?"),
-                                    QStringLiteral("123"),   QStringLiteral("12"),
-                                    QStringLiteral("1"),     QStringLiteral("*1*2"),
+    const QStringList Keystrokes = {QStringLiteral("1"),    QStringLiteral("12"),
+                                    QStringLiteral("123"),  QStringLiteral("123?"),
+                                    QStringLiteral("123"),  QStringLiteral("12"),
+                                    QStringLiteral("1"),    QStringLiteral("*1*2"),
                                     QStringLiteral("\\*2"), QString()};
     for (const QString &Text : Keystrokes) {
         Timer.restart();

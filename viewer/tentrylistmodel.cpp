@@ -119,14 +119,26 @@ void TEntryListModel::BuildOrder()
             Keys.append(reinterpret_cast<const char16_t *>(Key.utf16()), size_t(Key.size()));
         }
         Starts[size_t(Count)] = qsizetype(Keys.size());
-        const auto KeyOf = [&](qint32 E) {
-            return std::u16string_view(Keys.data() + Starts[size_t(E)],
-                                       size_t(Starts[size_t(E) + 1] - Starts[size_t(E)]));
+        // Sorted as (key, entry) pairs: each comparison then reads the two
+        // keys directly instead of looking their places up first.
+        struct TKeyed
+        {
+            std::u16string_view Key;
+            qint32 Entry;
         };
-        SortEntries(FOrder, FSortOrder, [&](qint32 A, qint32 B) {
-            const int Result = KeyOf(A).compare(KeyOf(B));
-            return (Result > 0) - (Result < 0);
+        std::vector<TKeyed> Keyed(static_cast<size_t>(Count));
+        for (qsizetype i = 0; i < Count; ++i)
+            Keyed[size_t(i)] = {
+                std::u16string_view(Keys.data() + Starts[size_t(i)],
+                                    size_t(Starts[size_t(i) + 1] - Starts[size_t(i)])),
+                qint32(i)};
+        const int Sign = FSortOrder == Qt::AscendingOrder ? 1 : -1;
+        std::sort(Keyed.begin(), Keyed.end(), [Sign](const TKeyed &A, const TKeyed &B) {
+            const int Result = A.Key.compare(B.Key) * Sign;
+            return Result < 0 || (Result == 0 && A.Entry < B.Entry);
         });
+        for (size_t i = 0; i < Keyed.size(); ++i)
+            FOrder[i] = Keyed[i].Entry;
         return;
     }
 
@@ -134,11 +146,10 @@ void TEntryListModel::BuildOrder()
     for (qsizetype i = 0; i < Count; ++i)
         Numbers[size_t(i)] =
             FSortColumn == SizeColumn ? FArchive->ItemSize(i) : FArchive->ItemOffset(i);
-    SortEntries(FOrder, FSortOrder,
-                [&](qint32 A, qint32 B) {
-                    return (Numbers[size_t(A)] > Numbers[size_t(B)]) -
-                           (Numbers[size_t(A)] < Numbers[size_t(B)]);
-                });
+    SortEntries(FOrder, FSortOrder, [&](qint32 A, qint32 B) {
+        return (Numbers[size_t(A)] > Numbers[size_t(B)]) -
+               (Numbers[size_t(A)] < Numbers[size_t(B)]);
+    });
 }
 
 void TEntryListModel::ApplyFilter(bool Narrowing)
@@ -264,8 +275,7 @@ QVariant TEntryListModel::data(const QModelIndex &Index, int Role) const
         if (Role == Qt::DisplayRole) {
             const qint32 Value = Index.column() == SizeColumn ? FArchive->ItemSize(Entry)
                                                               : FArchive->ItemOffset(Entry);
-            return Index.column() == SizeColumn ? FLocale.toString(Value)
-                                                : QString::number(Value);
+            return Index.column() == SizeColumn ? FLocale.toString(Value) : QString::number(Value);
         }
         if (Role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -95,13 +95,13 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->lvFiles->header()->setSortIndicatorShown(false);
 
     // Ctrl+Q quits too, as elsewhere on this desktop; the menu shows Ctrl+W.
-    ui->actFile_Exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W),
-                                    QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    ui->actFile_Exit->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     // The shortcuts work anywhere in the window, also for the actions that
     // only the context menu shows.
     addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
-                ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details,
-                ui->actView_Filter, ui->actView_IndexOrder});
+                ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details, ui->actView_Filter,
+                ui->actView_IndexOrder});
 
     FmmmiRecent = new QMenu(QStringLiteral("最近使ったファイル(&R)"), this);
     FmmmiRecent->setObjectName(QStringLiteral("mmmiRecent"));
@@ -151,8 +151,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
             &TfrmMain::actView_IndexOrderExecute);
     connect(FedFilter, &QLineEdit::textChanged, this, &TfrmMain::edFilterChange);
     connect(FedFilter, &TFilterEdit::Dismissed, this, &TfrmMain::edFilterDismiss);
-    connect(FedFilter, &TFilterEdit::LeaveDown, ui->lvFiles,
-            qOverload<>(&QWidget::setFocus));
+    connect(FedFilter, &TFilterEdit::LeaveDown, ui->lvFiles, qOverload<>(&QWidget::setFocus));
 
     FormCreate();
 }
@@ -608,9 +607,8 @@ void TfrmMain::actView_DetailsExecute(bool On)
     KeepSelection([&] { FModel->SetDetails(On); });
     if (On) {
         // Room for the largest number an entry can have.
-        const int Width = ui->lvFiles->fontMetrics().horizontalAdvance(
-                              QStringLiteral("2,147,483,647")) +
-                          16;
+        const int Width =
+            ui->lvFiles->fontMetrics().horizontalAdvance(QStringLiteral("2,147,483,647")) + 16;
         ui->lvFiles->header()->resizeSection(TEntryListModel::SizeColumn, Width);
         ui->lvFiles->header()->resizeSection(TEntryListModel::OffsetColumn, Width);
         // Names keep at least the width they had alone. Not while the window

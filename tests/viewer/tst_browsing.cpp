@@ -35,8 +35,8 @@ using CmbTestFiles::WriteFile;
 namespace {
 
 // Names that differ in case, separator and width.
-const QStringList FilterNames = {u"readme.txt"_s,  u"Docs\\Readme.TXT"_s, u"docs/guide.md"_s,
-                                 u"img\\a.png"_s,  u"IMG\\b.PNG"_s,       u"画像\\c.png"_s,
+const QStringList FilterNames = {u"readme.txt"_s, u"Docs\\Readme.TXT"_s, u"docs/guide.md"_s,
+                                 u"img\\a.png"_s, u"IMG\\b.PNG"_s,       u"画像\\c.png"_s,
                                  u"ａ.txt"_s};
 
 QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
@@ -148,8 +148,8 @@ private slots:
         QTest::newRow("slash finds backslash")
             << u"docs/"_s << QStringList{u"Docs\\Readme.TXT"_s, u"docs/guide.md"_s};
         QTest::newRow("backslash finds slash") << u"docs\\g"_s << QStringList{u"docs/guide.md"_s};
-        QTest::newRow("star")
-            << u"*.png"_s << QStringList{u"img\\a.png"_s, u"IMG\\b.PNG"_s, u"画像\\c.png"_s};
+        QTest::newRow("star") << u"*.png"_s
+                              << QStringList{u"img\\a.png"_s, u"IMG\\b.PNG"_s, u"画像\\c.png"_s};
         QTest::newRow("star inside") << u"i*b"_s << QStringList{u"IMG\\b.PNG"_s};
         QTest::newRow("question mark")
             << u"i?g\\"_s << QStringList{u"img\\a.png"_s, u"IMG\\b.PNG"_s};
@@ -176,8 +176,8 @@ private slots:
         else
             FilterField()->insert(Filter);
         QCOMPARE(Shown(), Expected);
-        QCOMPARE(Status(), Filter.isEmpty() ? u"7 件"_s
-                                            : u"7 件中 %1 件を表示"_s.arg(Expected.size()));
+        QCOMPARE(Status(),
+                 Filter.isEmpty() ? u"7 件"_s : u"7 件中 %1 件を表示"_s.arg(Expected.size()));
 
         // Select-all takes what is shown; Esc brings everything back.
         Action("actSelectAll")->trigger();
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!Open(Contents(FilterNames)).isEmpty());
         ShowWindow();
         ClickHeader(TEntryListModel::NameColumn); // sorted: the filter keeps the order
-        const QStringList Steps = {u"d"_s,   u"do"_s,   u"doc"_s, u"docs"_s, u"docs/"_s,
+        const QStringList Steps = {u"d"_s,    u"do"_s,  u"doc"_s, u"docs"_s, u"docs/"_s,
                                    u"docs"_s, u"do"_s,  u"i"_s,   u"im"_s,   u"img?"_s,
                                    u"img"_s,  u"*.p"_s, u"*"_s,   u""_s};
         for (const QString &Text : Steps) {
@@ -245,32 +245,27 @@ private slots:
         QTest::addColumn<QStringList>("Expected");
         // Entries, in index order, with their sizes: b.txt 3, A.txt 1, a.TXT 3,
         // c.txt 10, B.TXT 1; offsets grow in index order.
-        QTest::newRow("name")
-            << 0 << 1
-            << QStringList{u"A.txt"_s, u"a.TXT"_s, u"b.txt"_s, u"B.TXT"_s, u"c.txt"_s};
+        QTest::newRow("name") << 0 << 1
+                              << QStringList{u"A.txt"_s, u"a.TXT"_s, u"b.txt"_s, u"B.TXT"_s,
+                                             u"c.txt"_s};
         QTest::newRow("name, descending")
-            << 0 << 2
-            << QStringList{u"c.txt"_s, u"b.txt"_s, u"B.TXT"_s, u"A.txt"_s, u"a.TXT"_s};
+            << 0 << 2 << QStringList{u"c.txt"_s, u"b.txt"_s, u"B.TXT"_s, u"A.txt"_s, u"a.TXT"_s};
         QTest::newRow("size as a number")
-            << 1 << 1
-            << QStringList{u"A.txt"_s, u"B.TXT"_s, u"b.txt"_s, u"a.TXT"_s, u"c.txt"_s};
+            << 1 << 1 << QStringList{u"A.txt"_s, u"B.TXT"_s, u"b.txt"_s, u"a.TXT"_s, u"c.txt"_s};
         QTest::newRow("size, descending")
-            << 1 << 2
-            << QStringList{u"c.txt"_s, u"b.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"B.TXT"_s};
-        QTest::newRow("offset")
-            << 2 << 1
-            << QStringList{u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s, u"B.TXT"_s};
+            << 1 << 2 << QStringList{u"c.txt"_s, u"b.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"B.TXT"_s};
+        QTest::newRow("offset") << 2 << 1
+                                << QStringList{u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s,
+                                               u"B.TXT"_s};
         QTest::newRow("offset, descending")
-            << 2 << 2
-            << QStringList{u"B.TXT"_s, u"c.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"b.txt"_s};
+            << 2 << 2 << QStringList{u"B.TXT"_s, u"c.txt"_s, u"a.TXT"_s, u"A.txt"_s, u"b.txt"_s};
     }
     void Sorting()
     {
         QFETCH(int, Column);
         QFETCH(int, Clicks);
         QFETCH(QStringList, Expected);
-        const QStringList IndexOrder = {u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s,
-                                        u"B.TXT"_s};
+        const QStringList IndexOrder = {u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s, u"B.TXT"_s};
         QVERIFY(!Open({{IndexOrder[0], "bbb"},
                        {IndexOrder[1], "a"},
                        {IndexOrder[2], "aaa"},
@@ -356,17 +351,17 @@ private slots:
         QTest::addColumn<QString>("Expected");
         const QByteArray Entry = "[e.txt]\r\n0\r\n4\r\n";
         const QByteArray Header = "[BinaryCombineData]\r\nd.bin\r\n";
-        QTest::newRow("empty file") << QByteArray() << QByteArray("-")
-                                    << u"cmb インデックスではありません"_s;
+        QTest::newRow("empty file")
+            << QByteArray() << QByteArray("-") << u"cmb インデックスではありません"_s;
         QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10)
                                       << QByteArray("-") << u"cmb インデックスではありません"_s;
-        QTest::newRow("no header") << Entry << QByteArray("data")
-                                   << u"データファイルの指定がありません"_s;
+        QTest::newRow("no header")
+            << Entry << QByteArray("data") << u"データファイルの指定がありません"_s;
         QTest::newRow("data file missing")
             << Header + Entry << QByteArray("-") << u"データファイル d.bin がありません"_s;
         QTest::newRow("data file short")
-            << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n" << QByteArray("dat")
-            << u"データファイル d.bin の外を指すエントリが 2 件あります"_s;
+            << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n"
+            << QByteArray("dat") << u"データファイル d.bin の外を指すエントリが 2 件あります"_s;
         QTest::newRow("header only") << Header << QByteArray("-") << QString();
         QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString();
     }
@@ -537,8 +532,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Content");
         QTest::addColumn<bool>("Folder"); // a folder where the file should be
-        QTest::newRow("random bytes") << QByteArray("\x00\xff\xfe[\x01\x02=\r\n\x80\x81", 12)
-                                      << false;
+        QTest::newRow("random bytes")
+            << QByteArray("\x00\xff\xfe[\x01\x02=\r\n\x80\x81", 12) << false;
         QTest::newRow("values of the wrong kind")
             << QByteArray("[view]\ndetails=maybe\nfilterShown=1x\nfilterText=@Variant(zz)\n"
                           "[window]\ngeometry=@ByteArray(not a geometry)\n"

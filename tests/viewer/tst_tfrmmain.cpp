@@ -108,8 +108,8 @@ private slots:
         QTest::newRow("details") << "actView_Details"
                                  << "詳細表示(&D)" << QKeySequence() << true << "View";
         QTest::newRow("filter") << "actView_Filter"
-                                << "フィルタ(&F)" << QKeySequence(QStringLiteral("Ctrl+F"))
-                                << true << "View";
+                                << "フィルタ(&F)" << QKeySequence(QStringLiteral("Ctrl+F")) << true
+                                << "View";
         QTest::newRow("index order") << "actView_IndexOrder"
                                      << "インデックス順(&I)" << QKeySequence() << true << "View";
     }
@@ -159,8 +159,8 @@ private slots:
                  QStringList({u"actFile_Open"_s, u"-"_s, u"actFile_AppOpen"_s,
                               u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
         QCOMPARE(Names(Top[1]->menu()->actions()),
-                 QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s,
-                              u"actView_IndexOrder"_s}));
+                 QStringList(
+                     {u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s}));
         QCOMPARE(Names(Top[2]->menu()->actions()), QStringList({u"actHelp_About"_s}));
 
         // Once an index has been opened it is offered again, after cmbを開く.
@@ -496,13 +496,12 @@ private slots:
         QTest::newRow("index by another name") << "drop.idx" << QByteArray() << true;
         QTest::newRow("section after blank lines")
             << "drop.txt" << QByteArray("\r\n  \n\n  [dropped.txt]  \n0\n0\n") << true;
-        QTest::newRow("text file") << "drop.txt" << QByteArray("just some [text]\nand (more)\n")
-                                   << false;
+        QTest::newRow("text file")
+            << "drop.txt" << QByteArray("just some [text]\nand (more)\n") << false;
         QTest::newRow("section too far down")
-            << "drop.txt" << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n[dropped.txt]\n0\n0\n")
-            << false;
-        QTest::newRow("bracket not closed") << "drop.txt" << QByteArray("[dropped.txt\n0\n0\n")
-                                            << false;
+            << "drop.txt" << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n[dropped.txt]\n0\n0\n") << false;
+        QTest::newRow("bracket not closed")
+            << "drop.txt" << QByteArray("[dropped.txt\n0\n0\n") << false;
         QTest::newRow("a NUL first") << "drop.dat" << QByteArray("\0[x]\n0\n0\n", 10) << false;
     }
     void DroppingAnIndexOpensIt()
@@ -510,10 +509,9 @@ private slots:
         QFETCH(QString, FileName);
         QFETCH(QByteArray, Text);
         QFETCH(bool, Opens);
-        const QString Path =
-            Text.isEmpty()
-                ? WriteArchive(FDir->path(), FileName, {{QStringLiteral("dropped.txt"), "D"}})
-                : WriteIndexText(FDir->path(), FileName, Text);
+        const QString Path = Text.isEmpty() ? WriteArchive(FDir->path(), FileName,
+                                                           {{QStringLiteral("dropped.txt"), "D"}})
+                                            : WriteIndexText(FDir->path(), FileName, Text);
         QMimeData Data;
         Data.setUrls({QUrl::fromLocalFile(Path)});
         QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});

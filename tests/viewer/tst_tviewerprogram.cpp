@@ -36,9 +36,8 @@ private slots:
         QTest::newRow("a file URL with a host")
             << QStringList{u"cmbviewer"_s, u"file://localhost/tmp/x.cmb"_s} << true << 0
             << u"/tmp/x.cmb"_s;
-        QTest::newRow("a remote URL")
-            << QStringList{u"cmbviewer"_s, u"file://server/share/x.cmb"_s} << false << 2
-            << QString();
+        QTest::newRow("a remote URL") << QStringList{u"cmbviewer"_s, u"file://server/share/x.cmb"_s}
+                                      << false << 2 << QString();
         QTest::newRow("a file named file:x in this folder")
             << QStringList{u"cmbviewer"_s, u"./file:x.cmb"_s} << true << 0 << u"file:x.cmb"_s;
         QTest::newRow("two indexes")
