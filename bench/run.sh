@@ -91,6 +91,12 @@ if [ -x "$window" ]; then
     QT_QPA_PLATFORM=offscreen "$window" open "$index" "$runs" > "$work/w.txt"
     row "window: open $n entries" "$(awk '/^open/ {print $2}' "$work/w.txt")" "" "" s
     row "window: select all, $n entries" "$(awk '/^selectall/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: first paint, $n entries" "$(awk '/^paint/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: sort by name, $n entries" "$(awk '/^sort_name/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: sort by size, $n entries" "$(awk '/^sort_size/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: sort by offset, $n entries" "$(awk '/^sort_offset/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: slowest filter keystroke, $n entries" "$(awk '/^filter/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: heap per entry (archive alone), $n entries" "$(awk '/^bytes_window/ {print $2}' "$work/w.txt")" "$(awk '/^bytes_archive/ {print $2}' "$work/w.txt")" "the archive alone" B
   done
   echo "== 5. write out 20,000 entries through the window" >&2
   ours=$(median "$fresh" "QT_QPA_PLATFORM=offscreen $window writeout $work/small/archive.cmb $out")

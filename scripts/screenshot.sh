@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the window on the sample archive under a virtual X server and saves a
-# picture of it to docs/screenshot.png (or the path given).
+# Runs the window on the sample archive under a virtual X server with a window
+# manager, turns on the details view and types a filter as a person would
+# (keyboard and mouse through xdotool), and saves a picture of it to
+# docs/screenshot.png (or the path given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
@@ -9,9 +11,11 @@ scripts/build.sh release >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -24,19 +28,44 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 export XDG_RUNTIME_DIR="$work"
+# A first start: no settings of the user's, none left behind.
+export XDG_CONFIG_HOME="$work/config"
+chmod 700 "$work"
 
-QT_QPA_PLATFORM=xcb build/release/viewer/cmbviewer "$PWD/examples/sample.cmb" &
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+sleep 0.5
+
+LANG=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb build/release/viewer/cmbviewer "$PWD/examples/sample.cmb" &
 app_pid=$!
 
 # Wait until the window is mapped, then give it a moment to paint.
 win=""
 for _ in $(seq 100); do
-  win=$(xwininfo -root -tree 2>/dev/null | awk '/sample\.cmb/ {print $1; exit}')
+  win=$(xwininfo -root -tree 2>/dev/null | awk '/sample\.cmb/ && !w {w = $1} END {print w}')
   [ -n "$win" ] && break
   sleep 0.1
 done
 [ -n "$win" ] || { echo "screenshot: the window did not appear" >&2; exit 1; }
 sleep 1
+
+# Focus first: Qt takes keys from the focused window only.
+xdotool windowactivate --sync "$win"
+xdotool windowsize --sync "$win" 460 250
+xdotool windowmove --sync "$win" 20 20
+sleep 0.3
+xdotool key alt+v d          # 表示 → 詳細表示
+sleep 0.3
+xdotool key ctrl+f           # フィルタ
+xdotool type --delay 60 txt
+sleep 0.3
+# Into the list and down to the second entry shown, so the status bar tells
+# what is selected; then a click on the size header sorts by size.
+xdotool key Down Down
+sleep 0.3
+xdotool mousemove --window "$win" 330 55 click 1
+xdotool mousemove --window "$win" 450 240
+sleep 0.5
 
 mkdir -p "$(dirname "$out")"
 import -window "$win" "$out"
