@@ -7,6 +7,7 @@
 #include "tfrmmain.h"
 #include "tviewerfixture.h"
 #include "tviewersettings.h"
+#include "twindowfixture.h"
 #include "twznamematcher.h"
 
 #include <QAction>
@@ -49,21 +50,15 @@ QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
 
 } // namespace
 
-class TestBrowsing : public QObject
+class TestBrowsing : public QObject, private TWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TFakeDesktopSeam> FSeam;
-    std::unique_ptr<TfrmMain> FWindow;
-
     template <typename T> T *Child(const QString &Name) const
     {
         return FWindow->findChild<T *>(Name);
     }
-    QAction *Action(const char *Name) const { return Child<QAction>(QString::fromLatin1(Name)); }
-    TFileListView *List() const { return Child<TFileListView>(u"lvFiles"_s); }
     QLineEdit *FilterField() const { return Child<QLineEdit>(u"edFilter"_s); }
     QToolBar *FilterBar() const { return Child<QToolBar>(u"tbFilter"_s); }
     QString Status() const { return Child<QLabel>(u"lblStatus"_s)->text(); }
@@ -121,20 +116,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        ResetSettings();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        FSeam = std::make_unique<TFakeDesktopSeam>();
-        FWindow = std::make_unique<TfrmMain>(*FSeam);
-    }
-    void cleanup()
-    {
-        FWindow.reset();
-        FSeam.reset();
-        FDir.reset();
-    }
+    void init() { QVERIFY(SetUpWindow()); }
+    void cleanup() { TearDownWindow(); }
 
     // --- filter ---
 

@@ -6,6 +6,7 @@
 #include "tfilelistview.h"
 #include "tfrmmain.h"
 #include "tviewerfixture.h"
+#include "twindowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,25 +34,13 @@ QString NotWritten(const QString &Caption)
 
 } // namespace
 
-class TestEntryActions : public QObject
+class TestEntryActions : public QObject, private TWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TFakeDesktopSeam> FSeam;
-    std::unique_ptr<TfrmMain> FWindow;
-
     QString Out() const { return FDir->filePath(QStringLiteral("out")); }
     QString Outside() const { return FDir->filePath(QStringLiteral("outside")); }
-    QAction *Action(const char *Name) const
-    {
-        return FWindow->findChild<QAction *>(QString::fromLatin1(Name));
-    }
-    TFileListView *List() const
-    {
-        return FWindow->findChild<TFileListView *>(QStringLiteral("lvFiles"));
-    }
 
     bool Open(const QList<TEntry> &Entries)
     {
@@ -96,20 +85,11 @@ private:
 private slots:
     void init()
     {
-        ResetSettings();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
+        QVERIFY(SetUpWindow());
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("out")));
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("outside")));
-        FSeam = std::make_unique<TFakeDesktopSeam>();
-        FWindow = std::make_unique<TfrmMain>(*FSeam);
     }
-    void cleanup()
-    {
-        FWindow.reset();
-        FSeam.reset();
-        FDir.reset();
-    }
+    void cleanup() { TearDownWindow(); }
 
     // --- write out ---
 

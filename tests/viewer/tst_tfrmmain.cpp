@@ -3,6 +3,7 @@
 #include "tfilelistview.h"
 #include "tfrmmain.h"
 #include "tviewerfixture.h"
+#include "twindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,23 +22,11 @@
 using namespace Qt::StringLiterals;
 #include <QUrl>
 
-class TestTfrmMain : public QObject
+class TestTfrmMain : public QObject, private TWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TFakeDesktopSeam> FSeam;
-    std::unique_ptr<TfrmMain> FWindow;
-
-    QAction *Action(const char *Name) const
-    {
-        return FWindow->findChild<QAction *>(QString::fromLatin1(Name));
-    }
-    TFileListView *List() const
-    {
-        return FWindow->findChild<TFileListView *>(QStringLiteral("lvFiles"));
-    }
     QStringList ListedNames() const { return ShownNames(*FWindow->EntryModel()); }
     int SelectedRows() const { return int(List()->selectionModel()->selectedRows().size()); }
     bool EntryActionsEnabled() const
@@ -66,20 +55,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        ResetSettings();
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        FSeam = std::make_unique<TFakeDesktopSeam>();
-        FWindow = std::make_unique<TfrmMain>(*FSeam);
-    }
-    void cleanup()
-    {
-        FWindow.reset();
-        FSeam.reset();
-        FDir.reset();
-    }
+    void init() { QVERIFY(SetUpWindow()); }
+    void cleanup() { TearDownWindow(); }
 
     void ActionTable_data()
     {
