@@ -331,6 +331,14 @@ void TestTwzIndexFormat::encodings_data()
         << QByteArray("ソ") << TwzEncoding::Cp932 << QStringLiteral("繧ｽ") << TwzEncoding::Cp932;
     QTest::newRow("shift-jis bytes told utf-8") << QByteArray("\x83\x5c") << TwzEncoding::Utf8
                                                 << QStringLiteral("\ufffd\\") << TwzEncoding::Utf8;
+    // Bytes with no character decode as Windows decodes them, not as U+001A.
+    QTest::newRow("shift-jis A0 and FD") << QByteArray("\x83\x5c\xa0\xfd") << TwzEncoding::Auto
+                                         << QStringLiteral("ソ\uf8f0\uf8f1") << TwzEncoding::Cp932;
+    QTest::newRow("shift-jis 80") << QByteArray("a\x80") << TwzEncoding::Cp932
+                                  << QStringLiteral("a\u0080") << TwzEncoding::Cp932;
+    // A trail byte 0x5D is not the closing bracket.
+    QTest::newRow("shift-jis trail byte ]") << QByteArray("\x83\x5d]") << TwzEncoding::Auto
+                                            << QStringLiteral("ゾ]") << TwzEncoding::Cp932;
 }
 
 void TestTwzIndexFormat::encodings()
