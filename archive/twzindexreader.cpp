@@ -134,22 +134,21 @@ qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
     throw TwzConvertError(Decoder.Decode(trimmed.first(qMin(trimmed.size(), quoted))));
 }
 
-// "BinaryCombineData" with case ignored, for a name given as UTF-8.
+// "BinaryCombineData" with case ignored, for a name given as UTF-8. No
+// character outside ASCII folds onto one of its letters (only the Kelvin
+// sign and the long s fold onto ASCII, to k and s), so a name with one
+// never matches.
 bool IsHeaderName(QByteArrayView NameUtf8)
 {
-    static const QString Header = QStringLiteral("BinaryCombineData");
-    const qsizetype length = Header.size();
-    if (NameUtf8.size() == length) {
-        bool ascii = true;
-        for (char c : NameUtf8)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (ascii)
-            return QLatin1String(NameUtf8.data(), length).compare(Header, Qt::CaseInsensitive) == 0;
-    }
-    // Letters outside ASCII may fold onto ASCII ones: compare as the text.
-    if (NameUtf8.size() < length || NameUtf8.size() > length * 3)
+    static constexpr char Folded[] = "binarycombinedata";
+    if (NameUtf8.size() != qsizetype(sizeof(Folded) - 1))
         return false;
-    return QString::fromUtf8(NameUtf8).compare(Header, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < NameUtf8.size(); ++i) {
+        const char c = NameUtf8[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != Folded[i])
+            return false;
+    }
+    return true;
 }
 
 // Turns trimmed section lines into UTF-8 names, reusing one buffer.
