@@ -2,70 +2,87 @@
 
 #include "twzentrycopier.h"
 #include "twzindexreader.h"
+#include "twzindextext.h"
 #include "twzregularfile.h"
 
 #include <QFileInfo>
 
-bool TwzCMB::ReadIndexFile(const QString &FileName, QByteArray &Bytes)
+#include <new>
+
+namespace {
+
+// Reads the index named FileName and runs Body on its text. Errors carry
+// the file name, and memory running out is an error, not an abort.
+template <typename TBody> bool WithIndexText(const QString &FileName, const TBody &Body)
 {
-    if (!QFileInfo::exists(FileName))
-        return false;
-    if (!TwzRegularFile::ReadAll(FileName, Bytes))
-        throw TwzFileOpenError(FileName);
-    return true;
+    try {
+        TwzIndexText text;
+        if (!text.Read(FileName))
+            return false;
+        Body(text.Text());
+        return true;
+    } catch (TwzError &Error) {
+        if (Error.FileName().isEmpty())
+            Error.SetFileName(FileName);
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw TwzOutOfMemoryError(FileName);
+    }
 }
 
+} // namespace
+
 bool TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
-                       const std::function<void(const TwzBCDItem &Item)> &Visit)
+                       const std::function<void(const TwzEntryView &Entry)> &Visit)
 {
-    QByteArray bytes;
-    if (!ReadIndexFile(FileName, bytes))
-        return false;
-    TwzIndexReader::Walk(bytes, Encoding, Visit);
-    return true;
+    return WithIndexText(FileName,
+                         [&](QByteArrayView Text) { TwzIndexReader::Walk(Text, Encoding, Visit); });
 }
 
 bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
 {
-    QByteArray bytes;
-    if (!ReadIndexFile(FileName, bytes))
-        return false;
+    return WithIndexText(FileName, [&](QByteArrayView Text) {
+        TwzIndexContent content = TwzIndexReader::Parse(Text, Encoding);
 
-    const QFileInfo info(FileName);
-    TwzIndexContent content = TwzIndexReader::Parse(bytes, Encoding);
-
-    // Only a complete read replaces what the archive held.
-    QString dataFileName;
-    if (content.DataFileLine) {
-        QString line = *content.DataFileLine;
-        line.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        dataFileName = info.absolutePath() + QLatin1Char('/') + line;
-    }
-    FItems = std::move(content.Entries);
-    FDataFileName = dataFileName;
-    FEncoding = content.Encoding;
-    FNames.Clear();
-    return true;
+        // Only a complete read replaces what the archive held.
+        QString dataFileName;
+        if (content.DataFileLine) {
+            QString line = *content.DataFileLine;
+            line.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            dataFileName = QFileInfo(FileName).absolutePath() + QLatin1Char('/') + line;
+        }
+        FEntries = std::move(content.Entries);
+        FDataFileName = dataFileName;
+        FEncoding = content.Encoding;
+        FNames.Clear();
+    });
 }
 
 int TwzCMB::GetItemNames(QStringList &List) const
 {
-    List.reserve(List.size() + FItems.size());
-    for (const TwzBCDItem &item : FItems)
-        List.append(item.Name);
-    return static_cast<int>(FItems.size());
+    const qsizetype count = FEntries.Count();
+    List.reserve(List.size() + count);
+    for (qsizetype i = 0; i < count; ++i)
+        List.append(FEntries.Name(i));
+    return static_cast<int>(count);
 }
 
 void TwzCMB::BuildLookup() const
 {
-    if (!FNames.IsBuilt())
-        FNames.Build(FItems.size(), [this](qsizetype i) { return QStringView(FItems[i].Name); });
+    if (FNames.IsBuilt())
+        return;
+    try {
+        FNames.Build(FEntries);
+    } catch (const std::bad_alloc &) {
+        FNames.Clear();
+        throw TwzOutOfMemoryError();
+    }
 }
 
 qsizetype TwzCMB::FindItem(const QString &Name) const
 {
     BuildLookup();
-    return FNames.Find(Name, [this](qsizetype i) { return QStringView(FItems[i].Name); });
+    return FNames.Find(Name, FEntries);
 }
 
 qsizetype TwzCMB::NextItemOfSameName(qsizetype Index) const
@@ -79,7 +96,7 @@ bool TwzCMB::ExtractItem(QIODevice &Stream, const QString &Name, QString *Reason
 {
     QString reason = QStringLiteral("no entry of that name");
     for (qsizetype i = FindItem(Name); i >= 0; i = NextItemOfSameName(i)) {
-        if (ExtractEntry(Stream, FItems[i], &reason, Progress, OpenDataFile)) {
+        if (ExtractEntry(Stream, Item(i), &reason, Progress, OpenDataFile)) {
             // A pipe has no position to go back to.
             if (!Stream.isSequential())
                 Stream.seek(0);

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "twzentrystore.h"
 #include "twzerrors.h"
 #include "twzlinedecoder.h"
 #include "twznameindex.h"
 
 #include <QIODevice>
-#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <functional>
+#include <iterator>
 
 class TwzRegularFile;
 
 // A .cmb archive: the entries of its index and the data file they are cut
 // from. Loading is all-or-nothing; extraction streams an entry in bounded
-// chunks. An archive is used from one thread at a time.
+// chunks. An archive is used from one thread at a time. Entries are kept
+// compact (see TwzEntryStore): TwzBCDItem is a copy made when one is asked
+// for.
 class TwzCMB
 {
 public:
@@ -30,18 +34,69 @@ public:
     // Called with the bytes copied so far of the current entry.
     using TwzProgress = std::function<void(qint64 BytesDone)>;
 
+    // The entries as a sized, indexable, iterable range of TwzBCDItem values.
+    class TwzItems
+    {
+    public:
+        class TwzIterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = TwzBCDItem;
+            using difference_type = qsizetype;
+            using pointer = void;
+            using reference = TwzBCDItem;
+
+            TwzIterator() = default;
+            TwzIterator(const TwzCMB *Archive, qsizetype Index) : FArchive(Archive), FIndex(Index)
+            {
+            }
+            TwzBCDItem operator*() const { return FArchive->Item(FIndex); }
+            TwzIterator &operator++()
+            {
+                ++FIndex;
+                return *this;
+            }
+            TwzIterator operator++(int)
+            {
+                TwzIterator before = *this;
+                ++FIndex;
+                return before;
+            }
+            bool operator==(const TwzIterator &Other) const { return FIndex == Other.FIndex; }
+
+        private:
+            const TwzCMB *FArchive = nullptr;
+            qsizetype FIndex = 0;
+        };
+
+        explicit TwzItems(const TwzCMB &Archive) : FArchive(&Archive) {}
+        qsizetype size() const { return FArchive->Count(); }
+        bool isEmpty() const { return size() == 0; }
+        bool empty() const { return isEmpty(); }
+        TwzBCDItem at(qsizetype Index) const { return FArchive->Item(Index); }
+        TwzBCDItem operator[](qsizetype Index) const { return at(Index); }
+        TwzIterator begin() const { return TwzIterator(FArchive, 0); }
+        TwzIterator end() const { return TwzIterator(FArchive, size()); }
+
+    private:
+        const TwzCMB *FArchive;
+    };
+
     TwzCMB() = default;
 
     // False when the file does not exist; nothing changes then. Throws
-    // TwzFileOpenError or TwzConvertError, also leaving everything as it was.
+    // TwzFileOpenError (with the system's reason), TwzConvertError or
+    // TwzOutOfMemoryError, each with the file name, also leaving everything
+    // as it was.
     bool LoadIndex(const QString &FileName, TwzEncoding Encoding = TwzEncoding::Auto);
 
     // Reads an index without keeping it: Visit sees every entry in index
-    // order (the item is reused between calls, so copy what is kept). For
-    // listing very large indexes. False when the file does not exist; throws
-    // as LoadIndex does.
+    // order, its name as UTF-8 that lasts for the call. For listing very
+    // large indexes. False when the file does not exist; throws as LoadIndex
+    // does.
     static bool ScanIndex(const QString &FileName, TwzEncoding Encoding,
-                          const std::function<void(const TwzBCDItem &Item)> &Visit);
+                          const std::function<void(const TwzEntryView &Entry)> &Visit);
 
     // Appends the entry names in index order; returns their number.
     int GetItemNames(QStringList &List) const;
@@ -64,15 +119,25 @@ public:
                       const TwzProgress &Progress = {},
                       const TwzRegularFile *OpenDataFile = nullptr) const;
 
-    const QList<TwzBCDItem> &Items() const { return FItems; }
+    TwzItems Items() const { return TwzItems(*this); }
 
-    // One entry by its index in index order. The front ends read entries
-    // through these, so that the store behind them can stay compact.
-    qsizetype Count() const { return FItems.size(); }
-    TwzBCDItem Item(qsizetype Index) const { return FItems.at(Index); }
-    QString ItemName(qsizetype Index) const { return FItems.at(Index).Name; }
-    qint32 ItemOffset(qsizetype Index) const { return FItems.at(Index).Offset; }
-    qint32 ItemSize(qsizetype Index) const { return FItems.at(Index).Size; }
+    // One entry by its index in index order, without a copy of the rest.
+    qsizetype Count() const { return FEntries.Count(); }
+    TwzBCDItem Item(qsizetype Index) const
+    {
+        return TwzBCDItem{ItemName(Index), ItemOffset(Index), ItemSize(Index)};
+    }
+    QString ItemName(qsizetype Index) const { return FEntries.Name(Index); }
+    // The name as stored, for comparing and sorting without a QString.
+    QUtf8StringView ItemNameUtf8(qsizetype Index) const
+    {
+        const QByteArrayView name = FEntries.NameUtf8(Index);
+        return QUtf8StringView(name.data(), name.size());
+    }
+    qint32 ItemOffset(qsizetype Index) const { return FEntries.Offset(Index); }
+    qint32 ItemSize(qsizetype Index) const { return FEntries.Size(Index); }
+    // Bytes held by the entries and the name lookup, for measuring.
+    qint64 MemoryUse() const { return FEntries.MemoryUse() + FNames.MemoryUse(); }
     QString DataFileName() const { return FDataFileName; }
     TwzEncoding Encoding() const { return FEncoding; }
 
@@ -85,11 +150,10 @@ public:
     qsizetype NextItemOfSameName(qsizetype Index) const;
 
 private:
-    static bool ReadIndexFile(const QString &FileName, QByteArray &Bytes);
     void BuildLookup() const;
 
     QString FDataFileName;
-    QList<TwzBCDItem> FItems;
+    TwzEntryStore FEntries;
     TwzEncoding FEncoding = TwzEncoding::Auto;
 
     // Built on the first lookup so that listing a large index stays quick.

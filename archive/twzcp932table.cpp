@@ -2,35 +2,87 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
+namespace {
+
+constexpr char16_t Replacement = 0xFFFD;
+
+bool IsLead(int Byte)
+{
+    return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
+}
+
+// The single bytes with no character, as Windows decodes them.
+char16_t WindowsUnassigned(int Byte)
+{
+    switch (Byte) {
+    case 0x80:
+        return 0x0080;
+    case 0xA0:
+        return 0xF8F0;
+    case 0xFD:
+        return 0xF8F1;
+    case 0xFE:
+        return 0xF8F2;
+    case 0xFF:
+        return 0xF8F3;
+    }
+    return 0;
+}
+
+} // namespace
+
 const TwzCp932Table &TwzCp932Table::Instance()
 {
     static const TwzCp932Table table;
     return table;
 }
 
+quint32 TwzCp932Table::PackUtf8(char16_t C)
+{
+    if (C < 0x80)
+        return 1 | quint32(C) << 8;
+    if (C < 0x800)
+        return 2 | quint32(0xC0 | C >> 6) << 8 | quint32(0x80 | (C & 0x3F)) << 16;
+    return 3 | quint32(0xE0 | C >> 12) << 8 | quint32(0x80 | ((C >> 6) & 0x3F)) << 16 |
+           quint32(0x80 | (C & 0x3F)) << 24;
+}
+
 TwzCp932Table::TwzCp932Table()
 {
     QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
-    // Takes the converter's answer when it is exactly one UTF-16 unit.
-    auto one = [&decoder](QByteArrayView Bytes) -> char16_t {
-        const QString text = decoder.decode(Bytes);
-        return text.size() == 1 ? text.at(0).unicode() : 0;
-    };
     int leads = 0;
     for (int b = 0; b < 256; ++b) {
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const bool lead = IsLead(b);
         FLeadIndex[b] = lead ? static_cast<signed char>(leads++) : -1;
-        if (!lead) {
-            const char c = static_cast<char>(b);
-            FSingle[b] = one(QByteArrayView(&c, 1));
+        if (lead)
+            continue;
+        char16_t c = static_cast<char16_t>(b);
+        if (b >= 0x80) {
+            c = WindowsUnassigned(b);
+            if (!c) {
+                const char byte = static_cast<char>(b);
+                const QString text = decoder.decode(QByteArrayView(&byte, 1));
+                c = text.size() == 1 ? text.at(0).unicode() : Replacement;
+            }
         }
+        FSingle[b] = c;
+        FSingleUtf8[b] = PackUtf8(c);
     }
+    // A pair the converter does not read as one character costs it the lead
+    // byte alone; the trail byte is then read on its own.
+    const QString broken = decoder.decode(QByteArrayView("\x81 ", 2));
+    FBrokenLead = broken.size() == 2 ? broken.at(0).unicode() : Replacement;
     for (int b = 0; b < 256; ++b) {
         if (FLeadIndex[b] < 0)
             continue;
-        for (int t = 0x40; t <= 0xFC; ++t) {
+        for (int t = 0; t < 256; ++t) {
             const char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
-            FPairs[FLeadIndex[b]][t] = one(QByteArrayView(pair, 2));
+            const QString text = decoder.decode(QByteArrayView(pair, 2));
+            const char16_t c = text.size() == 1 ? text.at(0).unicode() : 0;
+            FPairs[FLeadIndex[b]][t] = c;
+            FPairsUtf8[FLeadIndex[b]][t] = c ? PackUtf8(c) : 0;
         }
     }
 }
@@ -51,15 +103,14 @@ bool TwzCp932Table::Decode(QByteArrayView Line, QString &Text) const
             continue;
         }
         const int lead = FLeadIndex[b];
-        char16_t c = 0;
-        if (lead >= 0 && end - p >= 2 && (c = FPairs[lead][p[1]]) != 0) {
-            p += 2;
-        } else if (lead < 0 && (c = FSingle[b]) != 0) {
+        char16_t c;
+        if (lead < 0) {
+            c = FSingle[b];
             ++p;
+        } else if (end - p >= 2 && (c = FPairs[lead][p[1]]) != 0) {
+            p += 2;
         } else {
-            // A broken sequence costs one byte, so the next character is
-            // read again from its own first byte.
-            c = 0xFFFD;
+            c = end - p >= 2 ? FBrokenLead : Replacement;
             ++p;
             known = false;
         }
@@ -67,4 +118,47 @@ bool TwzCp932Table::Decode(QByteArrayView Line, QString &Text) const
     }
     Text.truncate(out - begin);
     return known;
+}
+
+char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(Line.data());
+    const auto *end = p + Line.size();
+    while (p < end) {
+        // ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            std::memcpy(Out, &word, 8);
+            Out += 8;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *Out++ = static_cast<char>(b);
+            ++p;
+            continue;
+        }
+        const int lead = FLeadIndex[b];
+        quint32 packed;
+        if (lead < 0) {
+            packed = FSingleUtf8[b];
+            ++p;
+        } else if (end - p >= 2 && (packed = FPairsUtf8[lead][p[1]]) != 0) {
+            p += 2;
+        } else {
+            packed = PackUtf8(end - p >= 2 ? FBrokenLead : Replacement);
+            ++p;
+        }
+        // Three bytes are always written; the length says how many count.
+        Out[0] = static_cast<char>(packed >> 8);
+        Out[1] = static_cast<char>(packed >> 16);
+        Out[2] = static_cast<char>(packed >> 24);
+        Out += packed & 0xFF;
+    }
+    return Out;
 }

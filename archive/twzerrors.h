@@ -5,21 +5,54 @@
 #include <stdexcept>
 
 // Errors that the archive lets pass to its caller. what() is UTF-8 and holds
-// the text the user is shown.
+// the text the user is shown; the file concerned and the system's reason
+// travel beside it, so no caller has to reopen a file to learn why.
 class TwzError : public std::runtime_error
 {
 public:
-    explicit TwzError(const QString &Message) : std::runtime_error(Message.toStdString()) {}
+    explicit TwzError(const QString &Message, const QString &FileName = QString(),
+                      const QString &Reason = QString())
+        : std::runtime_error(Message.toStdString()), FFileName(FileName), FReason(Reason)
+    {
+    }
     QString Message() const { return QString::fromUtf8(what()); }
+    // The file the error is about; empty when it concerns none.
+    QString FileName() const { return FFileName; }
+    // The system's reason ("Permission denied"); empty when there is none.
+    QString Reason() const { return FReason; }
+    // Set by a caller that knows the file when the thrower did not.
+    void SetFileName(const QString &FileName) { FFileName = FileName; }
+
+private:
+    QString FFileName;
+    QString FReason;
 };
 
-// A number line of an index that is not a 32-bit integer.
+// A number line of an index that is not a 32-bit integer. A long line is
+// quoted by its first QuotedCharacters characters and "…".
 class TwzConvertError : public TwzError
 {
 public:
-    explicit TwzConvertError(const QString &TrimmedLine)
-        : TwzError(QStringLiteral("'%1' は整数ではありません").arg(TrimmedLine))
+    static constexpr qsizetype QuotedCharacters = 200;
+
+    explicit TwzConvertError(const QString &TrimmedLine, const QString &FileName = QString())
+        : TwzError(QStringLiteral("'%1' は整数ではありません").arg(Quote(TrimmedLine)), FileName)
     {
+    }
+
+    // The line cut to QuotedCharacters characters (a surrogate pair is one).
+    static QString Quote(const QString &Line)
+    {
+        qsizetype units = 0;
+        for (qsizetype characters = 0; units < Line.size(); ++characters) {
+            if (characters == QuotedCharacters)
+                return Line.first(units) + QStringLiteral("…");
+            units += Line[units].isHighSurrogate() && units + 1 < Line.size() &&
+                             Line[units + 1].isLowSurrogate()
+                         ? 2
+                         : 1;
+        }
+        return Line;
     }
 };
 
@@ -27,8 +60,8 @@ public:
 class TwzFileOpenError : public TwzError
 {
 public:
-    explicit TwzFileOpenError(const QString &FileName)
-        : TwzError(QStringLiteral("ファイル %1 は開けません").arg(FileName))
+    explicit TwzFileOpenError(const QString &FileName, const QString &Reason = QString())
+        : TwzError(QStringLiteral("ファイル %1 は開けません").arg(FileName), FileName, Reason)
     {
     }
 };
@@ -37,8 +70,8 @@ public:
 class TwzFileCreateError : public TwzError
 {
 public:
-    explicit TwzFileCreateError(const QString &FileName)
-        : TwzError(QStringLiteral("ファイル %1 を作成できません").arg(FileName))
+    explicit TwzFileCreateError(const QString &FileName, const QString &Reason = QString())
+        : TwzError(QStringLiteral("ファイル %1 を作成できません").arg(FileName), FileName, Reason)
     {
     }
 };
@@ -48,11 +81,20 @@ class TwzStreamWriteError : public TwzError
 {
 public:
     explicit TwzStreamWriteError(const QString &Reason = QString())
-        : TwzError(QStringLiteral("ストリームへの書き込みエラー")), FReason(Reason)
+        : TwzError(QStringLiteral("ストリームへの書き込みエラー"), QString(), Reason)
     {
     }
-    QString Reason() const { return FReason; }
+};
 
-private:
-    QString FReason;
+// Memory ran out while reading an index: a clear error instead of an abort.
+// The command-line tool says EnglishText instead.
+class TwzOutOfMemoryError : public TwzError
+{
+public:
+    static constexpr const char *EnglishText = "out of memory";
+
+    explicit TwzOutOfMemoryError(const QString &FileName = QString())
+        : TwzError(QStringLiteral("メモリが足りません"), FileName)
+    {
+    }
 };

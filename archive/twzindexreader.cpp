@@ -1,12 +1,11 @@
 #include "twzindexreader.h"
 
+#include "twzcp932table.h"
 #include "twzerrors.h"
 
 #include <cstring>
 
 namespace {
-
-const QString HeaderName = QStringLiteral("BinaryCombineData");
 
 inline bool IsBlank(char c)
 {
@@ -129,8 +128,80 @@ qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
     const QByteArrayView trimmed = TrimBytes(Line);
     if (const auto value = ParseIntegerBytes(trimmed))
         return *value;
-    throw TwzConvertError(Decoder.Decode(trimmed));
+    // Only what the message quotes is decoded: a line of megabytes must not
+    // cost its size. A character takes at most four bytes.
+    const qsizetype quoted = (TwzConvertError::QuotedCharacters + 1) * 4;
+    throw TwzConvertError(Decoder.Decode(trimmed.first(qMin(trimmed.size(), quoted))));
 }
+
+// "BinaryCombineData" with case ignored, for a name given as UTF-8. No
+// character outside ASCII folds onto one of its letters (only the Kelvin
+// sign and the long s fold onto ASCII, to k and s), so a name with one
+// never matches.
+bool IsHeaderName(QByteArrayView NameUtf8)
+{
+    static constexpr char Folded[] = "binarycombinedata";
+    if (NameUtf8.size() != qsizetype(sizeof(Folded) - 1))
+        return false;
+    for (qsizetype i = 0; i < NameUtf8.size(); ++i) {
+        const char c = NameUtf8[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != Folded[i])
+            return false;
+    }
+    return true;
+}
+
+// Turns trimmed section lines into UTF-8 names, reusing one buffer.
+class SectionNames
+{
+public:
+    SectionNames(QByteArrayView Text, TwzEncoding Requested, TwzLineDecoder &Decoder)
+        : FDecoder(Decoder), FCp932(Decoder.Encoding() == TwzEncoding::Cp932)
+    {
+        // Valid UTF-8 passes through untouched; Auto chose UTF-8 only if the
+        // whole text is valid.
+        FAllValid =
+            !FCp932 && (Requested == TwzEncoding::Auto || TwzLineDecoder::IsValidUtf8(Text));
+    }
+
+    // The name between the brackets of a trimmed line that starts with "[";
+    // false when the line, decoded, does not end with "]".
+    bool Name(QByteArrayView Trimmed, QByteArrayView &NameUtf8)
+    {
+        if (FAllValid || (!FCp932 && TwzLineDecoder::IsValidUtf8(Trimmed))) {
+            if (Trimmed.back() != ']')
+                return false;
+            NameUtf8 = Trimmed.sliced(1, Trimmed.size() - 2);
+            return true;
+        }
+        if (FCp932) {
+            const qsizetype room = TwzCp932Table::MaxUtf8Size(Trimmed.size());
+            if (FBuffer.size() < room)
+                FBuffer.resize(room);
+            char *const begin = FBuffer.data();
+            const char *end = TwzCp932Table::Instance().ToUtf8(Trimmed, begin);
+            // "]" in the output is the byte 0x5D read on its own, never the
+            // trail byte of a character.
+            if (end[-1] != ']')
+                return false;
+            NameUtf8 = QByteArrayView(begin + 1, end - begin - 2);
+            return true;
+        }
+        // UTF-8 asked for, bytes that are not: the decoder's replacements.
+        const QString line = FDecoder.Decode(Trimmed);
+        if (!line.endsWith(QLatin1Char(']')))
+            return false;
+        FBuffer = QStringView(line).sliced(1, line.size() - 2).toUtf8();
+        NameUtf8 = FBuffer;
+        return true;
+    }
+
+private:
+    TwzLineDecoder &FDecoder;
+    const bool FCp932;
+    bool FAllValid = false;
+    QByteArray FBuffer;
+};
 
 } // namespace
 
@@ -164,12 +235,10 @@ std::optional<qint32> TwzIndexReader::ParseInteger(QByteArrayView Trimmed)
 
 TwzIndexContent TwzIndexReader::Parse(QByteArrayView Bytes, TwzEncoding Encoding)
 {
-    QList<TwzCMB::TwzBCDItem> entries;
-    TwzIndexContent content = Walk(Bytes, Encoding, [&entries](const TwzCMB::TwzBCDItem &Item) {
-        // An exact-size copy of the reused name buffer.
-        entries.append(TwzCMB::TwzBCDItem{QString(Item.Name.constData(), Item.Name.size()),
-                                          Item.Offset, Item.Size});
-    });
+    TwzEntryStore entries;
+    TwzIndexContent content =
+        Walk(Bytes, Encoding, [&entries](const TwzEntryView &Entry) { entries.Append(Entry); });
+    entries.Squeeze();
     content.Entries = std::move(entries);
     return content;
 }
@@ -179,6 +248,7 @@ TwzIndexContent TwzIndexReader::Walk(QByteArrayView Bytes, TwzEncoding Encoding,
 {
     const QByteArrayView text = TextBeforeNul(Bytes);
     TwzLineDecoder decoder(text, Encoding);
+    SectionNames names(text, Encoding, decoder);
     TwzIndexContent content;
     content.Encoding = decoder.Encoding();
 
@@ -186,7 +256,7 @@ TwzIndexContent TwzIndexReader::Walk(QByteArrayView Bytes, TwzEncoding Encoding,
     // consumed. Only a line whose first non-blank byte is "[" can be a
     // section, and "[" is never a CP932 lead byte, so the walk jumps from one
     // such line to the next instead of splitting every line.
-    TwzCMB::TwzBCDItem item;
+    TwzEntryView entry;
     const char *data = text.data();
     const qsizetype size = text.size();
     qsizetype from = 0;
@@ -207,26 +277,16 @@ TwzIndexContent TwzIndexReader::Walk(QByteArrayView Bytes, TwzEncoding Encoding,
         cursor.Next(line);
         from = lineStart + line.size();
         const QByteArrayView trimmed = TrimBytes(line);
-        if (trimmed.size() < 2)
+        if (trimmed.size() < 2 || !names.Name(trimmed, entry.NameUtf8))
             continue;
-        QString &name = item.Name;
-        decoder.DecodeInto(trimmed, name);
-        if (name.back() != QLatin1Char(']'))
-            continue;
-        // Cuts the brackets in place, keeping the buffer's capacity for the
-        // next line ("[" is one character in both encodings).
-        QChar *chars = name.data();
-        std::memmove(chars, chars + 1, sizeof(QChar) * static_cast<size_t>(name.size() - 2));
-        name.truncate(name.size() - 2);
         const bool has1 = cursor.Next(next1);
-        if (name.size() == HeaderName.size() &&
-            name.compare(HeaderName, Qt::CaseInsensitive) == 0) {
+        if (IsHeaderName(entry.NameUtf8)) {
             if (has1)
                 content.DataFileLine = decoder.Decode(next1);
         } else if (has1 && cursor.Next(next2)) {
-            item.Offset = ParseNumberLine(next1, decoder);
-            item.Size = ParseNumberLine(next2, decoder);
-            Visit(item);
+            entry.Offset = ParseNumberLine(next1, decoder);
+            entry.Size = ParseNumberLine(next2, decoder);
+            Visit(entry);
         }
     }
     return content;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twzcmb.h"
+#include "twzentrystore.h"
 #include "twzlinedecoder.h"
 
 #include <QByteArrayView>
@@ -14,7 +14,7 @@
 // last header section that is followed by a line.
 struct TwzIndexContent
 {
-    QList<TwzCMB::TwzBCDItem> Entries;
+    TwzEntryStore Entries;
     std::optional<QString> DataFileLine;
     TwzEncoding Encoding = TwzEncoding::Auto; // as resolved
 };
@@ -23,11 +23,13 @@ struct TwzIndexContent
 class TwzIndexReader
 {
 public:
-    // Called for each entry in file order. The item is reused between calls:
+    // Called for each entry in file order. The name lives only for the call:
     // copy what is kept.
-    using TwzEntryVisitor = std::function<void(const TwzCMB::TwzBCDItem &Item)>;
+    using TwzEntryVisitor = std::function<void(const TwzEntryView &Entry)>;
 
-    // Throws TwzConvertError on a number line that is not a 32-bit integer.
+    // Throws TwzConvertError on a number line that is not a 32-bit integer,
+    // quoting at most its first characters. Names come out as UTF-8: CP932
+    // is converted by table, valid UTF-8 is passed through untouched.
     static TwzIndexContent Parse(QByteArrayView Bytes, TwzEncoding Encoding);
     // The same without keeping the entries: Content.Entries stays empty.
     static TwzIndexContent Walk(QByteArrayView Bytes, TwzEncoding Encoding,

@@ -25,7 +25,8 @@ TwzSafePath TwzSafePath::Refused(const QString &Reason)
 TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
 {
     for (const QChar c : Name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        // C0, DEL and C1 alike: none of them belongs in a file name.
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             return Refused(QStringLiteral("the name contains a control character"));
     }
     // "\\server\share" and "\\?\C:\" are checked before the plain leading

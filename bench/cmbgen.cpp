@@ -2,11 +2,12 @@
 // [MIN, MAX] bytes, names spread over nested folders, and optionally the same
 // files as a plain folder tree (for tar and cp to work on).
 //
-//   cmb-bench-gen [--tree] [--no-data] OUTDIR COUNT MIN MAX
+//   cmb-bench-gen [--tree] [--no-data] [--utf8] OUTDIR COUNT MIN MAX
 //
 // OUTDIR/archive.cmb (CP932, CR LF, as Japanese Windows writes it) and
 // OUTDIR/archive.bin; with --tree also OUTDIR/tree/...; with --no-data the data
-// file stays empty (enough for listing and opening an index).
+// file stays empty (enough for listing and opening an index); with --utf8 the
+// same Japanese names are written in UTF-8.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -46,9 +47,10 @@ int main(int argc, char *argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool tree = args.removeAll(QStringLiteral("--tree")) > 0;
     const bool noData = args.removeAll(QStringLiteral("--no-data")) > 0;
+    const bool utf8 = args.removeAll(QStringLiteral("--utf8")) > 0;
     if (args.size() != 4)
-        return Fail(
-            QStringLiteral("usage: cmb-bench-gen [--tree] [--no-data] OUTDIR COUNT MIN MAX"));
+        return Fail(QStringLiteral(
+            "usage: cmb-bench-gen [--tree] [--no-data] [--utf8] OUTDIR COUNT MIN MAX"));
     const QString out = args[0];
     const qint64 count = args[1].toLongLong();
     const qint64 minSize = args[2].toLongLong();
@@ -64,7 +66,7 @@ int main(int argc, char *argv[])
         !data.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(QStringLiteral("cannot write into %1").arg(out));
 
-    QStringEncoder cp932("windows-31j");
+    QStringEncoder cp932(utf8 ? "UTF-8" : "windows-31j");
     std::mt19937_64 random(20261211);
     std::uniform_int_distribution<qint64> sizes(minSize, maxSize);
     QByteArray block(1 << 20, '\0');

@@ -1,22 +1,39 @@
 // Times the steps that grow with the number of entries:
 //   cmb-index-lookup INDEX [--extract]
-// loading, listing the names, looking every name up, and with --extract
-// copying every entry by name into memory, as writing all of them out does.
+// loading, building the name lookup, listing the names, looking every name
+// up, and with --extract copying every entry by name into memory, as writing
+// all of them out does. On stdout, for bench/run.sh:
+//   core_seconds S       load + lookup built
+//   bytes_per_entry B    resident memory the loaded entries added, per entry
+//   bytes_with_lookup B  the same with the lookup built
 
 #include "twzcmb.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 void Report(const char *Step, QElapsedTimer &Timer, qsizetype Count)
 {
-    std::fprintf(stderr, "%-14s %8lld ms  (%lld entries)\n", Step,
-                 static_cast<long long>(Timer.restart()), static_cast<long long>(Count));
+    std::fprintf(stderr, "%-14s %8.1f ms  (%lld entries)\n", Step, Timer.nsecsElapsed() / 1e6,
+                 static_cast<long long>(Count));
+    Timer.restart();
+}
+
+// Resident bytes of this process.
+qint64 Resident()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
 
 } // namespace
@@ -31,14 +48,27 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        QElapsedTimer timer;
+        const qint64 before = Resident();
+        QElapsedTimer timer, total;
         timer.start();
+        total.start();
         TwzCMB archive;
         if (!archive.LoadIndex(args[1])) {
             std::fprintf(stderr, "cmb-index-lookup: %s: no such file\n", qPrintable(args[1]));
             return 1;
         }
-        Report("load", timer, archive.Items().size());
+        const qsizetype count = archive.Count();
+        Report("load", timer, count);
+        const qint64 loaded = Resident();
+        archive.PrepareLookup();
+        Report("build lookup", timer, count);
+        const double coreSeconds = total.nsecsElapsed() / 1e9;
+        const qint64 withLookup = Resident();
+        const double per = count ? 1.0 / double(count) : 0;
+        std::printf("core_seconds %.4f\nbytes_per_entry %.1f\nbytes_with_lookup %.1f\n",
+                    coreSeconds, double(loaded - before) * per, double(withLookup - before) * per);
+        std::fprintf(stderr, "held by the archive with its lookup: %.1f B per entry\n",
+                     double(archive.MemoryUse()) * per);
 
         QStringList names;
         archive.GetItemNames(names);
@@ -47,11 +77,7 @@ int main(int argc, char *argv[])
         qsizetype found = 0;
         for (const QString &name : names)
             found += archive.FindItem(name) >= 0;
-        Report("first lookup", timer, found);
-        found = 0;
-        for (const QString &name : names)
-            found += archive.FindItem(name) >= 0;
-        Report("lookup again", timer, found);
+        Report("lookup all", timer, found);
 
         if (args.size() == 3) {
             QBuffer buffer;

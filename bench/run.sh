@@ -77,10 +77,48 @@ row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_cp" "cp" MiB
 row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_tar" "GNU tar -xf" MiB
 rm -rf "$out"
 
-echo "== 3. list 1,000,000 entries" >&2
-ours=$(median true "$tool list $work/huge/archive.cmb > /dev/null")
-wcl=$(median true "wc -l $work/huge/archive.cmb > /dev/null")
-row "list 1,000,000 entries" "$ours" "$wcl" "wc -l of the index" s
+echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
+lookup=$bin/bench/cmb-index-lookup
+# wall seconds of one run of a shell command
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  eval "$1"
+  end=$(date +%s%N)
+  echo "scale=6; ($end - $start) / 1000000000" | bc
+}
+# interleaved NAME PEERNAME OURS PEER: rounds alternate the two commands;
+# the row holds the median times and the median of the per-round ratios
+interleaved() {
+  local i a b
+  : >"$work/pairs"
+  eval "$3"; eval "$4" # warm-up
+  for ((i = 0; i < runs; i++)); do
+    a=$(elapsed "$3"); b=$(elapsed "$4")
+    echo "$a $b" >>"$work/pairs"
+  done
+  rows+=("$1|$(sort -n -k1 "$work/pairs" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')|$(
+    sort -n -k2 "$work/pairs" | awk '{v[NR]=$2} END {print v[int((NR+1)/2)]}')|$2|s|$(
+    awk '{print $1 / $2}' "$work/pairs" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')")
+}
+disk=$(mktemp -d "${BENCH_DISK:-$PWD/build}/cmbbench-disk.XXXXXX")
+trap 'rm -rf "$work" "$disk"' EXIT
+for where in "$work" "$disk"; do
+  wfs=$(df -T "$where" | awk 'NR==2 {print $2}')
+  "$gen" --no-data "$where/sj" 1000000 0 8192
+  "$gen" --no-data --utf8 "$where/u8" 1000000 0 8192
+  interleaved "list 1,000,000 CP932 entries ($wfs)" "iconv -f cp932 -t utf-8" \
+    "$tool list $where/sj/archive.cmb >/dev/null" "iconv -f cp932 -t utf-8 $where/sj/archive.cmb >/dev/null"
+  interleaved "list 1,000,000 UTF-8 entries ($wfs)" "wc -l of the index" \
+    "$tool list $where/u8/archive.cmb >/dev/null" "wc -l $where/u8/archive.cmb >/dev/null"
+  : >"$work/core"
+  for ((i = 0; i < runs; i++)); do "$lookup" "$where/sj/archive.cmb" 2>/dev/null >>"$work/core"; done
+  med() { awk -v k="$1" '$1 == k {print $2}' "$work/core" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+  row "core: load 1,000,000 entries + build the lookup ($wfs)" "$(med core_seconds)" "" "" s
+  row "memory per loaded entry ($wfs)" "$(med bytes_per_entry)" "" "" B
+  row "memory per loaded entry with the lookup ($wfs)" "$(med bytes_with_lookup)" "" "" B
+  rm -rf "$where/sj" "$where/u8"
+done
 
 if [ -x "$window" ]; then
   echo "== 4. the window" >&2
@@ -112,9 +150,9 @@ echo
 printf '| %s | %s | %s | %s | %s |\n' "figure" "cmbViewer" "peer" "peer's figure" "ratio"
 printf '|---|---|---|---|---|\n'
 for r in "${rows[@]}"; do
-  IFS='|' read -r name ours peer peername unit <<<"$r"
+  IFS='|' read -r name ours peer peername unit ratio <<<"$r"
   if [ -n "$peer" ]; then
-    ratio=$(echo "scale=4; $ours / $peer" | bc)
+    [ -n "$ratio" ] || ratio=$(echo "scale=4; $ours / $peer" | bc)
     printf '| %s | %.3f %s | %s | %.3f %s | %.2f |\n' "$name" "$ours" "$unit" "$peername" "$peer" "$unit" "$ratio"
   else
     printf '| %s | %.3f %s | | | |\n' "$name" "$ours" "$unit"

@@ -1,16 +1,18 @@
 #include "tcmbtool.h"
 
-#include "twznamematcher.h"
 #include "tprogressline.h"
 #include "tstdoutwriter.h"
 #include "twzerrors.h"
+#include "twznamematcher.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -220,20 +222,22 @@ bool TCmbTool::ReadOptions(const QCommandLineParser &Parser, TwzEncoding &Encodi
 bool TCmbTool::LoadWith(const std::function<bool()> &Load)
 {
     // The core's message, with the system's reason where there is one.
-    auto openFailed = [this]() {
-        QString why;
-        TwzRegularFile file;
-        file.Open(FIndexName, &why);
-        const QString message = TwzFileOpenError(FIndexName).Message();
-        Complain(why.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, why));
+    auto openFailed = [](const TwzFileOpenError &Error) {
+        Complain(Error.Reason().isEmpty()
+                     ? Error.Message()
+                     : QStringLiteral("%1 (%2)").arg(Error.Message(), Error.Reason()));
     };
     try {
         if (!Load()) {
-            openFailed();
+            openFailed(TwzFileOpenError(FIndexName, QString::fromLocal8Bit(std::strerror(ENOENT))));
             return false;
         }
-    } catch (const TwzFileOpenError &) {
-        openFailed();
+    } catch (const TwzFileOpenError &e) {
+        openFailed(e);
+        return false;
+    } catch (const TwzOutOfMemoryError &) {
+        Complain(QStringLiteral("%1: %2").arg(FIndexName,
+                                              QLatin1String(TwzOutOfMemoryError::EnglishText)));
         return false;
     } catch (const TwzError &e) {
         Complain(QStringLiteral("%1: %2").arg(FIndexName, e.Message()));
@@ -258,14 +262,16 @@ int TCmbTool::List(const QCommandLineParser &Parser)
     // The index is walked, not loaded: a million entries need no list in
     // memory, and output starts at once.
     TStdoutWriter out;
-    auto visit = [&](const TwzCMB::TwzBCDItem &Item) {
+    // Names come from the core as UTF-8 bytes (CP932 converted by table):
+    // no QString per entry.
+    auto visit = [&](const TwzEntryView &Entry) {
         if (longList) {
-            out.Append(QByteArray::number(Item.Offset));
+            out.Append(QByteArray::number(Entry.Offset));
             out.Append('\t');
-            out.Append(QByteArray::number(Item.Size));
+            out.Append(QByteArray::number(Entry.Size));
             out.Append('\t');
         }
-        out.AppendUtf8(Item.Name);
+        out.Append(Entry.NameUtf8);
         out.Append('\n');
     };
     if (!LoadWith([&] { return TwzCMB::ScanIndex(FIndexName, encoding, visit); })) {
@@ -317,7 +323,7 @@ int TCmbTool::Extract(const QCommandLineParser &Parser)
     const bool quiet = Parser.isSet(QStringLiteral("quiet"));
 
     // The chosen entries in index order, each with its own bytes.
-    const QList<TwzCMB::TwzBCDItem> &items = FArchive.Items();
+    const auto items = FArchive.Items();
     const QStringList names = Parser.positionalArguments().mid(1);
     std::vector<qsizetype> chosen;
     TwzNameMatcher matcher(names);
@@ -412,7 +418,7 @@ int TCmbTool::Verify(const QCommandLineParser &Parser)
             problem(QStringLiteral("%1: %2").arg(dataFileName, why));
     }
 
-    const QList<TwzCMB::TwzBCDItem> &items = FArchive.Items();
+    const auto items = FArchive.Items();
     for (const TwzCMB::TwzBCDItem &item : items) {
         const QString name = Printable(item.Name);
         const TwzSafePath path = TwzSafePath::FromEntryName(item.Name);

@@ -66,8 +66,10 @@ void CompareWithReference(QByteArrayView Bytes, TwzEncoding Encoding)
     const TReference expected = ReadPlainly(Bytes, Encoding);
     TReference actual;
     try {
-        TwzIndexContent content = TwzIndexReader::Parse(Bytes, Encoding);
-        actual.Entries = content.Entries;
+        const TwzIndexContent content = TwzIndexReader::Parse(Bytes, Encoding);
+        for (qsizetype i = 0; i < content.Entries.Count(); ++i)
+            actual.Entries.append(TwzCMB::TwzBCDItem{
+                content.Entries.Name(i), content.Entries.Offset(i), content.Entries.Size(i)});
         actual.DataFileLine = content.DataFileLine;
     } catch (const TwzConvertError &e) {
         actual.Error = e.Message();
@@ -104,13 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         CompareWithReference(bytes, encoding);
 
     // The table decoder must agree with the system's converter wherever it
-    // claims to know the bytes, but for the three control characters that the
-    // converter's IBM table swaps (0x1A, 0x1C, 0x7F), which Windows keeps.
+    // claims to know the bytes, but where Windows is followed instead: the
+    // three control characters that the converter's IBM table swaps (0x1A,
+    // 0x1C, 0x7F) and the single bytes with no character (0x80, 0xA0, 0xFD
+    // to 0xFF; they may also be trail bytes, so any occurrence is left out).
+    // Its UTF-8 output is the same text.
     static QStringDecoder cp932("windows-31j", QStringDecoder::Flag::Stateless |
                                                    QStringDecoder::Flag::ConvertInitialBom);
+    const TwzCp932Table &table = TwzCp932Table::Instance();
     QString fromTable;
-    if (!bytes.contains('\x1a') && !bytes.contains('\x1c') && !bytes.contains('\x7f') &&
-        TwzCp932Table::Instance().Decode(bytes, fromTable) && fromTable != cp932.decode(bytes))
+    const bool known = table.Decode(bytes, fromTable);
+    bool windowsOwn = false;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        windowsOwn = windowsOwn || b == 0x1a || b == 0x1c || b == 0x7f || b == 0x80 || b == 0xa0 ||
+                     b >= 0xfd;
+    }
+    if (known && !windowsOwn && fromTable != cp932.decode(bytes))
+        abort();
+    QByteArray utf8(TwzCp932Table::MaxUtf8Size(bytes.size()), '\0');
+    utf8.truncate(table.ToUtf8(bytes, utf8.data()) - utf8.data());
+    if (utf8 != fromTable.toUtf8())
         abort();
 
     static const QString folder = TFuzzSandbox::Folder();

@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -199,6 +200,9 @@ void TfrmMain::Guarded(const std::function<void()> &Body)
         return;
     try {
         Body();
+    } catch (const std::bad_alloc &) {
+        // Memory that ran out outside the core says so as the core does.
+        FSeam.ShowError(this, TwzApplication::ErrorDisplayText(TwzOutOfMemoryError()));
     } catch (const std::exception &Error) {
         FSeam.ShowError(this, TwzApplication::ErrorDisplayText(Error));
     } catch (...) {

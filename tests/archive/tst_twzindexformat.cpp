@@ -167,9 +167,9 @@ void TestTwzIndexFormat::parse()
 
     // Streaming the index sees the same entries.
     QByteArrayList scanned;
-    QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzCMB::TwzBCDItem &Item) {
-        scanned += Item.Name.toUtf8() + '|' + QByteArray::number(Item.Offset) + '|' +
-                   QByteArray::number(Item.Size);
+    QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
+        scanned += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
+                   QByteArray::number(Entry.Size);
     }));
     QCOMPARE(scanned, entries);
 }
@@ -257,6 +257,28 @@ void TestTwzIndexFormat::badNumbers_data()
                                     << QStringLiteral("'ソ表' は整数ではありません");
     QTest::newRow("after good entries") << JoinLines({"[a]", "1", "2", "[b]", "3", "4x"})
                                         << QStringLiteral("'4x' は整数ではありません");
+
+    // A long line is quoted by its first 200 characters and "…", so that a
+    // line of megabytes makes neither a huge message nor a long wait.
+    auto repeated = [](const QString &Unit, int Count) {
+        QString text;
+        for (int i = 0; i < Count; ++i)
+            text += Unit;
+        return text;
+    };
+    const QString digits200 = repeated(QStringLiteral("9"), 200);
+    bad("200 characters quoted whole", digits200.toUtf8(), digits200);
+    bad("201 characters cut", repeated(QStringLiteral("9"), 201).toUtf8(),
+        digits200 + QStringLiteral("…"));
+    bad("10 MB line cut", QByteArray(10 << 20, '7'),
+        repeated(QStringLiteral("7"), 200) + QStringLiteral("…"));
+    bad("UTF-8 line cut by characters", repeated(QStringLiteral("１"), 300).toUtf8(),
+        repeated(QStringLiteral("１"), 200) + QStringLiteral("…"));
+    bad("surrogate pairs kept whole", repeated(QStringLiteral("😀"), 201).toUtf8(),
+        repeated(QStringLiteral("😀"), 200) + QStringLiteral("…"));
+    QTest::newRow("CP932 line cut by characters")
+        << JoinLines({"[a]", QByteArray("\x83\x5c").repeated(250), "1"})
+        << QStringLiteral("'%1…' は整数ではありません").arg(repeated(QStringLiteral("ソ"), 200));
 }
 
 void TestTwzIndexFormat::badNumbers()
@@ -274,9 +296,10 @@ void TestTwzIndexFormat::badNumbers()
     } catch (const TwzConvertError &e) {
         QCOMPARE(QString::fromUtf8(e.what()), message);
         QCOMPARE(e.Message(), message);
+        QCOMPARE(e.FileName(), path);
     }
-    QVERIFY_THROWS_EXCEPTION(TwzConvertError, TwzCMB::ScanIndex(path, TwzEncoding::Auto,
-                                                                [](const TwzCMB::TwzBCDItem &) {}));
+    QVERIFY_THROWS_EXCEPTION(
+        TwzConvertError, TwzCMB::ScanIndex(path, TwzEncoding::Auto, [](const TwzEntryView &) {}));
 }
 
 void TestTwzIndexFormat::encodings_data()
@@ -308,6 +331,14 @@ void TestTwzIndexFormat::encodings_data()
         << QByteArray("ソ") << TwzEncoding::Cp932 << QStringLiteral("繧ｽ") << TwzEncoding::Cp932;
     QTest::newRow("shift-jis bytes told utf-8") << QByteArray("\x83\x5c") << TwzEncoding::Utf8
                                                 << QStringLiteral("\ufffd\\") << TwzEncoding::Utf8;
+    // Bytes with no character decode as Windows decodes them, not as U+001A.
+    QTest::newRow("shift-jis A0 and FD") << QByteArray("\x83\x5c\xa0\xfd") << TwzEncoding::Auto
+                                         << QStringLiteral("ソ\uf8f0\uf8f1") << TwzEncoding::Cp932;
+    QTest::newRow("shift-jis 80") << QByteArray("a\x80") << TwzEncoding::Cp932
+                                  << QStringLiteral("a\u0080") << TwzEncoding::Cp932;
+    // A trail byte 0x5D is not the closing bracket.
+    QTest::newRow("shift-jis trail byte ]") << QByteArray("\x83\x5d]") << TwzEncoding::Auto
+                                            << QStringLiteral("ゾ]") << TwzEncoding::Cp932;
 }
 
 void TestTwzIndexFormat::encodings()

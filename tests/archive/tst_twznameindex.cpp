@@ -1,6 +1,7 @@
 // The name lookup against a plain reference: for many names, some equal
 // with case ignored, every name finds its first entry and the chain of equal
 // names runs in index order.
+#include "twzentrystore.h"
 #include "twznameindex.h"
 
 #include <QHash>
@@ -22,29 +23,40 @@ void TstTwzNameIndex::MatchesReference_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("distinct"); // names are drawn from this many
-    QTest::newRow("empty") << 0 << 1;
-    QTest::newRow("one") << 1 << 1;
-    QTest::newRow("all equal") << 500 << 1;
-    QTest::newRow("many duplicates") << 20000 << 300;
-    QTest::newRow("mostly distinct") << 20000 << 1000000;
+    QTest::addColumn<QStringList>("spellings");
+    const QStringList ascii{QStringLiteral("フォルダ%1\\File%2.TXT"),
+                            QStringLiteral("フォルダ%1\\file%2.txt"),
+                            QStringLiteral("フォルダ%1\\FILE%2.Txt")};
+    // Letters outside ASCII that have a case, and characters outside the
+    // basic plane, hashed from UTF-8 and from UTF-16 alike.
+    const QStringList wide{QStringLiteral("ΣΟΦΊΑ%1\\ＡＢＣ%2😀"),
+                           QStringLiteral("σοφία%1\\ａｂｃ%2😀"), QStringLiteral("ÄÖÜ%1\\Ωmega%2𝒜")};
+    QTest::newRow("empty") << 0 << 1 << ascii;
+    QTest::newRow("one") << 1 << 1 << ascii;
+    QTest::newRow("all equal") << 500 << 1 << ascii;
+    QTest::newRow("many duplicates") << 20000 << 300 << ascii;
+    QTest::newRow("mostly distinct") << 20000 << 1000000 << ascii;
+    QTest::newRow("wide letters") << 20000 << 300 << wide;
+    // Enough names for the hashes to be computed on two threads.
+    QTest::newRow("large") << 200000 << 150000 << ascii;
 }
 
 void TstTwzNameIndex::MatchesReference()
 {
     QFETCH(int, count);
     QFETCH(int, distinct);
+    QFETCH(QStringList, spellings);
     std::mt19937 random(count);
-    const QStringList spellings{QStringLiteral("フォルダ%1\\File%2.TXT"),
-                                QStringLiteral("フォルダ%1\\file%2.txt"),
-                                QStringLiteral("フォルダ%1\\FILE%2.Txt")};
     QStringList names;
     for (int i = 0; i < count; ++i) {
         const int n = static_cast<int>(random() % static_cast<unsigned>(distinct));
         names << spellings[static_cast<int>(random() % 3)].arg(n % 97).arg(n);
     }
-    const auto nameAt = [&names](qsizetype i) { return QStringView(names[i]); };
+    TwzEntryStore store;
+    for (const QString &name : std::as_const(names))
+        store.Append(TwzEntryView{name.toUtf8(), 0, 0});
     TwzNameIndex index;
-    index.Build(names.size(), nameAt);
+    index.Build(store);
 
     QHash<QString, QList<qsizetype>> reference;
     for (qsizetype i = 0; i < names.size(); ++i)
@@ -52,12 +64,12 @@ void TstTwzNameIndex::MatchesReference()
 
     for (auto it = reference.cbegin(); it != reference.cend(); ++it) {
         QList<qsizetype> chain;
-        for (qsizetype i = index.Find(names[it.value().first()].toUpper(), nameAt); i >= 0;
+        for (qsizetype i = index.Find(names[it.value().first()].toUpper(), store); i >= 0;
              i = index.Next(i))
             chain.append(i);
         QCOMPARE(chain, it.value());
     }
-    QCOMPARE(index.Find(QStringLiteral("no such name"), nameAt), qsizetype(-1));
+    QCOMPARE(index.Find(QStringLiteral("no such name"), store), qsizetype(-1));
 }
 
 QTEST_GUILESS_MAIN(TstTwzNameIndex)

@@ -74,6 +74,11 @@ void TstTwzSafePath::MapsNames_data()
     unsafe("newline", QStringLiteral("a\nb"));
     unsafe("delete", QStringLiteral("a\x7f"));
     unsafe("nul", QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")));
+    // C1 controls: U+0080 is what the CP932 byte 0x80 decodes to, U+009B
+    // starts a terminal escape.
+    unsafe("C1 first", QStringLiteral("a\u0080b"));
+    unsafe("C1 escape", QStringLiteral("img\\\u009b2Jx.png"));
+    unsafe("C1 last", QStringLiteral("a\u009f"));
 }
 
 void TstTwzSafePath::MapsNames()

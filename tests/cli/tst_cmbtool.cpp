@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -75,6 +76,8 @@ private slots:
     void ListCp932Index_data();
     void ListCp932Index();
     void ListToFullDisk();
+    void IndexOutOfMemory_data();
+    void IndexOutOfMemory();
     void Extract_data();
     void Extract();
     void ExtractKeepExisting_data();
@@ -275,6 +278,48 @@ void TstCmbTool::ListToFullDisk()
     QVERIFY2(run.Err.startsWith("cmbtool: standard output: "), run.Err.constData());
 }
 
+void TstCmbTool::IndexOutOfMemory_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("list") << QStringLiteral("list");
+    QTest::newRow("verify") << QStringLiteral("verify");
+}
+
+// With its address space capped, an index too large for it is a clear error
+// and exit status 2, not an abort.
+void TstCmbTool::IndexOutOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any cap");
+#endif
+    QFETCH(QString, command);
+    {
+        QFile file(Path(QStringLiteral("big.cmb")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("[entry.txt]\n1\n2\n").repeated(1 << 16);
+        for (int i = 0; i < 128; ++i) // 128 MiB
+            QCOMPARE(file.write(block), block.size());
+    }
+    auto capped = [this](const QStringList &Arguments) {
+        QProcess process;
+        process.setWorkingDirectory(FDir->path());
+        process.setChildProcessModifier([] {
+            const rlimit cap{rlim_t(160) << 20, rlim_t(160) << 20};
+            ::setrlimit(RLIMIT_AS, &cap);
+        });
+        process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
+        process.waitForFinished(60000);
+        return std::make_pair(process.exitStatus() == QProcess::NormalExit ? process.exitCode()
+                                                                           : -1,
+                              process.readAllStandardError());
+    };
+    // The cap leaves the program room to start.
+    QCOMPARE(capped({QStringLiteral("--version")}).first, 0);
+    const auto [code, err] = capped({command, QStringLiteral("big.cmb")});
+    QCOMPARE(code, 2);
+    QCOMPARE(err, QByteArray("cmbtool: big.cmb: out of memory\n"));
+}
+
 void TstCmbTool::Extract_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -394,8 +439,9 @@ void TstCmbTool::BadIndex_data()
     QTest::addColumn<QString>("message");
     const QByteArray badNumber = "[BinaryCombineData]\r\nx.bin\r\n\r\n[a.txt]\r\n12z\r\n1\r\n";
     for (const char *command : {"list", "extract", "cat", "verify"}) {
-        QTest::addRow("%s, missing", command)
-            << QString::fromLatin1(command) << QByteArray() << QStringLiteral("は開けません");
+        QTest::addRow("%s, missing", command) << QString::fromLatin1(command) << QByteArray()
+                                              << QStringLiteral("ファイル x.cmb は開けません (%1)")
+                                                     .arg(QString::fromLocal8Bit(strerror(ENOENT)));
         QTest::addRow("%s, bad number", command) << QString::fromLatin1(command) << badNumber
                                                  << QStringLiteral("'12z' は整数ではありません");
     }
