@@ -1,0 +1,64 @@
+#pragma once
+
+#include "twzregularfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class TwzCMB;
+
+// Where one entry's bytes lie. Copied out of the archive on the archive's
+// thread, so that another thread can read the entry while the archive is
+// reloaded or goes away.
+struct TwzEntryRange
+{
+    QString DataFileName;
+    qint64 Offset = 0;
+    qint64 Size = 0;
+};
+
+// Bounded reads of one entry, for a look inside without writing it out. The
+// data file is opened and checked as extraction does: a shared lock, the
+// entry's range against the file's size, a short read as an error.
+class TwzEntryReader
+{
+public:
+    enum class TwzStatus { Done, Failed, Stopped };
+
+    // Bytes are read in pieces of this size, with a look at Stop between them.
+    static constexpr qint64 ChunkSize = 4 << 20;
+
+    // The range of entry Index; false with a reason when there is no such entry.
+    static bool Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
+                      QString *Reason = nullptr);
+
+    // Opens the data file for reading Size bytes at Offset: false with a reason
+    // when the index names no data file, the range is negative, the file cannot
+    // be opened or locked, or the range lies beyond its end.
+    static bool OpenChecked(const QString &DataFileName, qint64 Offset, qint64 Size,
+                            TwzRegularFile &File, QString *Reason = nullptr);
+
+    // Opens the entry's data file and keeps it open and locked until Close or
+    // the reader goes.
+    bool Open(const TwzEntryRange &Range, QString *Reason = nullptr);
+    void Close() { FFile.Close(); }
+    qint64 EntrySize() const { return FRange.Size; }
+
+    // Makes Bytes the entry's first min(Limit, EntrySize()) bytes. Bytes it
+    // already holds are taken as the entry's start and not read again, so a
+    // caller can look at a head first and read more later. Stop, when given,
+    // is asked between chunks; a stopped read keeps what it has, a failed one
+    // leaves Bytes empty.
+    TwzStatus ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason = nullptr,
+                       const std::function<bool()> &Stop = {}) const;
+
+    // Entry Index's first min(Limit, size) bytes in one call.
+    static bool Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes,
+                     QString *Reason = nullptr);
+
+private:
+    TwzEntryRange FRange;
+    TwzRegularFile FFile;
+};
