@@ -1,0 +1,441 @@
+#include "tpreviewdecoder.h"
+#include "tpreviewpane.h"
+#include "tviewerfixture.h"
+#include "twzcmb.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TKind = TPreviewContent::TKind;
+Q_DECLARE_METATYPE(TKind)
+Q_DECLARE_METATYPE(TPreviewEncoding)
+
+namespace {
+
+// A small picture in Format, made here so that no fixture file is needed.
+QByteArray Picture(const char *Format, QSize Size = QSize(3, 2))
+{
+    QImage image(Size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, Format).write(image))
+        qFatal("cannot write a %s picture", Format);
+    return bytes;
+}
+
+// The smallest GIF: 1 x 1, one colour (Qt reads GIF but does not write it).
+const QByteArray TinyGif = QByteArray::fromHex(
+    "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+
+const QString Japanese = QStringLiteral("日本語のテキスト\nabc");
+
+QByteArray Encoded(const char *Name, const QString &Text)
+{
+    QStringEncoder encoder(Name);
+    return encoder.encode(Text);
+}
+
+} // namespace
+
+class TstTPreviewPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void DetectsTheKind_data();
+    void DetectsTheKind();
+    void TextCutInsideACharacter_data();
+    void TextCutInsideACharacter();
+    void ScalesPicturesDownNeverUp_data();
+    void ScalesPicturesDownNeverUp();
+    void HexDump_data();
+    void HexDump();
+
+    void ShowsEachKindInThePane_data();
+    void ShowsEachKindInThePane();
+    void UnreadableEntryShowsTheReason();
+    void StaleResultIsDropped();
+    void EncodingBoxChangesTheDecoding();
+    void LongTextIsCutWithANote();
+    void ReloadedArchiveIsNotReadBehindTheWindow();
+
+private:
+    // Opens an archive of Entries in the pane and waits until Index shows.
+    bool Show(const QList<TFixtureEntry> &Entries, int Index);
+    QString Info() const
+    {
+        return FPane->findChild<QLabel *>(QStringLiteral("lblPreviewInfo"))->text();
+    }
+    QWidget *Page() const
+    {
+        return FPane->findChild<QStackedWidget *>(QStringLiteral("stkPreview"))->currentWidget();
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TPreviewPane> FPane;
+    TwzCMB FArchive;
+};
+
+void TstTPreviewPane::init()
+{
+    FPane.reset(); // waits for its worker
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FPane = std::make_unique<TPreviewPane>();
+    FPane->resize(400, 300);
+    FPane->show();
+}
+
+bool TstTPreviewPane::Show(const QList<TFixtureEntry> &Entries, int Index)
+{
+    const QString index = WriteEntries(FDir->path(), QStringLiteral("a.cmb"), Entries);
+    if (index.isEmpty() || !FArchive.LoadIndex(index))
+        return false;
+    FPane->SetArchive(&FArchive);
+    QSignalSpy shown(FPane.get(), &TPreviewPane::Shown);
+    FPane->ShowEntry(Index);
+    return (!shown.isEmpty() || shown.wait(5000)) && shown.last().at(0).toInt() == Index;
+}
+
+void TstTPreviewPane::DetectsTheKind_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TPreviewEncoding>("chosen");
+    QTest::addColumn<TKind>("kind");
+    QTest::addColumn<TPreviewEncoding>("used");
+    QTest::addColumn<QString>("text"); // the decoded text, or the picture's format
+
+    const auto Auto = TPreviewEncoding::Auto;
+    const auto Sjis = TPreviewEncoding::ShiftJis;
+    const auto Utf8 = TPreviewEncoding::Utf8;
+    const auto Utf16 = TPreviewEncoding::Utf16Le;
+    const auto Euc = TPreviewEncoding::EucJp;
+
+    QTest::newRow("png") << Picture("png") << Auto << TKind::Image << Auto << "png";
+    QTest::newRow("jpeg") << Picture("jpeg") << Auto << TKind::Image << Auto << "jpeg";
+    QTest::newRow("bmp") << Picture("bmp") << Auto << TKind::Image << Auto << "bmp";
+    QTest::newRow("gif") << TinyGif << Auto << TKind::Image << Auto << "gif";
+    if (QImageReader::supportedImageFormats().contains("webp") &&
+        QImageWriter::supportedImageFormats().contains("webp"))
+        QTest::newRow("webp") << Picture("webp") << Auto << TKind::Image << Auto << "webp";
+    QTest::newRow("picture whatever the encoding")
+        << Picture("png") << Euc << TKind::Image << Auto << "png";
+
+    QTest::newRow("ascii") << QByteArray("plain\r\ntext") << Auto << TKind::Text << Utf8
+                           << "plain\r\ntext";
+    QTest::newRow("empty") << QByteArray() << Auto << TKind::Text << Utf8 << "";
+    QTest::newRow("utf-8") << Japanese.toUtf8() << Auto << TKind::Text << Utf8 << Japanese;
+    QTest::newRow("utf-8 with bom")
+        << "\xEF\xBB\xBF" + Japanese.toUtf8() << Auto << TKind::Text << Utf8 << Japanese;
+    QTest::newRow("shift_jis by itself")
+        << Encoded("Shift_JIS", Japanese) << Auto << TKind::Text << Sjis << Japanese;
+    QTest::newRow("utf-16le after its mark")
+        << "\xFF\xFE" + Encoded("UTF-16LE", Japanese) << Auto << TKind::Text << Utf16 << Japanese;
+    QTest::newRow("utf-16le chosen")
+        << Encoded("UTF-16LE", Japanese) << Utf16 << TKind::Text << Utf16 << Japanese;
+    QTest::newRow("euc-jp chosen")
+        << Encoded("EUC-JP", Japanese) << Euc << TKind::Text << Euc << Japanese;
+    QTest::newRow("shift_jis chosen")
+        << Encoded("Shift_JIS", Japanese) << Sjis << TKind::Text << Sjis << Japanese;
+    // Text-like formats that image plugins claim stay text.
+    QTest::newRow("xpm header") << QByteArray("/* XPM */\nstatic char *x[] = {};\n") << Auto
+                                << TKind::Text << Utf8 << "/* XPM */\nstatic char *x[] = {};\n";
+    QTest::newRow("pbm header") << QByteArray("P1\n1 1\n0\n") << Auto << TKind::Text << Utf8
+                                << "P1\n1 1\n0\n";
+
+    QTest::newRow("nul early") << QByteArray("text\0more", 9) << Auto << TKind::Binary << Auto
+                               << "";
+    QTest::newRow("nul after the first 8 KiB")
+        << QByteArray(9000, 'a') + QByteArray(1, '\0') << Auto << TKind::Text << Utf8
+        << QString(9000, QLatin1Char('a')) + QChar(0);
+    QTest::newRow("utf-16 zero unit early")
+        << QByteArray("a\0\0\0b\0", 6) << Utf16 << TKind::Binary << Auto << "";
+    QTest::newRow("invalid in utf-8 and shift_jis")
+        << QByteArray("\xE9\xFF\x82\x20 text") << Auto << TKind::Binary << Auto << "";
+    QTest::newRow("shift_jis chosen as utf-8")
+        << Encoded("Shift_JIS", Japanese) << Utf8 << TKind::Binary << Auto << "";
+    QTest::newRow("utf-16le, odd length")
+        << QByteArray("a\0b\0c", 5) << Utf16 << TKind::Binary << Auto << "";
+    QTest::newRow("utf-16le, lone surrogate") << QByteArray("a\0\x00\xD8"
+                                                            "b\0",
+                                                            6)
+                                              << Utf16 << TKind::Binary << Auto << "";
+    QTest::newRow("png signature, broken body")
+        << Picture("png").left(40) << Auto << TKind::Binary << Auto << "";
+}
+
+void TstTPreviewPane::DetectsTheKind()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TPreviewEncoding, chosen);
+    QFETCH(TKind, kind);
+    QFETCH(TPreviewEncoding, used);
+    QFETCH(QString, text);
+
+    const TPreviewContent content =
+        TPreviewDecoder::Decode(bytes, bytes.size(), chosen, QSize(100, 100));
+    QCOMPARE(content.Kind, kind);
+    switch (kind) {
+    case TKind::Image:
+        QCOMPARE(QString::fromLatin1(content.Format), text);
+        QVERIFY(!content.Image.isNull());
+        break;
+    case TKind::Text:
+        QCOMPARE(content.Encoding, used);
+        QCOMPARE(content.Text, text);
+        break;
+    case TKind::Binary:
+        QCOMPARE(content.Text, TPreviewDecoder::HexDump(bytes));
+        break;
+    default:
+        QFAIL("unexpected kind");
+    }
+    QCOMPARE(content.Shown, bytes.size());
+}
+
+void TstTPreviewPane::TextCutInsideACharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TPreviewEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+
+    const QString two = QStringLiteral("あい");
+    QTest::newRow("utf-8") << Japanese.toUtf8().left(4) << TPreviewEncoding::Utf8
+                           << QStringLiteral("日");
+    QTest::newRow("shift_jis") << Encoded("Shift_JIS", two).left(3) << TPreviewEncoding::ShiftJis
+                               << QStringLiteral("あ");
+    QTest::newRow("euc-jp") << Encoded("EUC-JP", two).left(3) << TPreviewEncoding::EucJp
+                            << QStringLiteral("あ");
+    QTest::newRow("utf-16le, odd byte")
+        << Encoded("UTF-16LE", two).left(3) << TPreviewEncoding::Utf16Le << QStringLiteral("あ");
+    QTest::newRow("utf-16le, half a pair") << Encoded("UTF-16LE", QStringLiteral("a😀")).left(4)
+                                           << TPreviewEncoding::Utf16Le << QStringLiteral("a");
+    QTest::newRow("auto") << Japanese.toUtf8().left(5) << TPreviewEncoding::Auto
+                          << QStringLiteral("日");
+}
+
+// Cut inside the entry, a broken last character is dropped; at the entry's
+// end it makes the bytes no text.
+void TstTPreviewPane::TextCutInsideACharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TPreviewEncoding, encoding);
+    QFETCH(QString, text);
+
+    QString decoded;
+    TPreviewEncoding used;
+    QVERIFY(TPreviewDecoder::DecodeText(bytes, true, encoding, decoded, used));
+    QCOMPARE(decoded, text);
+    QVERIFY(!TPreviewDecoder::DecodeText(bytes, false, encoding, decoded, used) ||
+            encoding == TPreviewEncoding::Auto); // auto falls back to Shift_JIS
+}
+
+void TstTPreviewPane::ScalesPicturesDownNeverUp_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("small stays") << Picture("png", {30, 20}) << QSize(300, 300) << QSize(30, 20);
+    QTest::newRow("wide fits the width")
+        << Picture("png", {400, 100}) << QSize(200, 200) << QSize(200, 50);
+    QTest::newRow("tall fits the height")
+        << Picture("bmp", {100, 400}) << QSize(200, 200) << QSize(50, 200);
+    QTest::newRow("jpeg scaled while read")
+        << Picture("jpeg", {800, 400}) << QSize(100, 100) << QSize(100, 50);
+}
+
+void TstTPreviewPane::ScalesPicturesDownNeverUp()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, box);
+    QFETCH(QSize, shown);
+
+    const TPreviewContent content =
+        TPreviewDecoder::Decode(bytes, bytes.size(), TPreviewEncoding::Auto, box);
+    QCOMPARE(content.Kind, TKind::Image);
+    QCOMPARE(content.Image.size(), shown);
+    QCOMPARE(content.PixelSize, QImage::fromData(bytes).size());
+}
+
+void TstTPreviewPane::HexDump_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("dump");
+
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("short line")
+        << QByteArray("AB\x00\x7f\xff", 5)
+        << QStringLiteral("00000000  41 42 00 7f ff                                    |AB...|");
+    QTest::newRow("full line, then one byte")
+        << QByteArray("0123456789abcdef~")
+        << QStringLiteral("00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  "
+                          "|0123456789abcdef|\n"
+                          "00000010  7e                                                |~|");
+}
+
+void TstTPreviewPane::HexDump()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, dump);
+    QCOMPARE(TPreviewDecoder::HexDump(bytes), dump);
+}
+
+void TstTPreviewPane::ShowsEachKindInThePane_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("info");
+
+    QTest::newRow("picture") << Picture("png", {40, 30}) << "imgPreview"
+                             << QStringLiteral("PNG  40 × 30 ピクセル");
+    QTest::newRow("text") << Japanese.toUtf8() << "txtPreview"
+                          << QStringLiteral("UTF-8  28 バイト");
+    QTest::newRow("binary") << QByteArray(70000, '\0') << "hexPreview"
+                            << QStringLiteral(
+                                   "16 進ダンプ  先頭 64 KiB を表示 (全体 70,000 バイト)");
+}
+
+void TstTPreviewPane::ShowsEachKindInThePane()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, page);
+    QFETCH(QString, info);
+
+    QVERIFY(Show({{QStringLiteral("other"), "x"}, {QStringLiteral("e"), bytes}}, 1));
+    QCOMPARE(Page()->objectName(), page);
+    QCOMPARE(Info(), info);
+    QCOMPARE(FPane->findChild<QLabel *>(QStringLiteral("lblPreviewName"))->text(),
+             QStringLiteral("e"));
+}
+
+void TstTPreviewPane::UnreadableEntryShowsTheReason()
+{
+    QVERIFY(Show({{QStringLiteral("ok"), "x"}, {QStringLiteral("gone"), "abc", false}}, 1));
+    QCOMPARE(Page()->objectName(), QStringLiteral("lblPreviewError"));
+    const QString text = FPane->findChild<QLabel *>(QStringLiteral("lblPreviewError"))->text();
+    QCOMPARE(text, QStringLiteral("このエントリは読み込めません。\n"
+                                  "the entry lies beyond the end of the data file"));
+    // In the pane, never in a box.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(window == FPane.get() || !window->isVisible(), qPrintable(window->objectName()));
+
+    // A missing data file names it.
+    QVERIFY(QFile::remove(FDir->filePath(QStringLiteral("a.cmb.bin"))));
+    FPane->Reload();
+    QTRY_VERIFY(FPane->Content().Reason.contains(QStringLiteral("a.cmb.bin: ")));
+    QCOMPARE(Page()->objectName(), QStringLiteral("lblPreviewError"));
+}
+
+void TstTPreviewPane::StaleResultIsDropped()
+{
+    QList<TFixtureEntry> entries;
+    for (int i = 0; i < 50; ++i)
+        entries.append(
+            {QStringLiteral("e%1").arg(i), QByteArray("entry ") + QByteArray::number(i)});
+    QVERIFY(Show(entries, 0));
+
+    // Moving on quickly: only the last entry is shown, the ones between are
+    // read at most once and never shown.
+    QSignalSpy shown(FPane.get(), &TPreviewPane::Shown);
+    const quint64 before = FPane->RequestSequence();
+    for (int i = 1; i < 50; ++i)
+        FPane->ShowEntry(i);
+    QTRY_VERIFY(!shown.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toInt(), 49);
+    QCOMPARE(FPane->Content().Text, QStringLiteral("entry 49"));
+
+    // A result that arrives after the focus moved on changes nothing.
+    TPreviewContent late;
+    late.Kind = TKind::Text;
+    late.Text = QStringLiteral("late");
+    QVERIFY(!FPane->Apply(before + 1, 1, late));
+    QCOMPARE(FPane->Content().Text, QStringLiteral("entry 49"));
+    QVERIFY(FPane->Apply(FPane->RequestSequence(), 49, late));
+    QCOMPARE(FPane->Content().Text, QStringLiteral("late"));
+}
+
+void TstTPreviewPane::EncodingBoxChangesTheDecoding()
+{
+    // EUC-JP bytes are valid Shift_JIS too (as half-width kana): the box decides.
+    const QString text = QStringLiteral("あい");
+    QVERIFY(Show({{QStringLiteral("t.txt"), Encoded("EUC-JP", text)}}, 0));
+    QCOMPARE(FPane->Content().Encoding, TPreviewEncoding::ShiftJis);
+    QVERIFY(FPane->Content().Text != text);
+
+    auto *box = FPane->findChild<QComboBox *>(QStringLiteral("cbPreviewEncoding"));
+    QVERIFY(box);
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    QCOMPARE(names, QStringList({QStringLiteral("自動"), QStringLiteral("Shift_JIS"),
+                                 QStringLiteral("UTF-8"), QStringLiteral("UTF-16LE"),
+                                 QStringLiteral("EUC-JP")}));
+
+    QSignalSpy shown(FPane.get(), &TPreviewPane::Shown);
+    box->setCurrentIndex(box->findText(QStringLiteral("EUC-JP")));
+    emit box->activated(box->currentIndex());
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(FPane->Content().Kind, TKind::Text);
+    QCOMPARE(FPane->Content().Text, text);
+    QVERIFY(Info().startsWith(QStringLiteral("EUC-JP")));
+
+    // Not valid UTF-8: shown as bytes.
+    box->setCurrentIndex(box->findText(QStringLiteral("UTF-8")));
+    emit box->activated(box->currentIndex());
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(FPane->Content().Kind, TKind::Binary);
+    QCOMPARE(Page()->objectName(), QStringLiteral("hexPreview"));
+    QCOMPARE(FPane->Encoding(), TPreviewEncoding::Utf8);
+}
+
+void TstTPreviewPane::LongTextIsCutWithANote()
+{
+    QByteArray text;
+    while (text.size() <= TPreviewDecoder::TextLimit)
+        text += "一行のテキスト\n";
+    QVERIFY(Show({{QStringLiteral("long.txt"), text}}, 0));
+    QCOMPARE(FPane->Content().Kind, TKind::Text);
+    QCOMPARE(FPane->Content().Shown, TPreviewDecoder::TextLimit);
+    QVERIFY(FPane->Content().Text.size() < TPreviewDecoder::TextLimit);
+    QVERIFY2(Info().contains(QStringLiteral("先頭 1 MiB を表示")), qPrintable(Info()));
+
+    // A line without breaks is shown in pieces.
+    QVERIFY(Show({{QStringLiteral("one line"), QByteArray(5000, 'x')}}, 0));
+    QCOMPARE(FPane->Content().LineStarts, QList<qsizetype>({0, 1024, 2048, 3072, 4096}));
+}
+
+// The pane takes an entry's place on the window's thread, so a reload of the
+// archive while a read runs cannot pull the entry away under the worker.
+void TstTPreviewPane::ReloadedArchiveIsNotReadBehindTheWindow()
+{
+    QVERIFY(Show({{QStringLiteral("a"), "first"}}, 0));
+    FPane->ShowEntry(-1);
+    FPane->ShowEntry(0);
+    QVERIFY(FArchive.LoadIndex(
+        WriteEntries(FDir->path(), QStringLiteral("b.cmb"), {{QStringLiteral("b"), "second"}})));
+    QTRY_COMPARE(FPane->Content().Text, QStringLiteral("first"));
+    FPane->SetArchive(&FArchive);
+    QCOMPARE(FPane->CurrentEntry(), -1);
+    QCOMPARE(Page()->objectName(), QStringLiteral("pgPreviewEmpty"));
+    FPane->ShowEntry(0);
+    QTRY_COMPARE(FPane->Content().Text, QStringLiteral("second"));
+}
+
+QTEST_MAIN(TstTPreviewPane)
+#include "tst_tpreviewpane.moc"
