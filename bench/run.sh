@@ -140,6 +140,19 @@ if [ -x "$window" ]; then
   ours=$(median "$fresh" "QT_QPA_PLATFORM=offscreen $window writeout $work/small/archive.cmb $out")
   cli=$(median "$fresh" "$tool extract -q -C $out $work/small/archive.cmb")
   row "window: write out 20,000 entries" "$ours" "$cli" "cmbtool extract" s
+  echo "== 6. preview pane" >&2
+  preview=$bin/bench/cmb-bench-preview
+  QT_QPA_PLATFORM=offscreen "$preview" make "$work/preview" 2>/dev/null
+  QT_QPA_PLATFORM=offscreen "$preview" run "$work/preview/archive.cmb" "$runs" > "$work/p.txt"
+  pv() { awk -v k="$1" '$1 == k {print $2}' "$work/p.txt"; }
+  head -c 65536 "$work/preview/big.png" > "$work/head64k"
+  hexd=$(median true "hexdump -C $work/head64k > /dev/null")
+  row "preview: 64 MiB PNG shows (limit 1 s)" "$(pv image)" "" "" s
+  row "preview: hex dump of a 64 MiB entry (limit 0.05 s)" "$(pv hex)" "$hexd" "hexdump -C of 64 KiB" s
+  row "preview: window per focus move, median (limit 0.005 s)" "$(pv step)" "" "" s
+  row "preview: window per focus move, 99th percentile" "$(pv step99)" "" "" s
+  row "preview: window CPU per focus move, 99th percentile" "$(pv stepcpu99)" "" "" s
+  row "preview: window per move holding Down, 100k entries" "$(pv hold)" "" "" s
 fi
 
 cores=$(nproc)
