@@ -16,6 +16,7 @@ void TLinesView::SetLines(const QString &Text, const QList<qsizetype> &Starts, i
     FText = Text;
     FStarts = Starts;
     FLongest = Longest;
+    FWidest = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
@@ -42,9 +43,16 @@ void TLinesView::paintEvent(QPaintEvent *)
     const qsizetype visible = viewport()->height() / lineHeight + 2;
     const int x = 4 - horizontalScrollBar()->value();
     int y = metrics.ascent();
+    int widest = FWidest;
     for (qsizetype i = first; i < FStarts.size() && i < first + visible; ++i) {
-        painter.drawText(x, y, Line(i));
+        const QString line = Line(i);
+        painter.drawText(x, y, line);
+        widest = qMax(widest, metrics.horizontalAdvance(line));
         y += lineHeight;
+    }
+    if (widest > FWidest) {
+        FWidest = widest;
+        UpdateScrollBars();
     }
 }
 
@@ -70,10 +78,9 @@ void TLinesView::UpdateScrollBars()
     vertical->setRange(0, qMax<qsizetype>(0, FStarts.size() - page));
     vertical->setPageStep(page);
     vertical->setSingleStep(1);
-    // A full-width character is the widest a character gets; the width is
-    // estimated so that no line needs measuring.
-    const int charWidth = metrics.horizontalAdvance(QChar(0x3042));
-    const int width = FLongest * charWidth + 8;
+    // Lines are measured only when drawn; until the widest is seen, the
+    // longest one in characters, at an average width, stands for it.
+    const int width = qMax(FWidest, FLongest * metrics.averageCharWidth()) + 8;
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setRange(0, qMax(0, width - viewport()->width()));
     horizontal->setPageStep(viewport()->width());

@@ -33,4 +33,6 @@ private:
     QString FText;
     QList<qsizetype> FStarts;
     int FLongest = 0;
+    // The widest line drawn so far, in pixels: the scroll range grows to it.
+    int FWidest = 0;
 };
