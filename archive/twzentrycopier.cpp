@@ -1,5 +1,6 @@
 #include "twzentrycopier.h"
 
+#include "twzentryreader.h"
 #include "twzerrors.h"
 #include "twzregularfile.h"
 
@@ -73,29 +74,18 @@ bool TwzEntryCopier::Copy(const QString &DataFileName, qint64 Offset, qint64 Siz
                           const std::function<void(qint64)> &Progress,
                           const TwzRegularFile *OpenDataFile)
 {
-    if (DataFileName.isEmpty()) {
-        SetReason(Reason, QStringLiteral("the index names no data file"));
+    if (!TwzEntryReader::CheckRequest(DataFileName, Offset, Size, Reason))
         return false;
-    }
-    if (Offset < 0 || Size < 0) {
-        SetReason(Reason, QStringLiteral("negative offset or size"));
-        return false;
-    }
     const bool heldOpen = OpenDataFile != nullptr;
     TwzRegularFile opened;
     if (!OpenDataFile) {
-        QString why;
-        if (!opened.Open(DataFileName, &why) || !opened.LockShared(&why)) {
-            SetReason(Reason, QStringLiteral("%1: %2").arg(DataFileName, why));
+        if (!TwzEntryReader::OpenLocked(DataFileName, opened, Reason))
             return false;
-        }
         OpenDataFile = &opened;
     }
     const TwzRegularFile &source = *OpenDataFile;
-    if (Offset + Size > source.Size()) {
-        SetReason(Reason, QStringLiteral("the entry lies beyond the end of the data file"));
+    if (!TwzEntryReader::CheckRange(Offset, Size, source, Reason))
         return false;
-    }
 
     const qint64 start = Stream.pos();
     qint64 done = 0;

@@ -28,8 +28,8 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
     return true;
 }
 
-bool TwzEntryReader::OpenChecked(const QString &DataFileName, qint64 Offset, qint64 Size,
-                                 TwzRegularFile &File, QString *Reason)
+bool TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
+                                  QString *Reason)
 {
     if (DataFileName.isEmpty()) {
         SetReason(Reason, QStringLiteral("the index names no data file"));
@@ -39,14 +39,23 @@ bool TwzEntryReader::OpenChecked(const QString &DataFileName, qint64 Offset, qin
         SetReason(Reason, QStringLiteral("negative offset or size"));
         return false;
     }
+    return true;
+}
+
+bool TwzEntryReader::OpenLocked(const QString &DataFileName, TwzRegularFile &File, QString *Reason)
+{
     QString why;
-    if (!File.Open(DataFileName, &why) || !File.LockShared(&why)) {
-        File.Close();
-        SetReason(Reason, QStringLiteral("%1: %2").arg(DataFileName, why));
-        return false;
-    }
+    if (File.Open(DataFileName, &why) && File.LockShared(&why))
+        return true;
+    File.Close();
+    SetReason(Reason, QStringLiteral("%1: %2").arg(DataFileName, why));
+    return false;
+}
+
+bool TwzEntryReader::CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
+                                QString *Reason)
+{
     if (Size > File.Size() || Offset > File.Size() - Size) {
-        File.Close();
         SetReason(Reason, QStringLiteral("the entry lies beyond the end of the data file"));
         return false;
     }
@@ -56,7 +65,12 @@ bool TwzEntryReader::OpenChecked(const QString &DataFileName, qint64 Offset, qin
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 {
     FRange = Range;
-    return OpenChecked(Range.DataFileName, Range.Offset, Range.Size, FFile, Reason);
+    if (CheckRequest(Range.DataFileName, Range.Offset, Range.Size, Reason) &&
+        OpenLocked(Range.DataFileName, FFile, Reason) &&
+        CheckRange(Range.Offset, Range.Size, FFile, Reason))
+        return true;
+    FFile.Close();
+    return false;
 }
 
 TwzEntryReader::TwzStatus TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason,

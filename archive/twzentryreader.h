@@ -34,11 +34,15 @@ public:
     static bool Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
                       QString *Reason = nullptr);
 
-    // Opens the data file for reading Size bytes at Offset: false with a reason
-    // when the index names no data file, the range is negative, the file cannot
-    // be opened or locked, or the range lies beyond its end.
-    static bool OpenChecked(const QString &DataFileName, qint64 Offset, qint64 Size,
-                            TwzRegularFile &File, QString *Reason = nullptr);
+    // The checks every read of an entry makes, extraction's too, each false
+    // with a reason: the index names a data file and the range is not
+    // negative; the file opens with a shared lock; the range lies inside it.
+    static bool CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
+                             QString *Reason = nullptr);
+    static bool OpenLocked(const QString &DataFileName, TwzRegularFile &File,
+                           QString *Reason = nullptr);
+    static bool CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
+                           QString *Reason = nullptr);
 
     // Opens the entry's data file and keeps it open and locked until Close or
     // the reader goes.
