@@ -8,7 +8,11 @@
 source "$(dirname "$0")/common.sh"
 out=$1 version=$2 viewer=$3 sample=$4
 [ "$(id -u)" -eq 0 ] || skip "installing packages needs root"
-need apt-get dpkg dpkg-query dpkg-deb
+need apt-get dpkg dpkg-query dpkg-deb flock
+# One run at a time on this machine: another build's run would remove the
+# packages under this one.
+exec 9>/tmp/cmbviewer-package-apt.lock
+flock -n 9 || skip "another run installs the packages"
 
 arch=$(dpkg --print-architecture)
 packages=(cmbtool)
