@@ -12,7 +12,7 @@ declare -gA _cmbtool_options=(
     [help]=''
 )
 
-# Completes the value of option $1 from the word $2.
+# Completes the value of option $1 from the word $2, for command $3.
 _cmbtool_value()
 {
     case $1 in
