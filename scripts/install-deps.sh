@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those still missing,
 # so a second run is quick. Groups: build (default), test, bench, fuzz, package,
-# screenshot.
+# screenshot, icons.
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6svg6
@@ -10,8 +10,12 @@ build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6svg6
 # man page renderer, and dpkg-shlibdeps for cpack's Debian package.
 test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
            libfile-mimeinfo-perl libglib2.0-bin libxml2-utils man-db groff-base dpkg-dev)
+# The shells whose completions the install checks try.
+test_pkgs+=(zsh fish)
 bench_pkgs=(libarchive-tools time hyperfine jq bc)
 package_pkgs=(dpkg-dev)
+# scripts/render-icons.sh, to redraw the committed PNG icons from the SVG.
+icons_pkgs=(librsvg2-bin)
 fuzz_pkgs=(clang libclang-rt-14-dev libfuzzer-14-dev)
 screenshot_pkgs=(imagemagick x11-utils openbox xdotool)
 
@@ -24,6 +28,7 @@ for group in "$@"; do
     fuzz) want+=("${fuzz_pkgs[@]}") ;;
     package) want+=("${package_pkgs[@]}") ;;
     screenshot) want+=("${screenshot_pkgs[@]}") ;;
+    icons) want+=("${icons_pkgs[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

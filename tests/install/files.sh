@@ -1,25 +1,15 @@
 #!/usr/bin/env bash
 # The staging prefix holds exactly the expected files, and they agree with
 # each other: the names the desktop file points at are installed.
+# Installed programs have no RUNPATH and no .comment section; the bitmap icons
+# have the sizes their folders promise.
 # usage: files.sh STAGE VERSION WITH_VIEWER(0|1) SAMPLE_INDEX   env: BINDIR DATADIR MANDIR
 source "$(dirname "$0")/common.sh"
 stage=$1 version=$2 viewer=$3 sample=$4
-: "${BINDIR:=bin}" "${DATADIR:=share}" "${MANDIR:=share/man}"
+need readelf
 
-expected=("$BINDIR/cmbtool" "$MANDIR/man1/cmbtool.1.gz"
-          "$DATADIR/doc/cmbviewer/copyright" "$DATADIR/doc/cmbviewer/changelog.gz")
-if [ "$viewer" = 1 ]; then
-  expected+=("$BINDIR/cmbviewer" "$MANDIR/man1/cmbviewer.1.gz"
-             "$DATADIR/applications/$APP_ID.desktop"
-             "$DATADIR/metainfo/$APP_ID.metainfo.xml"
-             "$DATADIR/mime/packages/$APP_ID.xml"
-             "$DATADIR/icons/hicolor/scalable/apps/$APP_ID.svg")
-fi
-
-# Every file the package will carry is listed here on purpose: a stray
-# install rule (a test program, a static library) shows up as a failure.
 actual=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
-wanted=$(printf '%s\n' "${expected[@]}" | sort)
+wanted=$(package_files "$viewer" | cut -d' ' -f2- | sort)
 missing=$(comm -13 <(echo "$actual") <(echo "$wanted"))
 extra=$(comm -23 <(echo "$actual") <(echo "$wanted"))
 [ -z "$missing" ] || fail "not installed: $(echo $missing)"
@@ -27,10 +17,12 @@ extra=$(comm -23 <(echo "$actual") <(echo "$wanted"))
 
 for b in cmbtool cmbviewer; do
   f=$stage/$BINDIR/$b
-  [ ! -e "$f" ] || [ -x "$f" ] || fail "$f is not executable"
+  [ -e "$f" ] || continue
+  [ -x "$f" ] || fail "$f is not executable"
+  check_program "$f"
 done
 # The changelog's newest entry must be this version, as dpkg and apt show it.
-top=$(gzip -dc "$stage/$DATADIR/doc/cmbviewer/changelog.gz" | sed -n '1s/^cmbviewer (\([^)]*\)).*/\1/p')
+top=$(gzip -dc "$stage/$DATADIR/doc/cmbtool/changelog.gz" | sed -n '1s/^cmbviewer (\([^)]*\)).*/\1/p')
 [ "$top" = "$version" ] || fail "newest changelog entry is '$top', the project is $version"
 
 # The installed program runs on its own, without the build tree beside it.
@@ -60,5 +52,10 @@ if [ "$viewer" = 1 ]; then
   else
     grep -q '<svg' "$icon" || fail "$icon is not an SVG document"
   fi
+  for size in 48 256; do
+    png=$stage/$DATADIR/icons/hicolor/${size}x$size/apps/$APP_ID.png
+    got=$(png_size "$png")
+    [ "$got" = "$size $size" ] || fail "$png: '${got:-not a PNG}', expected $size x $size pixels"
+  done
 fi
 finish

@@ -5,7 +5,6 @@
 # usage: manpage.sh STAGE VERSION WITH_VIEWER(0|1)   env: BINDIR MANDIR
 source "$(dirname "$0")/common.sh"
 stage=$1 version=$2 viewer=$3
-: "${BINDIR:=bin}" "${MANDIR:=share/man}"
 need man groff
 
 pages=(cmbtool)
@@ -34,13 +33,8 @@ done
 # Options a program shows in its help but its page does not mention are the
 # usual way a man page falls behind.
 check_options() { # PAGE_TEXT PROGRAM [COMMAND]
-  local text=$1 help options opt
-  help=$(QT_QPA_PLATFORM=offscreen "$2" ${3:+"$3"} --help 2>/dev/null) || return 0
-  # Option lines look like "  -C, --directory <DIR>   Extracts into..."; take
-  # the names from the column before the description.
-  options=$(grep -E '^ +-' <<<"$help" | sed -E 's/^ +//; s/ {2,}.*//' |
-            grep -oE -- '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[ ,]//' | sort -u)
-  for opt in $options; do
+  local text=$1 opt
+  for opt in $(help_options "$2" ${3:+"$3"}); do
     grep -qE -- "(^|[^A-Za-z0-9-])$opt([^A-Za-z0-9-]|$)" <<<"$text" ||
       fail "option $opt of '$(basename "$2") ${3:-}' is not in its man page"
   done

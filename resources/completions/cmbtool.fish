@@ -1,0 +1,59 @@
+# fish completion for cmbtool
+
+set -l commands list extract cat verify create help
+set -l reading list extract cat verify
+
+# The token being completed, without an "--option=" before it.
+function __cmbtool_token
+    string replace -r -- '^--[^=]*=' '' (commandline -ct)
+end
+
+function __cmbtool_folders
+    __fish_complete_directories (__cmbtool_token)
+end
+
+# Index files (*.cmb in any case) and folders.
+function __cmbtool_index
+    set -l token (__cmbtool_token)
+    __fish_complete_directories $token
+    for f in $token*
+        string match -qi -- '*.cmb' $f; and test -f $f; and echo $f
+    end
+end
+
+complete -c cmbtool -f
+complete -c cmbtool -n "__fish_use_subcommand" -s h -l help -d 'Show help'
+complete -c cmbtool -n "__fish_use_subcommand" -s v -l version -d 'Show the version'
+complete -c cmbtool -n "__fish_use_subcommand" -a list -d 'Print the entry names'
+complete -c cmbtool -n "__fish_use_subcommand" -a extract -d 'Write the entries into a folder'
+complete -c cmbtool -n "__fish_use_subcommand" -a cat -d 'Write one entry to standard output'
+complete -c cmbtool -n "__fish_use_subcommand" -a verify -d 'Check the data file and the entries'
+complete -c cmbtool -n "__fish_use_subcommand" -a create -d 'Write an index and its data file'
+complete -c cmbtool -n "__fish_use_subcommand" -a help -d 'Show the help of a command'
+
+complete -c cmbtool -n "__fish_seen_subcommand_from help" -a "$commands"
+complete -c cmbtool -n "__fish_seen_subcommand_from $commands; and not __fish_seen_subcommand_from help" -s h -l help -d 'Show help'
+complete -c cmbtool -n "__fish_seen_subcommand_from $reading" -a "(__cmbtool_index)"
+complete -c cmbtool -n "__fish_seen_subcommand_from $reading" -l encoding -x -a "auto cp932 utf-8" -d 'How the index is decoded'
+
+# list
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -s l -l long -d 'Offset, size and name per line'
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -s 0 -l null -d 'Names ended by NUL bytes'
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -l json -d 'A JSON array of the entries'
+
+# extract
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Extract into this folder'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s k -l keep-old-files -d 'Keep existing files, reported as failures'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -l skip-old-files -d 'Leave existing files alone silently'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s q -l quiet -d 'Print only errors'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s v -l verbose -d 'Print each name as it is written'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -l exclude -x -d 'Leave out the entries matching a pattern'
+complete -c cmbtool -n "__fish_seen_subcommand_from extract" -l strip-components -x -d 'Drop leading folders from the names'
+
+# create
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -F
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Take the files from this folder'
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -l data -r -d 'Name of the data file'
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -l encoding -x -a "cp932 utf-8" -d 'How the index is written'
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -l like -x -a "(__cmbtool_index)" -d 'Repack in the order and spelling of an index'
+complete -c cmbtool -n "__fish_seen_subcommand_from create" -s q -l quiet -d 'Print only errors'
