@@ -7,6 +7,7 @@
 #include "twzsyscalls.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <condition_variable>
@@ -381,6 +382,8 @@ TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer
 
 void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
 {
+    // A folder handle of the slot's own is not kept past its file.
+    const auto releaseFolder = qScopeGuard([&Slot] { TwzFolderTree::Release(Slot.Folder); });
     const char *leaf = Slot.Relative.c_str() + Slot.LeafStart;
     const int folder = Slot.Folder.Fd;
     const auto fail = [&Slot](TwzStatus Status, const QString &Reason) {
