@@ -134,6 +134,7 @@ private slots:
         QVERIFY(Window);
         auto *List = Window->findChild<QAbstractItemView *>(QStringLiteral("lvFiles"));
         QVERIFY(List);
+        QTRY_COMPARE(List->model()->rowCount(), 1);
         List->setCurrentIndex(List->model()->index(0, 0));
         Window->findChild<QAction *>(QStringLiteral("actFile_AppOpen"))->trigger();
         const QStringList Opened = Seam.Texts(QStringLiteral("shell"));
