@@ -378,6 +378,26 @@ TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer
     return TCopy::Done;
 }
 
+// What a failed copy means for the entry, and why.
+TwzEntryStatus CopyStatus(TCopy Copy)
+{
+    switch (Copy) {
+    case TCopy::WriteFailed:
+        return TwzEntryStatus::WriteError;
+    case TCopy::Stopped:
+        return TwzEntryStatus::Cancelled;
+    default:
+        return TwzEntryStatus::EntryUnreadable;
+    }
+}
+
+QString CopyReason(TCopy Copy, int Error)
+{
+    if (Copy == TCopy::Shrank)
+        return ShrankReason;
+    return Copy == TCopy::Stopped ? QString() : TwzSystemReason(Error);
+}
+
 } // namespace
 
 void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
@@ -436,19 +456,10 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
     } else if (size > 0) {
         if (!Worker.Buffer)
             Worker.Buffer.reset(new char[WindowSize]);
-        switch (CopyRange(FDataFile->Handle(), Slot.Offset, size, file.Handle(),
-                          Worker.Buffer.get(), FBytesDone, FStop, error, Worker.Poll)) {
-        case TCopy::Done:
-            break;
-        case TCopy::ReadFailed:
-            return fail(TwzStatus::EntryUnreadable, TwzSystemReason(error));
-        case TCopy::WriteFailed:
-            return fail(TwzStatus::WriteError, TwzSystemReason(error));
-        case TCopy::Shrank:
-            return fail(TwzStatus::EntryUnreadable, ShrankReason);
-        case TCopy::Stopped:
-            return fail(TwzStatus::Cancelled, QString());
-        }
+        const TCopy copied = CopyRange(FDataFile->Handle(), Slot.Offset, size, file.Handle(),
+                                       Worker.Buffer.get(), FBytesDone, FStop, error, Worker.Poll);
+        if (copied != TCopy::Done)
+            return fail(CopyStatus(copied), CopyReason(copied, error));
     }
 
     error = file.Publish(leaf, !(FKeepExisting || FSkipExisting));
@@ -711,19 +722,10 @@ TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
             RequestStop();
         int error = 0;
         const qint64 at = done.load();
-        switch (CopyRange(FDataFile->Handle(), offset + at, qMin(size - at, CopyStep), Handle,
-                          buffer.get(), done, FStop, error)) {
-        case TCopy::Done:
-            break;
-        case TCopy::ReadFailed:
-            return fail(TwzStatus::EntryUnreadable, TwzSystemReason(error));
-        case TCopy::WriteFailed:
-            return fail(TwzStatus::WriteError, TwzSystemReason(error));
-        case TCopy::Shrank:
-            return fail(TwzStatus::EntryUnreadable, ShrankReason);
-        case TCopy::Stopped:
-            return fail(TwzStatus::Cancelled, QString());
-        }
+        const TCopy copied = CopyRange(FDataFile->Handle(), offset + at, qMin(size - at, CopyStep),
+                                       Handle, buffer.get(), done, FStop, error);
+        if (copied != TCopy::Done)
+            return fail(CopyStatus(copied), CopyReason(copied, error));
     }
     result.Bytes = size;
     return result;
