@@ -87,6 +87,10 @@ bool TwzEntryCopier::Copy(const QString &DataFileName, qint64 Offset, qint64 Siz
     if (!TwzEntryReader::CheckRange(Offset, Size, source, Reason))
         return false;
 
+    // An empty entry has nothing to read: it needs no window and no buffer.
+    if (Size == 0)
+        return true;
+
     const qint64 start = Stream.pos();
     qint64 done = 0;
     if (auto *file = qobject_cast<QFileDevice *>(&Stream); file && Size > 0) {

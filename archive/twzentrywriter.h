@@ -1,9 +1,10 @@
 #pragma once
 
 #include "twzcmb.h"
+#include "twzentrystatus.h"
+#include "twzfoldertree.h"
 #include "twzregularfile.h"
 
-#include <QHash>
 #include <QIODevice>
 #include <QString>
 
@@ -37,15 +38,7 @@
 class TwzEntryWriter
 {
 public:
-    enum class TwzStatus {
-        Written,            // the file is complete at Path
-        UnsafeName,         // refused by TwzSafePath; nothing touched
-        FolderNotCreatable, // Directory could not be created or is not a plain folder
-        FileNotCreatable,   // the temporary file could not be made, or not renamed to Path
-        Exists,             // keep-existing is on and Path already exists; left as it was
-        EntryUnreadable,    // the fill function could not read the entry
-        WriteError,         // the bytes could not be written (disk full, size limit)
-    };
+    using TwzStatus = TwzEntryStatus;
 
     struct TwzResult
     {
@@ -68,15 +61,15 @@ public:
     using TwzFill = std::function<bool(QIODevice &Out, QString &Reason)>;
 
     TwzEntryWriter() = default;
-    ~TwzEntryWriter();
+    ~TwzEntryWriter() = default;
     TwzEntryWriter(const TwzEntryWriter &) = delete;
     TwzEntryWriter &operator=(const TwzEntryWriter &) = delete;
 
     // Opens the destination folder, which must exist (it may itself be a
     // symbolic link: the user chose it). False with the system's reason.
     bool Open(const QString &Folder, QString *Reason = nullptr);
-    bool IsOpen() const { return FRoot >= 0; }
-    QString Folder() const { return FFolder; }
+    bool IsOpen() const { return FFolders.IsOpen(); }
+    QString Folder() const { return FFolders.Folder(); }
 
     // With keep-existing on, an existing final name (file, link or anything
     // else) is left alone and the entry reports Exists.
@@ -105,41 +98,13 @@ public:
     static QString StatusText(TwzStatus Status);
 
 private:
-    // A file being written, not yet under its final name.
-    struct TPendingFile
-    {
-        explicit TPendingFile(int InDirectory) : Directory(InDirectory) {}
-        int Directory;
-        int Handle = -1;
-        bool Anonymous = false; // O_TMPFILE: no name at all yet
-        char TempName[32] = {}; // the temporary name, when it has one
-    };
-
-    // 0, or the errno why no file could be made.
-    int CreatePending(TPendingFile &Pending);
-    void NewTempName(TPendingFile &Pending);
-    // Names an anonymous file: 0 or the errno.
-    int LinkAnonymous(const TPendingFile &Pending, const char *Name);
-    // Gives the complete file its final name.
-    TwzStatus Publish(TPendingFile &Pending, const char *FinalName, QString &Reason);
-    // Closes and removes whatever is left of a pending file.
-    static void Discard(TPendingFile &Pending);
-
-    // A handle on the folder RelativeDir below the root, made if missing.
-    int OpenDirectory(const QStringList &Components, qsizetype Count, QString &Reason);
-    void CloseDirectories();
     // The data file, opened and locked on first use; null when it cannot be
     // (the copy then opens it itself and says why).
     const TwzRegularFile *DataFile(const QString &FileName);
 
-    QString FFolder;
-    int FRoot = -1;
+    TwzFolderTree FFolders;
     bool FKeepExisting = false;
-    // Relative folder path -> handle of a folder made or checked already.
-    QHash<QString, int> FDirectories;
     std::unique_ptr<TwzRegularFile> FDataFile;
     QString FDataFileName;
-    quint32 FTempCounter = 0;
     bool FAnonymousFiles = true;
-    bool FLinkByHandle = true;
 };

@@ -1,4 +1,5 @@
 #include "tcmbtool.h"
+#include "twzstopsignals.h"
 
 #include <QCoreApplication>
 
@@ -7,6 +8,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cmbtool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CMBVIEWER_VERSION));
+    // Stop signals end the work at a safe point; a size limit fails the entry.
+    TwzStopSignals::Install();
     TCmbTool tool;
     return tool.Run(QCoreApplication::arguments());
 }

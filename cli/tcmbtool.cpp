@@ -6,6 +6,7 @@
 #include "twznamematcher.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
+#include "twzstopsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -286,16 +287,18 @@ int TCmbTool::List(const QCommandLineParser &Parser)
     return Success;
 }
 
-QString TCmbTool::DescribeFailure(const TwzEntryWriter::TwzResult &Result) const
+QString TCmbTool::DescribeFailure(const TwzExtraction::TwzResult &Result) const
 {
-    using TwzStatus = TwzEntryWriter::TwzStatus;
+    using TwzStatus = TwzExtraction::TwzStatus;
     switch (Result.Status) {
     case TwzStatus::Written:
+    case TwzStatus::Skipped:
+    case TwzStatus::Cancelled:
         break;
     case TwzStatus::UnsafeName:
         return QStringLiteral("refused: %1").arg(Result.Reason);
     case TwzStatus::FolderNotCreatable:
-        return QStringLiteral("cannot create folder %1 (%2)").arg(Result.Directory, Result.Reason);
+        return QStringLiteral("cannot create folder %1 (%2)").arg(Result.Folder, Result.Reason);
     case TwzStatus::FileNotCreatable:
         return QStringLiteral("cannot create %1: %2").arg(Result.Path, Result.Reason);
     case TwzStatus::Exists:
@@ -304,6 +307,8 @@ QString TCmbTool::DescribeFailure(const TwzEntryWriter::TwzResult &Result) const
         return QStringLiteral("cannot read the entry: %1").arg(Result.Reason);
     case TwzStatus::WriteError:
         return QStringLiteral("cannot write %1: %2").arg(Result.Path, Result.Reason);
+    case TwzStatus::NotFound:
+        return QStringLiteral("no entry of that name in the archive");
     }
     return Result.Reason;
 }
@@ -313,51 +318,51 @@ int TCmbTool::Extract(const QCommandLineParser &Parser)
     if (!LoadArchive(Parser))
         return Trouble;
     const QString folder = Parser.value(QStringLiteral("directory"));
-    TwzEntryWriter writer;
+    TwzExtraction job(FArchive);
     QString why;
-    if (!writer.Open(folder, &why)) {
+    if (!job.Open(folder, &why)) {
         Complain(QStringLiteral("%1: %2").arg(folder, why));
         return Trouble;
     }
-    writer.SetKeepExisting(Parser.isSet(QStringLiteral("keep-old-files")));
+    job.SetKeepExisting(Parser.isSet(QStringLiteral("keep-old-files")));
     const bool quiet = Parser.isSet(QStringLiteral("quiet"));
 
     // The chosen entries in index order, each with its own bytes.
-    const auto items = FArchive.Items();
     const QStringList names = Parser.positionalArguments().mid(1);
-    std::vector<qsizetype> chosen;
     TwzNameMatcher matcher(names);
-    chosen.reserve(static_cast<size_t>(names.isEmpty() ? items.size() : 0));
     qint64 totalBytes = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (names.isEmpty() || matcher.Matches(items[i].Name)) {
-            chosen.push_back(i);
-            totalBytes += qMax<qint64>(items[i].Size, 0);
+    if (names.isEmpty())
+        job.AddAllEntries();
+    for (qsizetype i = 0; i < FArchive.Count(); ++i) {
+        if (names.isEmpty() || matcher.Matches(FArchive.ItemName(i))) {
+            if (!names.isEmpty())
+                job.AddEntry(i);
+            totalBytes += qMax<qint64>(FArchive.ItemSize(i), 0);
         }
     }
 
-    TProgressLine progress(!quiet && ::isatty(STDERR_FILENO), qint64(chosen.size()), totalBytes);
-    qint64 failures = 0, done = 0, bytesDone = 0;
-    for (const qsizetype index : chosen) {
-        const TwzCMB::TwzBCDItem &item = items[index];
-        const TwzEntryWriter::TwzResult result = writer.WriteEntry(
-            FArchive, item, [&](qint64 Bytes) { progress.Update(done, bytesDone + Bytes); });
-        ++done;
-        if (result.Ok()) {
-            bytesDone += item.Size;
-        } else {
-            ++failures;
-            progress.Clear();
-            Complain(QStringLiteral("%1: %2").arg(Printable(item.Name), DescribeFailure(result)));
-        }
-        progress.Update(done, bytesDone);
-    }
+    TProgressLine progress(!quiet && ::isatty(STDERR_FILENO), job.RequestCount(), totalBytes);
+    const TwzExtraction::TwzSummary summary = job.Run(
+        [&](const TwzExtraction::TwzResult &Result) {
+            if (!Result.Ok()) {
+                progress.Clear();
+                Complain(
+                    QStringLiteral("%1: %2").arg(Printable(Result.Name), DescribeFailure(Result)));
+            }
+        },
+        [&](qint64 Entries, qint64 Bytes) {
+            progress.Update(Entries, Bytes);
+            return TwzStopSignals::Received() == 0;
+        });
+    qint64 failures = summary.Failed;
     for (const QString &name : matcher.Unmatched()) {
         ++failures;
         progress.Clear();
         Complain(QStringLiteral("%1: no entry of that name in the archive").arg(Printable(name)));
     }
-    progress.Finish(done, bytesDone);
+    progress.Finish(summary.Entries, summary.Bytes);
+    if (summary.Cancelled && TwzStopSignals::Received())
+        return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
     return failures ? SomeFailed : Success;
 }
 
@@ -366,33 +371,31 @@ int TCmbTool::Cat(const QCommandLineParser &Parser)
     if (!LoadArchive(Parser))
         return Trouble;
     QString name = Parser.positionalArguments().at(1);
-    qsizetype index = FArchive.FindItem(name);
-    if (index < 0 && name.contains(QLatin1Char('/')))
-        index = FArchive.FindItem(QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')));
-    if (index < 0) {
-        Complain(QStringLiteral("%1: no entry of that name in the archive").arg(Printable(name)));
-        return SomeFailed;
-    }
+    if (FArchive.FindItem(name) < 0 && name.contains(QLatin1Char('/')))
+        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
 
-    // The first readable entry of the name, as the window opens it. Each
-    // entry is written as it comes: standard output cannot seek back.
-    TStdoutWriter out;
-    QString reason;
-    try {
-        for (; index >= 0; index = FArchive.NextItemOfSameName(index)) {
-            if (FArchive.ExtractEntry(out, FArchive.Items().at(index), &reason)) {
-                if (!out.Flush())
-                    throw TwzStreamWriteError(out.errorString());
-                return Success;
-            }
-        }
-    } catch (const TwzStreamWriteError &e) {
-        Complain(QStringLiteral("standard output: %1")
-                     .arg(e.Reason().isEmpty() ? e.Message() : e.Reason()));
+    // The first readable entry of the name, as the window opens it, written
+    // to standard output as it is read.
+    std::fflush(stdout);
+    TwzExtraction job(FArchive);
+    const TwzExtraction::TwzResult result = job.CopyTo(
+        STDOUT_FILENO, name, [](qint64, qint64) { return TwzStopSignals::Received() == 0; });
+    const QString shown = Printable(Parser.positionalArguments().at(1));
+    switch (result.Status) {
+    case TwzExtraction::TwzStatus::Written:
+        return Success;
+    case TwzExtraction::TwzStatus::Cancelled:
+        return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
+    case TwzExtraction::TwzStatus::NotFound:
+        Complain(QStringLiteral("%1: no entry of that name in the archive").arg(shown));
+        return SomeFailed;
+    case TwzExtraction::TwzStatus::WriteError:
+        Complain(QStringLiteral("standard output: %1").arg(result.Reason));
+        return SomeFailed;
+    default:
+        Complain(QStringLiteral("%1: cannot read the entry: %2").arg(shown, result.Reason));
         return SomeFailed;
     }
-    Complain(QStringLiteral("%1: cannot read the entry: %2").arg(Printable(name), reason));
-    return SomeFailed;
 }
 
 int TCmbTool::Verify(const QCommandLineParser &Parser)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "twzcmb.h"
-#include "twzentrywriter.h"
+#include "twzextraction.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,7 @@ private:
     bool LoadWith(const std::function<bool()> &Load);
     // Loads the index named by the first positional argument.
     bool LoadArchive(const QCommandLineParser &Parser);
-    QString DescribeFailure(const TwzEntryWriter::TwzResult &Result) const;
+    QString DescribeFailure(const TwzExtraction::TwzResult &Result) const;
 
     QString FCommand;
     QString FIndexName;

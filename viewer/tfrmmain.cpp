@@ -6,7 +6,7 @@
 #include "tfrmabout.h"
 #include "tviewersettings.h"
 #include "twzapplication.h"
-#include "twzentrywriter.h"
+#include "twzextraction.h"
 #include "twzindexreader.h"
 #include "ui_main.h"
 
@@ -33,12 +33,6 @@ namespace {
 
 const QString NotWrittenSuffix = QStringLiteral("は正常に書き出せませんでした");
 const QString FolderNotMadeSuffix = QStringLiteral("ディレクトリが作成できませんでした");
-
-// Thrown from a copy's progress when the user stops it; the writer drops
-// the unfinished file on the way out.
-struct TCancelled
-{
-};
 
 // Marks long work that lets events through: other actions wait, and a close
 // asked for meanwhile stops the work and is carried out once it has ended.
@@ -316,41 +310,27 @@ void TfrmMain::actFile_WriteOutExecute()
 
 void TfrmMain::WriteOut(const QString &Folder, const QStringList &Captions)
 {
-    TwzEntryWriter Writer;
+    TwzExtraction Job(*FArchive);
     QString Why;
-    if (!Writer.Open(Folder, &Why)) // gone since it was chosen
+    if (!Job.Open(Folder, &Why)) // gone since it was chosen
         throw TwzError(QStringLiteral("フォルダ %1 に書き出せません (%2)").arg(Folder, Why));
+    for (const QString &Caption : Captions)
+        Job.AddName(Caption);
 
     const TBusyScope Busy(*this, FBusy, FCloseRequested);
     const std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(this, Captions.size());
-    const TwzCMB &Archive = *FArchive;
-    qint64 BytesDone = 0;
-    for (qsizetype i = 0; i < Captions.size(); ++i) {
-        const QString &Caption = Captions[i];
-        qint64 EntryBytes = 0;
-        TwzEntryWriter::TwzResult Result;
-        try {
-            Result = Writer.WriteItem(Archive, Caption, [&](qint64 Bytes) {
-                EntryBytes = Bytes;
-                if (!Progress->Report(i, BytesDone + Bytes) || FCloseRequested)
-                    throw TCancelled();
-            });
-        } catch (const TCancelled &) {
-            break; // the unfinished file is gone; nothing to report
-        } catch (const std::exception &) {
-            // Whatever went wrong, it went wrong for this entry only.
-            Result.Status = TwzEntryWriter::TwzStatus::WriteError;
-        }
-        if (Result.Ok()) {
-            BytesDone += EntryBytes;
-        } else if (Result.Status == TwzEntryWriter::TwzStatus::FolderNotCreatable) {
-            FSeam.ShowMessage(MessageOwner(*Progress), Result.Directory + FolderNotMadeSuffix);
-        } else {
-            FSeam.ShowWarningMessage(MessageOwner(*Progress), Caption + NotWrittenSuffix);
-        }
-        if (!Progress->Report(i + 1, BytesDone) || FCloseRequested)
-            break;
-    }
+    Job.Run(
+        [&](const TwzExtraction::TwzResult &Result) {
+            if (Result.Ok())
+                return;
+            if (Result.Status == TwzExtraction::TwzStatus::FolderNotCreatable)
+                FSeam.ShowMessage(MessageOwner(*Progress), Result.Folder + FolderNotMadeSuffix);
+            else
+                FSeam.ShowWarningMessage(MessageOwner(*Progress), Result.Name + NotWrittenSuffix);
+        },
+        [&](qint64 EntriesDone, qint64 BytesDone) {
+            return Progress->Report(EntriesDone, BytesDone) && !FCloseRequested;
+        });
 }
 
 void TfrmMain::actFile_AppOpenExecute()
@@ -391,31 +371,26 @@ void TfrmMain::OpenWithApplication(const QString &Caption)
     // Named as the entry's file, so the desktop picks the application by
     // its name; the bytes are those of the entry the full caption names.
     const QString Name = BareFileName(Caption);
-    TwzEntryWriter Writer;
+    TwzExtraction Job(*FArchive);
     QString Why;
-    if (!Writer.Open(TempDir(), &Why))
+    if (!Job.Open(TempDir(), &Why))
         throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(FTempDir->path(), Why));
+    Job.AddName(Caption, Name);
 
     const TBusyScope Busy(*this, FBusy, FCloseRequested);
     const std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(this, 1);
-    const TwzCMB &Archive = *FArchive;
-    TwzEntryWriter::TwzResult Result;
-    try {
-        // Written as a write-out writes: a refused name, an unreadable entry
-        // or a full disk leaves nothing, and the file is complete and closed
-        // before anyone is told of it.
-        Result = Writer.Write(Name, [&](QIODevice &Out, QString &Reason) {
-            return Archive.ExtractItem(Out, Caption, &Reason, [&](qint64 Bytes) {
-                if (!Progress->Report(0, Bytes) || FCloseRequested)
-                    throw TCancelled();
-            });
-        });
-    } catch (const TCancelled &) {
+    // Written as a write-out writes: a refused name, an unreadable entry or
+    // a full disk leaves nothing, and the file is complete and closed before
+    // anyone is told of it.
+    TwzExtraction::TwzResult Result;
+    const TwzExtraction::TwzSummary Summary =
+        Job.Run([&](const TwzExtraction::TwzResult &Written) { Result = Written; },
+                [&](qint64, qint64 BytesDone) {
+                    return Progress->Report(0, BytesDone) && !FCloseRequested;
+                });
+    if (Summary.Cancelled)
         return;
-    } catch (const std::exception &) {
-        Result.Status = TwzEntryWriter::TwzStatus::WriteError;
-    }
-    if (!Result.Ok()) {
+    if (!Result.Ok() || Result.IsFolder) {
         FSeam.ShowWarningMessage(MessageOwner(*Progress), Caption + NotWrittenSuffix);
         return;
     }

@@ -3,10 +3,12 @@
 #include "tfrmmain.h"
 #include "tqtdesktopseam.h"
 #include "twzapplication.h"
+#include "twzstopsignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QUrl>
 
 #include <cstdio>
@@ -72,10 +74,29 @@ TfrmMain *TViewerProgram::Start()
         FSeam.ShowError(nullptr, TwzApplication::ErrorDisplayText(Error));
         return nullptr;
     }
+    WatchStopSignals();
     FMainWindow->show();
     if (!FIndexFile.isEmpty())
         FMainWindow->OpenIndexFileWhenShown(FIndexFile);
     return FMainWindow.get();
+}
+
+void TViewerProgram::WatchStopSignals()
+{
+    // SIGINT and SIGTERM close the window as Ctrl+W does: work in progress
+    // stops at a safe point and the private temporary folder goes with it.
+    // The handler only writes to a pipe; the closing happens here, in the
+    // event loop.
+    TwzStopSignals::Install();
+    if (TwzStopSignals::Handle() < 0)
+        return;
+    FStopNotifier =
+        std::make_unique<QSocketNotifier>(TwzStopSignals::Handle(), QSocketNotifier::Read);
+    QObject::connect(FStopNotifier.get(), &QSocketNotifier::activated, FMainWindow.get(),
+                     [Window = FMainWindow.get()] {
+                         TwzStopSignals::Drain();
+                         Window->close();
+                     });
 }
 
 // Qt aborts with a terse message when it cannot reach a display; say it

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TDesktopSeam;
+class QSocketNotifier;
 class TfrmMain;
 
 // The program's run: arguments, the main window, the event loop, and the
@@ -32,8 +33,11 @@ public:
     static int Run(int &Argc, char **Argv);
 
 private:
+    void WatchStopSignals();
+
     TDesktopSeam &FSeam;
     std::unique_ptr<TfrmMain> FMainWindow;
+    std::unique_ptr<QSocketNotifier> FStopNotifier;
     QString FIndexFile;
     int FExitCode = 0;
 };

@@ -48,6 +48,7 @@ private slots:
     void FinalNameUntouchedUntilComplete();
     void FailureLeavesNothing_data();
     void FailureLeavesNothing();
+    void ThrowingFillLeavesNothing();
     void RefusesUnsafeNames_data();
     void RefusesUnsafeNames();
     void ReplacesSymlinkAtFinalName();
@@ -244,6 +245,21 @@ void TstTwzEntryWriter::FailureLeavesNothing()
     } else {
         QCOMPARE(Tree(Dest()), QStringList{QStringLiteral("sub")});
     }
+}
+
+// Any other exception from the fill passes through, with nothing left behind.
+void TstTwzEntryWriter::ThrowingFillLeavesNothing()
+{
+    TwzEntryWriter writer;
+    QVERIFY(OpenWriter(writer));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        writer.Write(QStringLiteral("sub\\x.txt"), [](QIODevice &Out, QString &) {
+            Out.write("partial");
+            throw std::runtime_error("fill failed");
+            return true;
+        }));
+    QCOMPARE(Tree(Dest()), QStringList{QStringLiteral("sub")});
 }
 
 void TstTwzEntryWriter::RefusesUnsafeNames_data()

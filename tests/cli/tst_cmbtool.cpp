@@ -4,8 +4,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 #include <memory>
 #include <sys/resource.h>
@@ -13,6 +16,7 @@
 namespace {
 
 using CmbTestFiles::ReadFile;
+using CmbTestFiles::Tree;
 using CmbTestFiles::WriteFile;
 
 // Relative path -> content of every file below Folder.
@@ -89,6 +93,8 @@ private slots:
     void Cat_data();
     void Cat();
     void CatToFile();
+    void StopSignal_data();
+    void StopSignal();
     void Verify_data();
     void Verify();
 
@@ -506,6 +512,47 @@ void TstCmbTool::CatToFile()
     QCOMPARE(run.Code, 0);
     QVERIFY(run.Err.isEmpty());
     QCOMPARE(ReadFile(target), BinaryBytes());
+}
+
+void TstCmbTool::StopSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// A stop signal ends an extraction at a safe point: the entry in progress
+// is dropped whole, no temporary file is left, the exit status is 128 + it.
+void TstCmbTool::StopSignal()
+{
+    QFETCH(int, signal);
+    QList<QPair<QString, QByteArray>> entries;
+    const QByteArray big(1 << 20, 'b');
+    for (int i = 0; i < 300; ++i)
+        entries.append({QStringLiteral("d%1\\e%2").arg(i % 7).arg(i), big});
+    MakeArchive(Path(QStringLiteral("many.cmb")), entries);
+
+    QProcess process;
+    process.setWorkingDirectory(FDir->path());
+    process.start(QStringLiteral(CMBTOOL_PATH),
+                  {QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
+                   QStringLiteral("many.cmb")});
+    QVERIFY(process.waitForStarted());
+    // Once the first folder is there, the handlers are in place.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(Path(QStringLiteral("out"))).isEmpty(), 30000);
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    if (process.exitCode() == 0)
+        QSKIP("the extraction ended before the signal came");
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QStringList files = Tree(Path(QStringLiteral("out")));
+    QVERIFY(files.size() < 300 + 7);
+    for (const QString &file : files) {
+        QVERIFY2(!file.contains(QLatin1String(".cmb")), qPrintable(file));
+        if (file.contains(QLatin1Char('/')))
+            QCOMPARE(ReadFile(Path(QStringLiteral("out/") + file)), big);
+    }
 }
 
 void TstCmbTool::Verify_data()

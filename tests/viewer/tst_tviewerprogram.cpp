@@ -3,9 +3,15 @@
 #include "tfrmmain.h"
 #include "tviewerfixture.h"
 #include "tviewerprogram.h"
+#include "twzstopsignals.h"
 
+#include <csignal>
+
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +111,42 @@ private slots:
         QVERIFY(Window->windowHandle()->isExposed());
         QCOMPARE(Window->windowTitle(), QStringLiteral("cmbViewer"));
         QCOMPARE(Window->EntryModel()->rowCount(), 0);
+    }
+
+    // A stop signal closes the window as Ctrl+W does: the copy opened with
+    // an application and its private folder are gone afterwards.
+    void StopSignalClosesTheWindow_data()
+    {
+        QTest::addColumn<int>("Signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void StopSignalClosesTheWindow()
+    {
+        QFETCH(int, Signal);
+        QTemporaryDir Dir;
+        const QString Path =
+            WriteArchive(Dir.path(), QStringLiteral("stop.cmb"), {{QStringLiteral("x.txt"), "X"}});
+        TFakeDesktopSeam Seam;
+        TViewerProgram Program(Seam);
+        QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
+        TfrmMain *Window = Program.Start();
+        QVERIFY(Window);
+        auto *List = Window->findChild<QAbstractItemView *>(QStringLiteral("lvFiles"));
+        QVERIFY(List);
+        QTRY_COMPARE(List->model()->rowCount(), 1);
+        List->setCurrentIndex(List->model()->index(0, 0));
+        Window->findChild<QAction *>(QStringLiteral("actFile_AppOpen"))->trigger();
+        const QStringList Opened = Seam.Texts(QStringLiteral("shell"));
+        QCOMPARE(Opened.size(), 1);
+        const QString Copy = Opened.first();
+        QVERIFY(QFileInfo::exists(Copy));
+
+        ::raise(Signal);
+        QTRY_VERIFY(!Window->isVisible());
+        QVERIFY(!QFileInfo::exists(Copy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(Copy).absolutePath()));
+        TwzStopSignals::Reset();
     }
 };
 

@@ -1,0 +1,732 @@
+#include "twzextraction.h"
+
+#include "twzatomicfile.h"
+#include "twzcmb.h"
+#include "twzregularfile.h"
+#include "twzsafepath.h"
+#include "twzsyscalls.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Entries up to this size are read through a window of the data file that
+// serves many of them with one read; larger ones are copied in the kernel.
+constexpr qint64 SmallEntryLimit = 64 << 10;
+constexpr qint64 WindowSize = 1 << 20;
+// A large copy looks at the stop request between steps of this size.
+constexpr qint64 CopyStep = 1 << 20;
+// Entries prepared ahead of the one reported next: bounds memory and the
+// folder handles in use.
+constexpr qsizetype RingSize = 1024;
+// Fewer entries than this are not worth a thread.
+constexpr qsizetype ThreadedMinimum = 16;
+
+const QString ShrankReason = QStringLiteral("the data file ended before the entry did");
+const QString BeyondReason = QStringLiteral("the entry lies beyond the end of the data file");
+
+bool IsSeparator(QChar C)
+{
+    return C == QLatin1Char('\\') || C == QLatin1Char('/');
+}
+
+// "img\" and "img\." name a folder, not a file.
+bool DenotesFolder(const QString &Name)
+{
+    const qsizetype k = Name.size();
+    if (k == 0)
+        return false;
+    if (IsSeparator(Name[k - 1]))
+        return true;
+    return Name[k - 1] == QLatin1Char('.') && (k == 1 || IsSeparator(Name[k - 2]));
+}
+
+// UTF-8 as QFile::encodeName makes it, into a reused buffer.
+void AppendUtf8(std::string &Out, QStringView Text)
+{
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = Text[i].unicode();
+        if (c < 0x80) {
+            Out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(Text[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), Text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            Out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            Out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            Out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            Out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// What a failed publish means for the entry.
+TwzEntryStatus PublishStatus(int Error, bool KeepExisting, bool SkipExisting)
+{
+    if (Error == EEXIST && SkipExisting)
+        return TwzEntryStatus::Skipped;
+    if (Error == EEXIST && KeepExisting)
+        return TwzEntryStatus::Exists;
+    // Closing reports the bytes the disk could not take after all.
+    if (Error == ENOSPC || Error == EDQUOT || Error == EIO || Error == EFBIG)
+        return TwzEntryStatus::WriteError;
+    return TwzEntryStatus::FileNotCreatable;
+}
+
+} // namespace
+
+enum class TSlotState { Free, Ready, Taken, Done };
+
+struct TwzExtraction::TSlot
+{
+    std::atomic<TSlotState> State{TSlotState::Free};
+    std::atomic<qsizetype> Request{-1};
+    qsizetype Index = -1;
+    qint64 Offset = 0;
+    qint64 Size = 0;
+    QString Name;
+    TwzStatus Status = TwzStatus::Written;
+    QString Reason;
+    qint64 Bytes = 0;
+    bool IsFolder = false;
+    // Handles ran out while others were working: to be done again alone.
+    bool Retry = false;
+    // The mapped path, "folder/sub/leaf" in bytes; the leaf starts at LeafStart.
+    std::string Relative;
+    size_t LeafStart = 0;
+    TwzFolderTree::THandle Folder;
+};
+
+// What one writing thread keeps between entries.
+struct TwzExtraction::TWorker
+{
+    std::unique_ptr<char[]> Window;
+    qint64 WindowStart = 0;
+    qint64 WindowLength = 0;
+    std::unique_ptr<char[]> Buffer;
+    // Called between the steps of a large copy on the caller's thread, so
+    // that progress shows and a stop is heard within the entry.
+    std::function<void()> Poll;
+};
+
+// The writing threads and what they share with the caller's thread.
+class TwzExtraction::TPool
+{
+public:
+    std::mutex Lock;
+    std::condition_variable WorkAvailable;
+    std::condition_variable WorkDone;
+    qsizetype Published = 0; // requests prepared so far
+    qsizetype Claimed = 0;   // requests looked at by a thread
+    int Busy = 0;            // threads inside an entry
+    bool Pause = false;
+    bool Quit = false;
+    std::vector<std::thread> Threads;
+};
+
+TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
+
+TwzExtraction::~TwzExtraction() = default;
+
+bool TwzExtraction::Open(const QString &Folder, QString *Reason)
+{
+    return FFolders.Open(Folder, Reason);
+}
+
+void TwzExtraction::AddEntry(qsizetype Index)
+{
+    FRequests.push_back(Index);
+}
+
+void TwzExtraction::AddAllEntries()
+{
+    FAll = true;
+}
+
+void TwzExtraction::AddName(const QString &Name, const QString &OutputName)
+{
+    FRequests.push_back(-1 - FNames.size());
+    FNames.append(Name);
+    FOutputNames.append(OutputName);
+}
+
+qsizetype TwzExtraction::RequestCount() const
+{
+    return FAll ? FArchive.Count() : static_cast<qsizetype>(FRequests.size());
+}
+
+qint64 TwzExtraction::RequestedBytes() const
+{
+    qint64 total = 0;
+    const qsizetype count = RequestCount();
+    for (qsizetype r = 0; r < count; ++r) {
+        qsizetype index = FAll ? r : FRequests[size_t(r)];
+        if (index < 0)
+            index = FArchive.FindItem(FNames[-1 - index]);
+        if (index >= 0)
+            total += qMax<qint64>(FArchive.ItemSize(index), 0);
+    }
+    return total;
+}
+
+bool TwzExtraction::OpenDataFile(QString &Reason)
+{
+    if (!FDataFileTried) {
+        FDataFileTried = true;
+        const QString name = FArchive.DataFileName();
+        if (name.isEmpty()) {
+            FDataFileReason = QStringLiteral("the index names no data file");
+        } else {
+            auto file = std::make_unique<TwzRegularFile>();
+            QString why;
+            bool opened = file->Open(name, &why);
+            if (!opened && TwzOutOfHandles(errno)) {
+                FFolders.CloseCached();
+                opened = file->Open(name, &why);
+            }
+            if (opened && file->LockShared(&why))
+                FDataFile = std::move(file);
+            else
+                FDataFileReason = QStringLiteral("%1: %2").arg(name, why);
+        }
+    }
+    Reason = FDataFileReason;
+    return FDataFile != nullptr;
+}
+
+qsizetype TwzExtraction::FirstReadable(const QString &Name) const
+{
+    qsizetype last = -1;
+    for (qsizetype i = FArchive.FindItem(Name); i >= 0; i = FArchive.NextItemOfSameName(i)) {
+        const qint64 offset = FArchive.ItemOffset(i);
+        const qint64 size = FArchive.ItemSize(i);
+        if (offset >= 0 && size >= 0 &&
+            (size == 0 || (FDataFile && offset + size <= FDataFile->Size())))
+            return i;
+        last = i;
+    }
+    return last;
+}
+
+void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
+{
+    Slot.Request.store(Request, std::memory_order_relaxed);
+    Slot.Status = TwzStatus::Written;
+    Slot.Reason.clear();
+    Slot.Bytes = 0;
+    Slot.IsFolder = false;
+    Slot.Retry = false;
+    Slot.Relative.clear();
+    Slot.LeafStart = 0;
+    Slot.Folder = {};
+    Slot.Index = -1;
+    Slot.Offset = Slot.Size = 0;
+
+    const qint64 request = FAll ? Request : FRequests[size_t(Request)];
+    QString pathName;
+    if (request >= 0) {
+        Slot.Index = request;
+        Slot.Name = FArchive.ItemName(request);
+        pathName = Slot.Name;
+    } else {
+        const qsizetype n = -1 - request;
+        Slot.Name = FNames[n];
+        pathName = FOutputNames[n].isEmpty() ? Slot.Name : FOutputNames[n];
+        Slot.Index = FirstReadable(Slot.Name);
+        if (Slot.Index < 0) {
+            Slot.Status = TwzStatus::NotFound;
+            Slot.Reason = QStringLiteral("no entry of that name");
+            return;
+        }
+    }
+    Slot.Offset = FArchive.ItemOffset(Slot.Index);
+    Slot.Size = FArchive.ItemSize(Slot.Index);
+
+    const TwzSafePath safe = TwzSafePath::FromEntryName(pathName);
+    if (!safe.IsSafe()) {
+        Slot.Status = TwzStatus::UnsafeName;
+        Slot.Reason = safe.Reason();
+        return;
+    }
+    Slot.IsFolder = DenotesFolder(pathName);
+    const QStringList &components = safe.Components();
+    if (components.size() <= FStrip) {
+        Slot.Status = TwzStatus::Skipped;
+        return;
+    }
+    for (qsizetype i = FStrip; i < components.size(); ++i) {
+        if (i > FStrip)
+            Slot.Relative.push_back('/');
+        if (i + 1 == components.size())
+            Slot.LeafStart = Slot.Relative.size();
+        AppendUtf8(Slot.Relative, components[i]);
+    }
+
+    const std::string_view relative(Slot.Relative);
+    const std::string_view folder =
+        Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
+    int error = 0;
+    Slot.Folder = FFolders.Walk(folder, Slot.Reason, error, MayClose);
+    if (Slot.Folder.Fd < 0) {
+        if (!MayClose && TwzOutOfHandles(error))
+            Slot.Retry = true;
+        Slot.Status = TwzStatus::FolderNotCreatable;
+        return;
+    }
+    if (Slot.IsFolder) {
+        // The folder is there now; an entry with bytes cannot also be it.
+        TwzFolderTree::Release(Slot.Folder);
+        if (Slot.Size > 0) {
+            Slot.Status = TwzStatus::FileNotCreatable;
+            Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
+                              .arg(Slot.Size);
+        }
+        return;
+    }
+    if (Slot.Size > 0 || Slot.Offset < 0) {
+        QString reason;
+        if (!OpenDataFile(reason)) {
+            Slot.Status = TwzStatus::EntryUnreadable;
+            Slot.Reason = reason;
+        } else if (Slot.Offset < 0 || Slot.Size < 0) {
+            Slot.Status = TwzStatus::EntryUnreadable;
+            Slot.Reason = QStringLiteral("negative offset or size");
+        } else if (Slot.Offset + Slot.Size > FDataFile->Size()) {
+            Slot.Status = TwzStatus::EntryUnreadable;
+            Slot.Reason = BeyondReason;
+        }
+        if (Slot.Status != TwzStatus::Written)
+            TwzFolderTree::Release(Slot.Folder);
+    }
+}
+
+namespace {
+
+enum class TCopy { Done, ReadFailed, WriteFailed, Shrank, Stopped };
+
+// Copies Size bytes at Offset of Source into Target: in the kernel where
+// the file systems allow, otherwise through Buffer. Error is the errno of
+// a failed read or write.
+TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer,
+                std::atomic<qint64> &BytesDone, const std::atomic<bool> &Stop, int &Error,
+                const std::function<void()> &Poll = {})
+{
+    qint64 done = 0;
+    bool inKernel = true;
+    while (done < Size) {
+        if (Poll && done > 0)
+            Poll();
+        if (Stop.load(std::memory_order_relaxed))
+            return TCopy::Stopped;
+        const qint64 step = qMin(Size - done, CopyStep);
+        if (inKernel) {
+            loff_t inPos = Offset + done;
+            const ssize_t n = ::copy_file_range(Source, &inPos, Target, nullptr, size_t(step), 0);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                  errno == EOPNOTSUPP || errno == EBADF)) {
+                    inKernel = false;
+                    continue;
+                }
+                Error = errno;
+                // EIO and the like come from either side; the target's space
+                // and size limits are the common ones.
+                return (Error == ENOSPC || Error == EFBIG || Error == EDQUOT) ? TCopy::WriteFailed
+                                                                              : TCopy::ReadFailed;
+            }
+            if (n == 0)
+                return TCopy::Shrank;
+            done += n;
+            BytesDone.fetch_add(n, std::memory_order_relaxed);
+            continue;
+        }
+        const qint64 want = qMin(step, WindowSize);
+        const ssize_t n = TwzRetryInterrupted(
+            [&] { return ::pread(Source, Buffer, size_t(want), off_t(Offset + done)); });
+        if (n < 0) {
+            Error = errno;
+            return TCopy::ReadFailed;
+        }
+        if (n == 0)
+            return TCopy::Shrank;
+        if ((Error = TwzWriteAll(Target, Buffer, size_t(n))) != 0)
+            return TCopy::WriteFailed;
+        done += n;
+        BytesDone.fetch_add(n, std::memory_order_relaxed);
+    }
+    return TCopy::Done;
+}
+
+// What a failed copy means for the entry, and why.
+TwzEntryStatus CopyStatus(TCopy Copy)
+{
+    switch (Copy) {
+    case TCopy::WriteFailed:
+        return TwzEntryStatus::WriteError;
+    case TCopy::Stopped:
+        return TwzEntryStatus::Cancelled;
+    default:
+        return TwzEntryStatus::EntryUnreadable;
+    }
+}
+
+QString CopyReason(TCopy Copy, int Error)
+{
+    if (Copy == TCopy::Shrank)
+        return ShrankReason;
+    return Copy == TCopy::Stopped ? QString() : TwzSystemReason(Error);
+}
+
+} // namespace
+
+void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
+{
+    // A folder handle of the slot's own is not kept past its file.
+    const auto releaseFolder = qScopeGuard([&Slot] { TwzFolderTree::Release(Slot.Folder); });
+    const char *leaf = Slot.Relative.c_str() + Slot.LeafStart;
+    const int folder = Slot.Folder.Fd;
+    const auto fail = [&Slot](TwzStatus Status, const QString &Reason) {
+        Slot.Status = Status;
+        Slot.Reason = Reason;
+    };
+    struct stat st;
+    if ((FKeepExisting || FSkipExisting) &&
+        ::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (FSkipExisting)
+            Slot.Status = TwzStatus::Skipped;
+        else
+            fail(TwzStatus::Exists, TwzSystemReason(EEXIST));
+        return;
+    }
+
+    TwzAtomicFile file;
+    int error = file.Create(folder, FAnonymousFiles);
+    if (error != 0) {
+        if (TwzOutOfHandles(error))
+            Slot.Retry = true;
+        fail(TwzStatus::FileNotCreatable, TwzSystemReason(error));
+        return;
+    }
+
+    const qint64 size = Slot.Size;
+    if (size > 0 && size <= SmallEntryLimit) {
+        // Small entries mostly follow each other in the data file: one read
+        // serves many.
+        if (Slot.Offset < Worker.WindowStart ||
+            Slot.Offset + size > Worker.WindowStart + Worker.WindowLength) {
+            if (!Worker.Window)
+                Worker.Window.reset(new char[WindowSize]);
+            Worker.WindowStart = Slot.Offset;
+            Worker.WindowLength = 0;
+            const qint64 got = FDataFile->ReadAt(Worker.Window.get(), WindowSize, Slot.Offset);
+            if (got < size) {
+                fail(TwzStatus::EntryUnreadable, got < 0 ? TwzSystemReason(errno) : ShrankReason);
+                return;
+            }
+            Worker.WindowLength = got;
+        }
+        error = TwzWriteAll(file.Handle(), Worker.Window.get() + (Slot.Offset - Worker.WindowStart),
+                            size_t(size));
+        if (error != 0) {
+            fail(TwzStatus::WriteError, TwzSystemReason(error));
+            return;
+        }
+        FBytesDone.fetch_add(size, std::memory_order_relaxed);
+    } else if (size > 0) {
+        if (!Worker.Buffer)
+            Worker.Buffer.reset(new char[WindowSize]);
+        const TCopy copied = CopyRange(FDataFile->Handle(), Slot.Offset, size, file.Handle(),
+                                       Worker.Buffer.get(), FBytesDone, FStop, error, Worker.Poll);
+        if (copied != TCopy::Done)
+            return fail(CopyStatus(copied), CopyReason(copied, error));
+    }
+
+    error = file.Publish(leaf, !(FKeepExisting || FSkipExisting));
+    if (error != 0) {
+        const TwzStatus status = PublishStatus(error, FKeepExisting, FSkipExisting);
+        if (status == TwzStatus::Skipped)
+            Slot.Status = status;
+        else
+            fail(status, TwzSystemReason(error));
+        return;
+    }
+    Slot.Bytes = size;
+}
+
+void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary)
+{
+    TwzFolderTree::Release(Slot.Folder);
+    TwzResult result;
+    result.Status = Slot.Status;
+    result.Request = Slot.Request.load(std::memory_order_relaxed);
+    result.Index = Slot.Index;
+    result.Name = std::move(Slot.Name);
+    result.Reason = std::move(Slot.Reason);
+    result.Bytes = Slot.Bytes;
+    result.IsFolder = Slot.IsFolder;
+    if (!Slot.Relative.empty()) {
+        const QString root = FFolders.Folder();
+        const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+        result.Path =
+            prefix + QString::fromUtf8(Slot.Relative.data(), qsizetype(Slot.Relative.size()));
+        const size_t folderLength =
+            Slot.IsFolder ? Slot.Relative.size() : (Slot.LeafStart ? Slot.LeafStart - 1 : 0);
+        result.Folder =
+            folderLength ? prefix + QString::fromUtf8(Slot.Relative.data(), qsizetype(folderLength))
+                         : root;
+    }
+    ++Summary.Entries;
+    if (!result.Ok())
+        ++Summary.Failed;
+    Summary.Bytes += result.Bytes;
+    if (OnResult)
+        OnResult(result);
+}
+
+TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
+                                             const TwzProgressSink &OnProgress)
+{
+    TwzSummary summary;
+    FBytesDone.store(0);
+    const qsizetype count = RequestCount();
+    if (count == 0)
+        return summary;
+    // Everything the threads read is settled before they start.
+    QString ignored;
+    OpenDataFile(ignored);
+    FArchive.PrepareLookup();
+
+    const qsizetype ring = qMin(count, RingSize);
+    std::vector<TSlot> pending(static_cast<size_t>(ring));
+    const auto slotOf = [&](qsizetype Request) -> TSlot & {
+        return pending[size_t(Request % ring)];
+    };
+    TPool pool;
+    TWorker own;
+    own.Poll = [&] {
+        if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
+            RequestStop();
+    };
+
+    bool threaded = FThreads > 1 && count >= ThreadedMinimum && FFolders.Capacity() > 0;
+    const auto workerLoop = [&] {
+        TWorker worker;
+        std::unique_lock lock(pool.Lock);
+        for (;;) {
+            pool.WorkAvailable.wait(lock, [&] {
+                return pool.Quit || (!pool.Pause && !FStop.load(std::memory_order_relaxed) &&
+                                     pool.Claimed < pool.Published);
+            });
+            if (pool.Quit)
+                return;
+            TSlot &slot = slotOf(pool.Claimed++);
+            TSlotState expected = TSlotState::Ready;
+            if (!slot.State.compare_exchange_strong(expected, TSlotState::Taken))
+                continue;
+            ++pool.Busy;
+            lock.unlock();
+            WriteFile(slot, worker);
+            slot.State.store(TSlotState::Done, std::memory_order_release);
+            lock.lock();
+            --pool.Busy;
+            pool.WorkDone.notify_one();
+        }
+    };
+    const auto stopThreads = [&] {
+        {
+            std::lock_guard lock(pool.Lock);
+            pool.Quit = true;
+        }
+        pool.WorkAvailable.notify_all();
+        for (std::thread &thread : pool.Threads)
+            thread.join();
+        pool.Threads.clear();
+    };
+    if (threaded) {
+        for (int t = 0; t < FThreads; ++t)
+            pool.Threads.emplace_back(workerLoop);
+    }
+
+    // Alone, the slot is written here; a retry for want of handles gives up
+    // the cached ones, which nobody else is using then.
+    const auto writeHere = [&](TSlot &Slot, qsizetype Request) {
+        WriteFile(Slot, own);
+        if (Slot.Retry && !threaded) {
+            TwzFolderTree::Release(Slot.Folder);
+            FFolders.CloseCached();
+            FFolders.SetCapacity(FFolders.Capacity() / 2);
+            Prepare(Slot, Request, true);
+            if (Slot.Status == TwzStatus::Written && !Slot.IsFolder)
+                WriteFile(Slot, own);
+            Slot.Retry = false;
+        }
+    };
+    const auto isFile = [](const TSlot &Slot) {
+        return Slot.Status == TwzStatus::Written && !Slot.IsFolder;
+    };
+
+    qsizetype prepared = 0;
+    qsizetype reported = 0;
+    bool stopping = false;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (reported < count) {
+        bool moved = false;
+        // Prepare ahead: folders are made here, files go to the threads.
+        for (int batch = 0; !stopping && prepared < count && prepared - reported < ring &&
+                            batch < (threaded ? 64 : 1);
+             ++batch) {
+            TSlot &slot = slotOf(prepared);
+            Prepare(slot, prepared, !threaded);
+            if (isFile(slot) && (!threaded || slot.Folder.Owned)) {
+                writeHere(slot, prepared);
+                slot.State.store(TSlotState::Done, std::memory_order_release);
+            } else {
+                slot.State.store(isFile(slot) ? TSlotState::Ready : TSlotState::Done,
+                                 std::memory_order_release);
+            }
+            ++prepared;
+            moved = true;
+        }
+        if (threaded && moved) {
+            {
+                std::lock_guard lock(pool.Lock);
+                pool.Published = prepared;
+            }
+            pool.WorkAvailable.notify_all();
+        }
+
+        // Report in request order what is finished.
+        while (reported < prepared) {
+            TSlot &slot = slotOf(reported);
+            if (slot.State.load(std::memory_order_acquire) != TSlotState::Done)
+                break;
+            if (slot.Retry && threaded && !stopping) {
+                // Handles ran out while the threads hold cached ones: finish
+                // alone, with the cache given up, from this entry on.
+                stopThreads();
+                threaded = false;
+                for (qsizetype r = reported; r < prepared; ++r)
+                    TwzFolderTree::Release(slotOf(r).Folder);
+                FFolders.CloseCached();
+                FFolders.SetCapacity(FFolders.Capacity() / 2);
+                for (qsizetype r = reported; r < prepared; ++r) {
+                    TSlot &redo = slotOf(r);
+                    if (redo.State.load() == TSlotState::Done && !redo.Retry)
+                        continue;
+                    Prepare(redo, r, true);
+                    if (isFile(redo))
+                        writeHere(redo, r);
+                    redo.Retry = false;
+                    redo.State.store(TSlotState::Done);
+                }
+                continue;
+            }
+            if (slot.Status == TwzStatus::Cancelled) {
+                TwzFolderTree::Release(slot.Folder);
+            } else {
+                Report(slot, OnResult, summary);
+            }
+            slot.State.store(TSlotState::Free, std::memory_order_relaxed);
+            ++reported;
+            moved = true;
+        }
+
+        const auto now = std::chrono::steady_clock::now();
+        if (OnProgress && !stopping &&
+            (moved || now - lastProgress > std::chrono::milliseconds(50))) {
+            lastProgress = now;
+            if (!OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
+                RequestStop();
+        }
+        if (FStop.load(std::memory_order_relaxed) && !stopping) {
+            stopping = true;
+            pool.WorkAvailable.notify_all();
+        }
+        if (stopping) {
+            // The entries in progress end (dropped whole when unfinished);
+            // what was finished before is still reported.
+            stopThreads();
+            for (qsizetype r = reported; r < prepared; ++r) {
+                TSlot &slot = slotOf(r);
+                if (slot.State.load() == TSlotState::Done && slot.Status != TwzStatus::Cancelled &&
+                    !slot.Retry)
+                    Report(slot, OnResult, summary);
+                else
+                    TwzFolderTree::Release(slot.Folder);
+            }
+            summary.Cancelled = true;
+            break;
+        }
+        if (!moved && threaded) {
+            std::unique_lock lock(pool.Lock);
+            pool.WorkDone.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+    stopThreads();
+    if (OnProgress && !summary.Cancelled)
+        OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed));
+    return summary;
+}
+
+TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
+                                               const TwzProgressSink &OnProgress)
+{
+    TwzResult result;
+    result.Name = Name;
+    QString reason;
+    const bool haveData = OpenDataFile(reason);
+    result.Index = FirstReadable(Name);
+    const auto fail = [&](TwzStatus Status, const QString &Why) {
+        result.Status = Status;
+        result.Reason = Why;
+        return result;
+    };
+    if (result.Index < 0)
+        return fail(TwzStatus::NotFound, QStringLiteral("no entry of that name"));
+    const qint64 offset = FArchive.ItemOffset(result.Index);
+    const qint64 size = FArchive.ItemSize(result.Index);
+    if (offset < 0 || size < 0)
+        return fail(TwzStatus::EntryUnreadable, QStringLiteral("negative offset or size"));
+    if (size == 0)
+        return result;
+    if (!haveData)
+        return fail(TwzStatus::EntryUnreadable, reason);
+    if (offset + size > FDataFile->Size())
+        return fail(TwzStatus::EntryUnreadable, BeyondReason);
+
+    std::unique_ptr<char[]> buffer(new char[WindowSize]);
+    std::atomic<qint64> done{0};
+    while (done.load() < size) {
+        if (OnProgress && !OnProgress(0, done.load()))
+            RequestStop();
+        int error = 0;
+        const qint64 at = done.load();
+        const TCopy copied = CopyRange(FDataFile->Handle(), offset + at, qMin(size - at, CopyStep),
+                                       Handle, buffer.get(), done, FStop, error);
+        if (copied != TCopy::Done)
+            return fail(CopyStatus(copied), CopyReason(copied, error));
+    }
+    result.Bytes = size;
+    return result;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "twzentrystatus.h"
+#include "twzfoldertree.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TwzCMB;
+class TwzRegularFile;
+
+// One extraction: entries of an archive written as files below a folder,
+// safely (names mapped by TwzSafePath, folders walked without following
+// links, each file complete under its name or not there at all).
+//
+// The job takes the entries (by index, or by name as TwzCMB::ExtractItem
+// finds them), runs them, and reports each one's result through one
+// callback in request order, on the caller's thread. Progress goes through
+// another callback, which stops the work by returning false; RequestStop()
+// does the same from anywhere. A stopped job drops the entry in progress
+// whole and ends with Cancelled; nothing is thrown through it.
+//
+// Folders are made as the entries are prepared, on the caller's thread; the
+// files are then written by two threads (copy_file_range from the data file
+// where the file systems allow). The work in flight is bounded, whatever
+// the number of entries.
+//
+//     TwzExtraction job(archive);
+//     if (!job.Open(folder, &why)) ...;
+//     job.AddAllEntries();
+//     const TwzExtraction::TwzSummary summary = job.Run(onResult, onProgress);
+class TwzExtraction
+{
+public:
+    using TwzStatus = TwzEntryStatus;
+
+    struct TwzResult
+    {
+        TwzStatus Status = TwzStatus::Written;
+        qsizetype Request = 0; // ordinal of the request
+        qsizetype Index = -1;  // the entry written; -1 when none was found
+        QString Name;          // the name asked for (the entry's, or the one looked up)
+        QString Path;          // folder + "/" + mapped name; empty for an unsafe name
+        QString Folder;        // the folder the file belongs in; empty for an unsafe name
+        QString Reason;        // why it failed; empty when written
+        qint64 Bytes = 0;      // bytes written
+        bool IsFolder = false; // the name denotes a folder (it ends in a separator)
+
+        bool Ok() const { return Status == TwzStatus::Written || Status == TwzStatus::Skipped; }
+    };
+
+    struct TwzSummary
+    {
+        bool Cancelled = false;
+        qint64 Entries = 0; // results reported
+        qint64 Failed = 0;  // of them, not Ok()
+        qint64 Bytes = 0;   // written
+    };
+
+    using TwzResultSink = std::function<void(const TwzResult &Result)>;
+    // Entries finished and bytes written so far; false stops the work.
+    using TwzProgressSink = std::function<bool(qint64 EntriesDone, qint64 BytesDone)>;
+
+    explicit TwzExtraction(const TwzCMB &Archive);
+    ~TwzExtraction();
+    TwzExtraction(const TwzExtraction &) = delete;
+    TwzExtraction &operator=(const TwzExtraction &) = delete;
+
+    // The destination folder, which must exist. False with the system's reason.
+    bool Open(const QString &Folder, QString *Reason = nullptr);
+
+    void AddEntry(qsizetype Index);
+    void AddAllEntries();
+    // The first readable entry whose name equals Name (case folded), written
+    // under OutputName, or under Name when OutputName is empty.
+    void AddName(const QString &Name, const QString &OutputName = QString());
+    qsizetype RequestCount() const;
+    // The bytes of the requested entries (by-name ones counted by their
+    // first candidate).
+    qint64 RequestedBytes() const;
+
+    // An existing path is left alone and reported Exists, a failure.
+    void SetKeepExisting(bool Keep) { FKeepExisting = Keep; }
+    // An existing path is left alone and reported Skipped, not a failure.
+    void SetSkipExisting(bool Skip) { FSkipExisting = Skip; }
+    // Drops the first Count folder components of each name; a name with no
+    // more components is skipped (reported Skipped).
+    void SetStripComponents(int Count) { FStrip = Count; }
+    // Off forces named temporary files, as on file systems without anonymous ones.
+    void SetAnonymousFiles(bool Use) { FAnonymousFiles = Use; }
+    // Threads writing files: 1 writes on the caller's thread only.
+    void SetThreads(int Count) { FThreads = Count; }
+
+    TwzSummary Run(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress = {});
+    // Stops a running job as soon as it can; safe from any thread.
+    void RequestStop() { FStop.store(true, std::memory_order_relaxed); }
+
+    // Writes the first readable entry named Name to Handle (a pipe, a
+    // terminal or a file) as it is read. EntryUnreadable, NotFound,
+    // WriteError (Reason the system's) or Cancelled when OnProgress says so.
+    TwzResult CopyTo(int Handle, const QString &Name, const TwzProgressSink &OnProgress = {});
+
+private:
+    struct TSlot;
+    struct TWorker;
+    class TPool;
+
+    // Resolves the request into the slot: the entry, its path, its folder.
+    void Prepare(TSlot &Slot, qsizetype Request, bool MayClose);
+    // Writes the prepared slot's file.
+    void WriteFile(TSlot &Slot, TWorker &Worker);
+    // Fills Result from a finished slot and reports it.
+    void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
+    qsizetype FirstReadable(const QString &Name) const;
+    bool OpenDataFile(QString &Reason);
+
+    const TwzCMB &FArchive;
+    TwzFolderTree FFolders;
+    std::unique_ptr<TwzRegularFile> FDataFile;
+    QString FDataFileReason;
+    bool FDataFileTried = false;
+
+    // Requests: >= 0 an entry index, < 0 the name -1 - n of FNames.
+    std::vector<qint64> FRequests;
+    bool FAll = false;
+    QStringList FNames;
+    QStringList FOutputNames;
+
+    bool FKeepExisting = false;
+    bool FSkipExisting = false;
+    int FStrip = 0;
+    bool FAnonymousFiles = true;
+    int FThreads = 2;
+    std::atomic<bool> FStop{false};
+    std::atomic<qint64> FBytesDone{0};
+};

@@ -1,0 +1,199 @@
+#include "twzfoldertree.h"
+
+#include "twzsyscalls.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// O_PATH is enough to create and rename in a folder, and needs no read
+// permission on it.
+constexpr int DirectoryFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Handles left for everything else: files being written, the data file,
+// and what libraries open meanwhile.
+constexpr size_t ReservedHandles = 16;
+// Above this a cache buys nothing more.
+constexpr size_t MaxCapacity = 1 << 16;
+
+// Why a component that should be a folder is not one.
+QString NotAFolderReason(int Parent, const char *Name, int Error)
+{
+    struct stat st;
+    if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("is a symbolic link");
+        if (!S_ISDIR(st.st_mode))
+            return TwzSystemReason(ENOTDIR);
+    }
+    return TwzSystemReason(Error);
+}
+
+size_t OpenHandleCount()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return 64; // a guess on the safe side
+    size_t count = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+} // namespace
+
+TwzFolderTree::~TwzFolderTree()
+{
+    CloseCached();
+    if (FRoot >= 0)
+        ::close(FRoot);
+}
+
+size_t TwzFolderTree::CapacityFromLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return MaxCapacity;
+    const size_t open = OpenHandleCount() + ReservedHandles;
+    return limit.rlim_cur > open ? qMin<size_t>(limit.rlim_cur - open, MaxCapacity) : 0;
+}
+
+void TwzFolderTree::SetCapacity(size_t Capacity)
+{
+    FCapacity = Capacity;
+    if (FCached.size() > FCapacity)
+        CloseCached();
+}
+
+bool TwzFolderTree::Open(const QString &Folder, QString *Reason)
+{
+    CloseCached();
+    if (FRoot >= 0)
+        ::close(FRoot);
+    FRoot = -1;
+    FFolder = Folder;
+    while (FFolder.size() > 1 && FFolder.endsWith(QLatin1Char('/')))
+        FFolder.chop(1);
+    FCapacity = CapacityFromLimit();
+    const QByteArray path = QFile::encodeName(FFolder);
+    FRoot = path.isEmpty()
+                ? -1
+                : TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FRoot < 0 && TwzOutOfHandles(errno))
+        FRoot = TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FRoot < 0) {
+        if (Reason)
+            *Reason = TwzSystemReason(path.isEmpty() ? ENOENT : errno);
+        return false;
+    }
+    return true;
+}
+
+void TwzFolderTree::CloseCached()
+{
+    for (const auto &[path, fd] : FCached)
+        ::close(fd);
+    FCached.clear();
+}
+
+void TwzFolderTree::Release(THandle &Handle)
+{
+    if (Handle.Owned && Handle.Fd >= 0)
+        ::close(Handle.Fd);
+    Handle = THandle();
+}
+
+int TwzFolderTree::OpenOrMake(int Parent, const char *Name)
+{
+    int fd = TwzOpenAt(Parent, Name, DirectoryFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(Parent, Name, 0777) != 0 && errno != EEXIST)
+            return -1;
+        fd = TwzOpenAt(Parent, Name, DirectoryFlags);
+    }
+    return fd;
+}
+
+TwzFolderTree::THandle TwzFolderTree::Walk(std::string_view RelativePath, QString &Reason,
+                                           int &Error, bool MayClose)
+{
+    THandle result;
+    if (FRoot < 0) {
+        Error = EBADF;
+        Reason = QStringLiteral("the destination folder is not open");
+        return result;
+    }
+    if (RelativePath.empty()) {
+        result.Fd = FRoot;
+        return result;
+    }
+    // The deepest folder already known, then the rest walked from there.
+    size_t known = RelativePath.size();
+    THandle parent{FRoot, false};
+    for (;;) {
+        const auto it = FCached.find(RelativePath.substr(0, known));
+        if (it != FCached.end()) {
+            parent.Fd = it->second;
+            break;
+        }
+        const size_t slash = RelativePath.rfind('/', known - 1);
+        if (slash == std::string_view::npos) {
+            known = 0;
+            break;
+        }
+        known = slash;
+    }
+    if (known == RelativePath.size())
+        return parent;
+
+    size_t start = known == 0 ? 0 : known + 1;
+    bool retried = false;
+    while (start <= RelativePath.size()) {
+        size_t end = RelativePath.find('/', start);
+        if (end == std::string_view::npos)
+            end = RelativePath.size();
+        FComponent.assign(RelativePath.substr(start, end - start));
+        int fd = OpenOrMake(parent.Fd, FComponent.c_str());
+        if (fd < 0 && TwzOutOfHandles(errno) && MayClose && !retried && !FCached.empty()) {
+            // Our own cached handles are in the way: give them up and retry.
+            // The parent, if cached, is kept as the walk's own handle.
+            retried = true;
+            if (!parent.Owned && parent.Fd != FRoot) {
+                for (auto it = FCached.begin(); it != FCached.end(); ++it) {
+                    if (it->second == parent.Fd) {
+                        FCached.erase(it);
+                        parent.Owned = true;
+                        break;
+                    }
+                }
+            }
+            CloseCached();
+            continue;
+        }
+        if (fd < 0) {
+            Error = errno;
+            const QString path =
+                QFile::decodeName(QByteArray(RelativePath.data(), static_cast<qsizetype>(end)));
+            Reason = QStringLiteral("%1: %2").arg(
+                path, NotAFolderReason(parent.Fd, FComponent.c_str(), Error));
+            Release(parent);
+            return result;
+        }
+        THandle next{fd, true};
+        if (FCached.size() < FCapacity) {
+            FCached.emplace(std::string(RelativePath.substr(0, end)), fd);
+            next.Owned = false;
+        }
+        Release(parent);
+        parent = next;
+        start = end + 1;
+    }
+    return parent;
+}

@@ -1,0 +1,472 @@
+#include "cmbtestfiles.h"
+#include "twzcmb.h"
+#include "twzextraction.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using TwzStatus = TwzExtraction::TwzStatus;
+using CmbTestFiles::ReadFile;
+using CmbTestFiles::Tree;
+using CmbTestFiles::WriteFile;
+
+namespace {
+
+struct TEntry
+{
+    QByteArray Name;
+    QByteArray Bytes;
+    bool Readable = true; // false: the range runs past the end of the data file
+};
+
+// Writes index.cmb and data.bin into Folder.
+QString WriteArchive(const QString &Folder, const QList<TEntry> &Entries)
+{
+    QByteArray index = "[BinaryCombineData]\r\ndata.bin\r\n\r\n";
+    QByteArray data;
+    for (const TEntry &entry : Entries) {
+        const qint64 offset = entry.Readable ? data.size() : data.size() + 16;
+        index += '[' + entry.Name + "]\r\n" + QByteArray::number(offset) + "\r\n" +
+                 QByteArray::number(entry.Bytes.size()) + "\r\n\r\n";
+        if (entry.Readable)
+            data += entry.Bytes;
+    }
+    if (!WriteFile(Folder + QStringLiteral("/data.bin"), data) ||
+        !WriteFile(Folder + QStringLiteral("/index.cmb"), index))
+        qFatal("cannot write the fixture archive");
+    return Folder + QStringLiteral("/index.cmb");
+}
+
+QByteArray Content(int Index, int Size)
+{
+    QByteArray bytes(Size, Qt::Uninitialized);
+    for (int i = 0; i < Size; ++i)
+        bytes[i] = char('a' + (Index * 7 + i) % 26);
+    return bytes;
+}
+
+// Temporary names left in Folder's tree.
+QStringList Leftovers(const QString &Folder)
+{
+    QStringList left;
+    for (const QString &name : Tree(Folder)) {
+        if (name.section(QLatin1Char('/'), -1).startsWith(QLatin1String(".cmb")))
+            left << name;
+    }
+    return left;
+}
+
+// Lowers the soft limit of a resource for one scope.
+class TLimit
+{
+public:
+    TLimit(int Resource, rlim_t Soft) : FResource(Resource)
+    {
+        ::getrlimit(Resource, &FOld);
+        rlimit lowered = FOld;
+        lowered.rlim_cur = Soft;
+        FSet = ::setrlimit(Resource, &lowered) == 0;
+    }
+    ~TLimit() { ::setrlimit(FResource, &FOld); }
+    bool Set() const { return FSet; }
+
+private:
+    int FResource;
+    rlimit FOld{};
+    bool FSet = false;
+};
+
+} // namespace
+
+class TstTwzExtraction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("anonymous");
+        QTest::newRow("two threads, anonymous") << 2 << true;
+        QTest::newRow("one thread, named temporary") << 1 << false;
+    }
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("out")));
+    }
+
+    void WritesEntriesInRequestOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("folders");
+        QTest::newRow("a few, no folders") << 5 << 0;
+        QTest::newRow("many over many folders") << 600 << 37;
+    }
+    void WritesEntriesInRequestOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, folders);
+        QList<TEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray folder = folders ? "d" + QByteArray::number(i % folders) + "\\" : "";
+            // Sizes from empty to past the small-entry window, a large one now and then.
+            const int size = i % 50 == 49 ? (3 << 20) + i : (i * 131) % 9000;
+            entries.append({folder + "f" + QByteArray::number(i) + ".bin", Content(i, size)});
+        }
+        const QStringList written = Run(entries);
+        QCOMPARE(written.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const QString path =
+                Out() + QLatin1Char('/') +
+                QString::fromUtf8(entries[i].Name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            QCOMPARE(written[i], path);
+            QCOMPARE(ReadFile(path), entries[i].Bytes);
+        }
+        QVERIFY(Leftovers(Out()).isEmpty());
+    }
+
+    // Empty entries are empty files, wherever they come in the index.
+    void EmptyEntries_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("only empty") << QList<QByteArray>{"a", "b\\c"} << QList<int>{0, 0};
+        QTest::newRow("empty first") << QList<QByteArray>{"a", "b"} << QList<int>{0, 5};
+        QTest::newRow("empty last") << QList<QByteArray>{"a", "b"} << QList<int>{5, 0};
+    }
+    void EmptyEntries()
+    {
+        QFETCH(QList<QByteArray>, names);
+        QFETCH(QList<int>, sizes);
+        QList<TEntry> entries;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            entries.append({names[i], Content(int(i), sizes[i])});
+        const TwzExtraction::TwzSummary summary = RunSummary(entries);
+        QCOMPARE(summary.Failed, 0);
+        for (const TEntry &entry : entries)
+            QCOMPARE(
+                ReadFile(
+                    Out() + QLatin1Char('/') +
+                    QString::fromUtf8(entry.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))),
+                entry.Bytes);
+    }
+
+    // A name ending in a separator is a folder: empty, it is made; with
+    // bytes, it fails; either way what lies in it is written.
+    void NamesOfFolders_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+        QTest::newRow("img\\, empty") << QByteArray("img\\") << 0 << int(TwzStatus::Written);
+        QTest::newRow("img/, empty") << QByteArray("img/") << 0 << int(TwzStatus::Written);
+        QTest::newRow("img\\., empty") << QByteArray("img\\.") << 0 << int(TwzStatus::Written);
+        QTest::newRow("img\\, with bytes")
+            << QByteArray("img\\") << 3 << int(TwzStatus::FileNotCreatable);
+    }
+    void NamesOfFolders()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, size);
+        QFETCH(int, status);
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{name, Content(0, size)}, {"img\\a.txt", "A"}}, &results);
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(int(results[0].Status), status);
+        QVERIFY(results[0].IsFolder);
+        if (status != int(TwzStatus::Written))
+            QVERIFY(results[0].Reason.contains(QLatin1String("folder")));
+        QVERIFY(results[1].Ok());
+        QCOMPARE(Tree(Out()), QStringList({QStringLiteral("img"), QStringLiteral("img/a.txt")}));
+        QCOMPARE(ReadFile(Out() + QStringLiteral("/img/a.txt")), QByteArray("A"));
+    }
+
+    // A file size limit fails the entry with the system's reason, leaves
+    // nothing of it, and the next entries are written.
+    void FileSizeLimit()
+    {
+        const auto old = std::signal(SIGXFSZ, SIG_IGN);
+        QList<TwzExtraction::TwzResult> results;
+        {
+            TwzCMB archive;
+            QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"small1", "x"},
+                                                                  {"big", Content(1, 3 << 20)},
+                                                                  {"mid", Content(2, 40000)},
+                                                                  {"small2", "y"}})));
+            const TLimit limit(RLIMIT_FSIZE, 1 << 20);
+            QVERIFY(limit.Set());
+            RunArchive(archive, &results);
+        }
+        std::signal(SIGXFSZ, old);
+        QCOMPARE(results.size(), 4);
+        QCOMPARE(int(results[1].Status), int(TwzStatus::WriteError));
+        QCOMPARE(results[1].Reason, QString::fromLocal8Bit(strerror(EFBIG)));
+        QVERIFY(results[0].Ok() && results[2].Ok() && results[3].Ok());
+        QCOMPARE(Tree(Out()), QStringList({QStringLiteral("mid"), QStringLiteral("small1"),
+                                           QStringLiteral("small2")}));
+    }
+
+    // With few handles allowed, every entry is still written: the folder
+    // cache is sized from the limit and gives way when handles run out.
+    void FewHandles_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("many folders") << 48 << 1;
+        QTest::newRow("deep path first") << 48 << 1100;
+    }
+    void FewHandles()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, depth);
+        QList<TEntry> entries;
+        QByteArray deep;
+        for (int i = 0; i < depth; ++i)
+            deep += "d\\";
+        if (depth > 1)
+            entries.append({deep + "deep.txt", "deep"});
+        for (int i = 0; i < 1500; ++i)
+            entries.append({"f" + QByteArray::number(i % 300) + "\\" + QByteArray::number(i), "z"});
+        QList<TwzExtraction::TwzResult> results;
+        {
+            // The archive is loaded before the limit is lowered, as the
+            // index reader needs handles of its own.
+            TwzCMB archive;
+            QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+            const TLimit lowered(RLIMIT_NOFILE, rlim_t(limit));
+            QVERIFY(lowered.Set());
+            RunArchive(archive, &results);
+        }
+        QCOMPARE(results.size(), entries.size());
+        for (const TwzExtraction::TwzResult &result : std::as_const(results))
+            QVERIFY2(result.Ok(), qPrintable(result.Name + QLatin1String(": ") + result.Reason +
+                                             QString::number(int(result.Status))));
+    }
+
+    // A stop drops the entry in progress whole; what was reported is complete.
+    void StopDropsTheEntryInProgress_data()
+    {
+        QTest::addColumn<qint64>("afterEntries");
+        QTest::addColumn<qint64>("afterBytes");
+        QTest::newRow("between entries") << qint64(3) << qint64(-1);
+        QTest::newRow("within an entry") << qint64(-1) << qint64(1);
+    }
+    void StopDropsTheEntryInProgress()
+    {
+        QFETCH(qint64, afterEntries);
+        QFETCH(qint64, afterBytes);
+        QList<TEntry> entries;
+        for (int i = 0; i < 40; ++i)
+            entries.append({"e" + QByteArray::number(i), Content(i, i % 4 == 0 ? 3 << 20 : 100)});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddAllEntries();
+        QStringList reported;
+        const TwzExtraction::TwzSummary summary = job.Run(
+            [&](const TwzExtraction::TwzResult &Result) {
+                QVERIFY(Result.Ok());
+                reported << Result.Path;
+            },
+            [&](qint64 Entries, qint64 Bytes) {
+                return !((afterEntries >= 0 && Entries >= afterEntries) ||
+                         (afterBytes >= 0 && Bytes >= afterBytes));
+            });
+        QVERIFY(summary.Cancelled);
+        QVERIFY(reported.size() < entries.size());
+        QVERIFY(Leftovers(Out()).isEmpty());
+        // Every file there is complete (a finished one may not have been
+        // reported yet when the stop came).
+        const QStringList files = Tree(Out());
+        QVERIFY(files.size() >= reported.size());
+        for (const QString &file : files)
+            QCOMPARE(ReadFile(Out() + QLatin1Char('/') + file), entries[file.mid(1).toInt()].Bytes);
+    }
+
+    // An entry that runs past the end of the data file writes nothing.
+    void EntryPastTheEnd()
+    {
+        const QString index =
+            WriteArchive(FDir->path(), {{"ok", "fine"}, {"past", Content(1, 3 << 20), false}});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(index));
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::ReadWrite));
+        QString reason;
+        QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("past"), &reason));
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(buffer.size(), 0);
+
+        QList<TwzExtraction::TwzResult> results;
+        RunArchive(archive, &results);
+        QCOMPARE(int(results[1].Status), int(TwzStatus::EntryUnreadable));
+        QCOMPARE(Tree(Out()), QStringList{u"ok"_s});
+    }
+
+    // Written to a handle: a full device gives the system's reason, an
+    // empty entry writes nothing and succeeds.
+    void CopyToAHandle_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        const QString full = QString::fromLocal8Bit(strerror(ENOSPC));
+        QTest::newRow("small, full") << 100 << u"/dev/full"_s << int(TwzStatus::WriteError) << full;
+        QTest::newRow("large, full")
+            << (3 << 20) << u"/dev/full"_s << int(TwzStatus::WriteError) << full;
+        QTest::newRow("empty, full") << 0 << u"/dev/full"_s << int(TwzStatus::Written) << QString();
+        QTest::newRow("large, null")
+            << (3 << 20) << u"/dev/null"_s << int(TwzStatus::Written) << QString();
+    }
+    void CopyToAHandle()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, device);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"x", Content(0, size)}})));
+        const int handle = ::open(device.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(handle >= 0);
+        TwzExtraction job(archive);
+        const TwzExtraction::TwzResult result = job.CopyTo(handle, QStringLiteral("X"));
+        ::close(handle);
+        QCOMPARE(int(result.Status), status);
+        QCOMPARE(result.Reason, reason);
+    }
+
+    // Options for a tar-like front end: skip what exists, strip components.
+    void Options_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QByteArray>("old");
+        QTest::newRow("replace") << false << false << 0
+                                 << QStringList{u"a"_s, u"a/b"_s, u"a/b/x"_s, u"y"_s} << 0
+                                 << QByteArray("X");
+        QTest::newRow("keep existing")
+            << true << false << 0 << QStringList{u"a"_s, u"a/b"_s, u"a/b/x"_s, u"y"_s} << 1
+            << QByteArray("old");
+        QTest::newRow("skip existing")
+            << false << true << 0 << QStringList{u"a"_s, u"a/b"_s, u"a/b/x"_s, u"y"_s} << 0
+            << QByteArray("old");
+        QTest::newRow("strip one")
+            << false << false << 1 << QStringList{u"a"_s, u"a/b"_s, u"a/b/x"_s, u"b"_s, u"b/x"_s}
+            << 0 << QByteArray("old");
+    }
+    void Options()
+    {
+        QFETCH(bool, keep);
+        QFETCH(bool, skip);
+        QFETCH(int, strip);
+        QFETCH(QStringList, tree);
+        QFETCH(int, failed);
+        QFETCH(QByteArray, old);
+        QVERIFY(QDir(Out()).mkpath(QStringLiteral("a/b")));
+        QVERIFY(WriteFile(Out() + QStringLiteral("/a/b/x"), "old"));
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"a\\b\\x", "X"}, {"y", "Y"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetKeepExisting(keep);
+        job.SetSkipExisting(skip);
+        job.SetStripComponents(strip);
+        job.AddAllEntries();
+        const TwzExtraction::TwzSummary summary = job.Run({});
+        QCOMPARE(summary.Failed, failed);
+        QCOMPARE(Tree(Out()), tree);
+        QCOMPARE(ReadFile(Out() + QStringLiteral("/a/b/x")), old);
+    }
+
+    // By name: the first readable entry, under the name given for output.
+    void ByName()
+    {
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(
+            FDir->path(), {{"dir\\Pic.png", "gone", false}, {"DIR\\pic.PNG", "second"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddName(QStringLiteral("dir\\pic.png"), QStringLiteral("pic.png"));
+        job.AddName(QStringLiteral("none"));
+        QList<TwzExtraction::TwzResult> results;
+        job.Run([&](const TwzExtraction::TwzResult &Result) { results << Result; });
+        QCOMPARE(results.size(), 2);
+        QVERIFY2(results[0].Ok(),
+                 qPrintable(results[0].Reason + QString::number(int(results[0].Status))));
+        QCOMPARE(results[0].Path, Out() + QStringLiteral("/pic.png"));
+        QCOMPARE(ReadFile(results[0].Path), QByteArray("second"));
+        QCOMPARE(int(results[1].Status), int(TwzStatus::NotFound));
+    }
+
+private:
+    QString Out() const { return FDir->filePath(QStringLiteral("out")); }
+
+    void Configure(TwzExtraction &Job)
+    {
+        QFETCH_GLOBAL(int, threads);
+        QFETCH_GLOBAL(bool, anonymous);
+        Job.SetThreads(threads);
+        Job.SetAnonymousFiles(anonymous);
+        QString why;
+        QVERIFY2(Job.Open(Out(), &why), qPrintable(why));
+    }
+
+    void RunArchive(const TwzCMB &Archive, QList<TwzExtraction::TwzResult> *Results,
+                    TwzExtraction::TwzSummary *Summary = nullptr)
+    {
+        TwzExtraction job(Archive);
+        Configure(job);
+        job.AddAllEntries();
+        qsizetype next = 0;
+        const TwzExtraction::TwzSummary summary =
+            job.Run([&](const TwzExtraction::TwzResult &Result) {
+                QCOMPARE(Result.Request, next++);
+                if (Results)
+                    Results->append(Result);
+            });
+        if (Summary)
+            *Summary = summary;
+    }
+
+    TwzExtraction::TwzSummary RunSummary(const QList<TEntry> &Entries,
+                                         QList<TwzExtraction::TwzResult> *Results = nullptr)
+    {
+        TwzCMB archive;
+        TwzExtraction::TwzSummary summary;
+        if (!archive.LoadIndex(WriteArchive(FDir->path(), Entries)))
+            return summary;
+        RunArchive(archive, Results, &summary);
+        return summary;
+    }
+
+    QStringList Run(const QList<TEntry> &Entries)
+    {
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary(Entries, &results);
+        QStringList paths;
+        for (const TwzExtraction::TwzResult &result : std::as_const(results))
+            paths << (result.Ok() ? result.Path : result.Reason);
+        return paths;
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+QTEST_GUILESS_MAIN(TstTwzExtraction)
+#include "tst_twzextraction.moc"
