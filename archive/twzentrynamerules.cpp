@@ -1,0 +1,65 @@
+#include "twzentrynamerules.h"
+
+#include "twzindexwriter.h"
+#include "twzsafepath.h"
+
+namespace {
+
+// The reader trims every character up to the space from both ends of a line.
+bool IsTrimmed(QChar C)
+{
+    return C.unicode() <= 32;
+}
+
+} // namespace
+
+bool TwzEntryNameRules::HasControlCharacter(QStringView Text)
+{
+    for (const QChar c : Text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+QString TwzEntryNameRules::EntryNameRefusal(const QString &Name)
+{
+    if (Name.isEmpty())
+        return QStringLiteral("an entry needs a name");
+    if (HasControlCharacter(Name))
+        return QStringLiteral("the name contains a control character");
+    if (IsTrimmed(Name.front()) || IsTrimmed(Name.back()))
+        return QStringLiteral("the name begins or ends with a space, which readers of the index "
+                              "drop");
+    if (Name.compare(TwzIndexWriter::HeaderName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the name is the index's header name, which readers do not take "
+                              "for an entry");
+    // Extraction must put the file back where it came from.
+    const TwzSafePath path = TwzSafePath::FromEntryName(Name);
+    if (!path.IsSafe())
+        return path.Reason();
+    return QString();
+}
+
+QString TwzEntryNameRules::DataFileNameRefusal(const QString &Name)
+{
+    if (Name.isEmpty())
+        return QStringLiteral("the data file needs a name");
+    if (HasControlCharacter(Name))
+        return QStringLiteral("the name contains a control character");
+    for (const QChar c : Name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+            return QStringLiteral("the data file must be a bare file name beside the index");
+    }
+    if (Name == QLatin1String(".") || Name == QLatin1String(".."))
+        return QStringLiteral("the data file must be a bare file name beside the index");
+    // A data file line that looks like a section is also read as one.
+    QStringView trimmed(Name);
+    while (!trimmed.isEmpty() && IsTrimmed(trimmed.front()))
+        trimmed = trimmed.sliced(1);
+    while (!trimmed.isEmpty() && IsTrimmed(trimmed.back()))
+        trimmed.chop(1);
+    if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']')
+        return QStringLiteral("a name in square brackets would be read as a section");
+    return QString();
+}

@@ -1,0 +1,71 @@
+#include "twzindexwriter.h"
+
+#include "twzcp932encoder.h"
+
+#include <charconv>
+
+const QString TwzIndexWriter::HeaderName = QStringLiteral("BinaryCombineData");
+
+namespace {
+
+void AppendNumber(QByteArray &Bytes, qint32 Value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+    Bytes.append(digits, end - digits);
+    Bytes.append("\r\n", 2);
+}
+
+} // namespace
+
+TwzIndexWriter::TwzIndexWriter(TwzEncoding Encoding)
+    : FEncoding(Encoding == TwzEncoding::Utf8 ? TwzEncoding::Utf8 : TwzEncoding::Cp932)
+{
+}
+
+QString TwzIndexWriter::EncodingName() const
+{
+    return FEncoding == TwzEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("CP932");
+}
+
+bool TwzIndexWriter::Encode(QStringView Text, QByteArray &Bytes) const
+{
+    if (FEncoding == TwzEncoding::Cp932)
+        return TwzCp932Encoder::Instance().Encode(Text, Bytes);
+    // A lone surrogate has no UTF-8 form.
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+            ++i;
+        else if (Text[i].isSurrogate())
+            return false;
+    }
+    Bytes.append(Text.toUtf8());
+    return true;
+}
+
+bool TwzIndexWriter::Begin(const QString &DataFileName)
+{
+    FBytes.clear();
+    FBytes.append('[');
+    Encode(HeaderName, FBytes);
+    FBytes.append("]\r\n", 3);
+    if (!Encode(DataFileName, FBytes))
+        return false;
+    FBytes.append("\r\n\r\n", 4);
+    return true;
+}
+
+bool TwzIndexWriter::Append(QStringView Name, qint32 Offset, qint32 Size)
+{
+    const qsizetype start = FBytes.size();
+    FBytes.append('[');
+    if (!Encode(Name, FBytes)) {
+        FBytes.truncate(start);
+        return false;
+    }
+    FBytes.append("]\r\n", 3);
+    AppendNumber(FBytes, Offset);
+    AppendNumber(FBytes, Size);
+    FBytes.append("\r\n", 2);
+    return true;
+}
