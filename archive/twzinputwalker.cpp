@@ -1,0 +1,239 @@
+#include "twzinputwalker.h"
+
+#include "twzsyscalls.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder opened for reading its names; never through a link.
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int OpenAt(int Directory, const char *Name, int Flags)
+{
+    int fd;
+    do {
+        fd = ::openat(Directory, Name, Flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+const QString LinkReason = QStringLiteral("is a symbolic link; not followed, skipped");
+const QString SpecialReason = QStringLiteral("is not a regular file; skipped");
+
+} // namespace
+
+TwzInputWalker::~TwzInputWalker()
+{
+    if (FRoot >= 0)
+        ::close(FRoot);
+}
+
+bool TwzInputWalker::Open(const QString &Root, QString *Reason)
+{
+    if (FRoot >= 0)
+        ::close(FRoot);
+    const QByteArray path = QFile::encodeName(Root.isEmpty() ? QStringLiteral(".") : Root);
+    FRoot = OpenAt(AT_FDCWD, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FRoot < 0 && Reason)
+        *Reason = TwzSystemReason(errno);
+    return FRoot >= 0;
+}
+
+void TwzInputWalker::SetOutput(dev_t Device, ino_t Inode, const QByteArray &IndexName,
+                               const QByteArray &DataName, const QString &Label)
+{
+    FHasOutput = true;
+    FOutputDevice = Device;
+    FOutputInode = Inode;
+    FIndexName = IndexName;
+    FDataName = DataName;
+    FOutputLabel = Label;
+}
+
+QString TwzInputWalker::Display(const QByteArray &Path)
+{
+    return Path.isEmpty() ? QStringLiteral(".") : QFile::decodeName(Path);
+}
+
+bool TwzInputWalker::Add(const QString &Path, QString *Reason)
+{
+    auto fail = [Reason](const QString &Why) {
+        if (Reason)
+            *Reason = Why;
+        return false;
+    };
+    if (FRoot < 0)
+        return fail(TwzSystemReason(EBADF));
+    const QByteArray bytes = QFile::encodeName(Path);
+    const QString outside = QStringLiteral("is not below the folder the files are taken from");
+    if (bytes.startsWith('/'))
+        return fail(outside);
+    QList<QByteArray> components;
+    for (const QByteArray &component : bytes.split('/')) {
+        if (component == "..")
+            return fail(outside);
+        if (!component.isEmpty() && component != ".")
+            components.append(component);
+    }
+    QByteArray path = components.join('/');
+    if (components.isEmpty()) {
+        const int handle = OpenAt(FRoot, ".", FolderFlags);
+        if (handle < 0)
+            return fail(TwzSystemReason(errno));
+        WalkFolder(handle, path);
+        return true;
+    }
+
+    // The folders on the way, one at a time, none of them a link.
+    int parent = FRoot;
+    bool ok = true;
+    QString why;
+    for (qsizetype i = 0; i + 1 < components.size() && ok; ++i) {
+        const int next = OpenAt(parent, components[i].constData(),
+                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            ok = false;
+            why = errno == ELOOP ? QStringLiteral("a symbolic link on the way is not followed")
+                                 : TwzSystemReason(errno);
+        }
+        if (parent != FRoot)
+            ::close(parent);
+        parent = next;
+    }
+    if (ok) {
+        struct stat st;
+        const QByteArray &name = components.last();
+        if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            why = TwzSystemReason(errno);
+        } else {
+            struct stat folder;
+            if (FHasOutput && S_ISREG(st.st_mode) && (name == FIndexName || name == FDataName) &&
+                ::fstat(parent, &folder) == 0 && folder.st_dev == FOutputDevice &&
+                folder.st_ino == FOutputInode)
+                FRefused.append({FOutputLabel, QStringLiteral("is one of the files being packed")});
+            else
+                Visit(parent, name.constData(), DT_UNKNOWN, path);
+        }
+    }
+    if (parent != FRoot && parent >= 0)
+        ::close(parent);
+    return ok || fail(why);
+}
+
+bool TwzInputWalker::IsOutputFolder(int Handle, const QByteArray &Path)
+{
+    struct stat st;
+    if (!FHasOutput || ::fstat(Handle, &st) != 0 || st.st_dev != FOutputDevice ||
+        st.st_ino != FOutputInode)
+        return false;
+    FRefused.append(
+        {FOutputLabel,
+         QStringLiteral("lies inside the folder being packed (%1)").arg(Display(Path))});
+    return true;
+}
+
+void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
+{
+    if (IsOutputFolder(Handle, Path)) {
+        ::close(Handle);
+        return;
+    }
+    DIR *folder = ::fdopendir(Handle);
+    if (!folder) {
+        FSkipped.append({Display(Path), TwzSystemReason(errno)});
+        ::close(Handle);
+        return;
+    }
+    const qsizetype base = Path.size();
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(folder);
+        if (!entry) {
+            if (errno != 0)
+                FSkipped.append({Display(Path), TwzSystemReason(errno)});
+            break;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (Stopped())
+            break;
+        Path.truncate(base);
+        if (base > 0)
+            Path.append('/');
+        Path.append(name);
+        Visit(::dirfd(folder), name, entry->d_type, Path);
+    }
+    Path.truncate(base);
+    ::closedir(folder);
+}
+
+void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path)
+{
+    if (Type == DT_LNK) {
+        FSkipped.append({Display(Path), LinkReason});
+        return;
+    }
+    if (Type != DT_DIR && Type != DT_REG && Type != DT_UNKNOWN) {
+        FSkipped.append({Display(Path), SpecialReason});
+        return;
+    }
+    if (Type != DT_DIR) {
+        struct stat st;
+        if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            FSkipped.append({Display(Path), TwzSystemReason(errno)});
+            return;
+        }
+        if (S_ISREG(st.st_mode)) {
+            AddFile(Path, st.st_size);
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            FSkipped.append({Display(Path), S_ISLNK(st.st_mode) ? LinkReason : SpecialReason});
+            return;
+        }
+    }
+    const int handle = OpenAt(Parent, Name, FolderFlags);
+    if (handle < 0) {
+        // A folder swapped for a link since the folder was read is not followed either.
+        FSkipped.append({Display(Path),
+                         errno == ELOOP || errno == ENOTDIR ? LinkReason : TwzSystemReason(errno)});
+        return;
+    }
+    WalkFolder(handle, Path);
+}
+
+void TwzInputWalker::AddFile(const QByteArray &Path, qint64 Size)
+{
+    QString name = QString::fromUtf8(Path);
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    FInputs.append({Path, std::move(name), Size});
+}
+
+bool TwzInputWalker::ComesBefore(const QByteArray &Left, const QByteArray &Right)
+{
+    const auto [l, r] = std::mismatch(Left.cbegin(), Left.cend(), Right.cbegin(), Right.cend());
+    if (l == Left.cend() || r == Right.cend())
+        return l == Left.cend() && r != Right.cend();
+    const auto rank = [](char C) { return C == '/' ? 0 : static_cast<unsigned char>(C) + 1; };
+    return rank(*l) < rank(*r);
+}
+
+void TwzInputWalker::Sort()
+{
+    std::sort(FInputs.begin(), FInputs.end(), [](const TwzPackInput &A, const TwzPackInput &B) {
+        return ComesBefore(A.Path, B.Path);
+    });
+    const auto end =
+        std::unique(FInputs.begin(), FInputs.end(),
+                    [](const TwzPackInput &A, const TwzPackInput &B) { return A.Path == B.Path; });
+    FInputs.erase(end, FInputs.end());
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <sys/types.h>
+
+// A file to be packed.
+struct TwzPackInput
+{
+    QByteArray Path; // below the root folder, "/" between components, as on disk
+    QString Name;    // the entry name: the same components joined with "\"
+    qint64 Size = 0; // as found by the walk
+};
+
+// Why an input, a name or a file was left out or refused.
+struct TwzPackNotice
+{
+    enum class TwzKind {
+        Other,
+        NotInEncoding, // a name the index's encoding cannot represent
+    };
+    QString Path; // the file, relative to the root folder, or the file named
+    QString Reason;
+    TwzKind Kind = TwzKind::Other;
+};
+
+// Finds the files to pack below a root folder: given files, folders with
+// everything below them, or the whole root. Symbolic links are never
+// followed, neither below a folder nor on the way to a given path: a link or
+// a special file is skipped with a notice. A folder that would hold the
+// archive being written is refused.
+class TwzInputWalker
+{
+public:
+    TwzInputWalker() = default;
+    ~TwzInputWalker();
+    TwzInputWalker(const TwzInputWalker &) = delete;
+    TwzInputWalker &operator=(const TwzInputWalker &) = delete;
+
+    // The folder the inputs are taken from (it may itself be a link: the
+    // user chose it). False with the system's reason.
+    bool Open(const QString &Root, QString *Reason = nullptr);
+    int RootHandle() const { return FRoot; }
+
+    // The folder the archive is written into, and its two file names there:
+    // finding that folder among the inputs, or one of the files given, is a
+    // refusal naming Label.
+    void SetOutput(dev_t Device, ino_t Inode, const QByteArray &IndexName,
+                   const QByteArray &DataName, const QString &Label);
+    // Checked between folders; when set, the walk ends early.
+    void SetStop(const std::atomic<bool> *Stop) { FStop = Stop; }
+
+    // Adds the files of Path, relative to the root ("" or "." for all of
+    // it). False with a reason when Path is not below the root or is not
+    // there: a mistyped input is an error, not a skip.
+    bool Add(const QString &Path, QString *Reason = nullptr);
+
+    // Puts the inputs in name order, component by component by code point,
+    // and drops those given twice.
+    void Sort();
+
+    QList<TwzPackInput> &Inputs() { return FInputs; }
+    const QList<TwzPackNotice> &Skipped() const { return FSkipped; }
+    const QList<TwzPackNotice> &Refused() const { return FRefused; }
+
+    // The order of Sort: byte by byte, a folder separator before any other byte.
+    static bool ComesBefore(const QByteArray &Left, const QByteArray &Right);
+
+private:
+    void WalkFolder(int Handle, QByteArray &Path);
+    // Classifies the entry Name of the folder Parent; Type is a dirent type.
+    void Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path);
+    void AddFile(const QByteArray &Path, qint64 Size);
+    bool IsOutputFolder(int Handle, const QByteArray &Path);
+    bool Stopped() const { return FStop && FStop->load(std::memory_order_relaxed); }
+    static QString Display(const QByteArray &Path);
+
+    int FRoot = -1;
+    bool FHasOutput = false;
+    dev_t FOutputDevice = 0;
+    ino_t FOutputInode = 0;
+    QByteArray FIndexName;
+    QByteArray FDataName;
+    QString FOutputLabel;
+    const std::atomic<bool> *FStop = nullptr;
+    QList<TwzPackInput> FInputs;
+    QList<TwzPackNotice> FSkipped;
+    QList<TwzPackNotice> FRefused;
+};

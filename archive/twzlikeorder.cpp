@@ -1,0 +1,50 @@
+#include "twzlikeorder.h"
+
+#include "twznamematcher.h"
+
+#include <QHash>
+
+QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs,
+                                  const QList<TwzCMB::TwzBCDItem> &Entries)
+{
+    // Key -> the inputs of that key, in their order.
+    QHash<QString, QList<qsizetype>> byKey;
+    byKey.reserve(Inputs.size());
+    for (qsizetype i = 0; i < Inputs.size(); ++i)
+        byKey[TwzNameMatcher::Key(Inputs[i].Name)].append(i);
+
+    QList<bool> taken(Inputs.size(), false);
+    QList<TwzPackInput> arranged;
+    arranged.reserve(Inputs.size());
+    QStringList missing;
+    for (const TwzCMB::TwzBCDItem &entry : Entries) {
+        const auto it = byKey.constFind(TwzNameMatcher::Key(entry.Name));
+        if (it == byKey.constEnd()) {
+            missing.append(entry.Name);
+            continue;
+        }
+        qsizetype chosen = -1;
+        for (const qsizetype i : it.value()) {
+            if (taken[i])
+                continue;
+            if (chosen < 0)
+                chosen = i;
+            if (Inputs[i].Name == entry.Name) {
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen < 0)
+            continue; // a second entry of a name already placed
+        taken[chosen] = true;
+        TwzPackInput input = std::move(Inputs[chosen]);
+        input.Name = entry.Name;
+        arranged.append(std::move(input));
+    }
+    for (qsizetype i = 0; i < Inputs.size(); ++i) {
+        if (!taken[i])
+            arranged.append(std::move(Inputs[i]));
+    }
+    Inputs = std::move(arranged);
+    return missing;
+}
