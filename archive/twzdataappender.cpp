@@ -1,0 +1,137 @@
+#include "twzdataappender.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to Length bytes: fewer only at the end of the file. -1 on error.
+qint64 ReadFully(int In, char *Buffer, qint64 Length)
+{
+    qint64 done = 0;
+    while (done < Length) {
+        const ssize_t n = ::read(In, Buffer + done, static_cast<size_t>(Length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+int WriteFully(int Out, const char *Data, qint64 Length)
+{
+    while (Length > 0) {
+        const ssize_t n = ::write(Out, Data, static_cast<size_t>(Length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        Data += n;
+        Length -= n;
+    }
+    return 0;
+}
+
+bool IsWriteSide(int Error)
+{
+    return Error == ENOSPC || Error == EDQUOT || Error == EFBIG;
+}
+
+} // namespace
+
+TwzDataAppender::TwzDataAppender(int Out) : FOut(Out), FBuffer(new char[BufferSize]) {}
+
+TwzDataAppender::~TwzDataAppender() = default;
+
+int TwzDataAppender::Flush()
+{
+    if (FUsed == 0)
+        return 0;
+    const int error = WriteFully(FOut, FBuffer.get(), FUsed);
+    if (error == 0) {
+        FWritten += FUsed;
+        FUsed = 0;
+    }
+    return error;
+}
+
+TwzDataAppender::TwzStatus TwzDataAppender::Append(int In, qint64 Size, int &Error,
+                                                   const TwzContinue &Continue)
+{
+    Error = 0;
+    if (Size > BufferedLimit)
+        return CopyLarge(In, Size, Error, Continue);
+    if (FUsed + Size > BufferSize && (Error = Flush()) != 0)
+        return TwzStatus::WriteError;
+    // A file that ends early has shrunk since it was found; one that grew
+    // is taken as it was then.
+    const qint64 got = ReadFully(In, FBuffer.get() + FUsed, Size);
+    if (got < 0) {
+        Error = errno;
+        return TwzStatus::ReadError;
+    }
+    if (got < Size)
+        return TwzStatus::Changed;
+    FUsed += Size;
+    return TwzStatus::Appended;
+}
+
+void TwzDataAppender::CutBack(qint64 Length)
+{
+    // Both fail only when the file is gone, and then the archive is too.
+    if (::ftruncate(FOut, Length) == 0)
+        ::lseek(FOut, Length, SEEK_SET);
+}
+
+TwzDataAppender::TwzStatus TwzDataAppender::CopyLarge(int In, qint64 Size, int &Error,
+                                                      const TwzContinue &Continue)
+{
+    if ((Error = Flush()) != 0)
+        return TwzStatus::WriteError;
+    const qint64 start = FWritten;
+    qint64 done = 0;
+    auto fail = [&](TwzStatus Status) {
+        CutBack(start);
+        return Status;
+    };
+    while (done < Size) {
+        if (Continue && !Continue(done))
+            return fail(TwzStatus::Stopped);
+        const qint64 chunk = qMin(Size - done, KernelChunk);
+        if (FKernelCopy) {
+            const ssize_t n =
+                ::copy_file_range(In, nullptr, FOut, nullptr, static_cast<size_t>(chunk), 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0)
+                return fail(TwzStatus::Changed);
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF && errno != EPERM) {
+                Error = errno;
+                return fail(IsWriteSide(Error) ? TwzStatus::WriteError : TwzStatus::ReadError);
+            }
+            // Not between these files: from here on through the buffer.
+            FKernelCopy = false;
+        }
+        const qint64 got = ReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
+        if (got < 0) {
+            Error = errno;
+            return fail(TwzStatus::ReadError);
+        }
+        if (got == 0)
+            return fail(TwzStatus::Changed);
+        if ((Error = WriteFully(FOut, FBuffer.get(), got)) != 0)
+            return fail(TwzStatus::WriteError);
+        done += got;
+    }
+    FWritten += Size;
+    return TwzStatus::Appended;
+}

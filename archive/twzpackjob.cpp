@@ -1,0 +1,409 @@
+#include "twzpackjob.h"
+
+#include "twzatomicfile.h"
+#include "twzcmb.h"
+#include "twzcp932encoder.h"
+#include "twzdataappender.h"
+#include "twzentrynamerules.h"
+#include "twzindexreader.h"
+#include "twzindexwriter.h"
+#include "twzlikeorder.h"
+#include "twzsyscalls.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 MaxDataSize = 0x7FFFFFFF; // offsets and sizes are signed 32-bit
+
+// A character named in a reason: itself and its code point.
+QString DescribeCharacter(QStringView Text, qsizetype At)
+{
+    char32_t code = Text[At].unicode();
+    if (Text[At].isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(Text[At], Text[At + 1]);
+    const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("\"%1\", U+%2").arg(QString::fromUcs4(&code, 1), hex);
+}
+
+int WriteAll(int Handle, const QByteArray &Bytes)
+{
+    const char *data = Bytes.constData();
+    qint64 left = Bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(Handle, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        data += n;
+        left -= n;
+    }
+    return 0;
+}
+
+} // namespace
+
+TwzPackJob::TwzPackJob(const TwzSettings &Settings) : FSettings(Settings) {}
+
+TwzPackJob::~TwzPackJob()
+{
+    if (FOutput >= 0)
+        ::close(FOutput);
+}
+
+QString TwzPackJob::DataFilePath() const
+{
+    return FOutputFolder == QLatin1String(".") ? FDataName
+                                               : FOutputFolder + QLatin1Char('/') + FDataName;
+}
+
+TwzPackJob::TwzStatus TwzPackJob::Refuse(const QString &Path, const QString &Reason)
+{
+    FProblems.append({Path, Reason});
+    return TwzStatus::Refused;
+}
+
+TwzPackJob::TwzStatus TwzPackJob::Fail(const QString &Path, int Error)
+{
+    FProblems.append({Path, TwzSystemReason(Error)});
+    return TwzStatus::Failed;
+}
+
+bool TwzPackJob::OpenOutput()
+{
+    const QString &index = FSettings.IndexFile;
+    const QFileInfo info(index);
+    FIndexName = info.fileName();
+    FOutputFolder = info.path();
+    if (FIndexName.isEmpty() || FIndexName == QLatin1String(".") ||
+        FIndexName == QLatin1String("..")) {
+        Refuse(index, QStringLiteral("the index needs a file name"));
+        return false;
+    }
+    FDataName = FSettings.DataFileName.isEmpty() ? info.completeBaseName() + QStringLiteral(".bin")
+                                                 : FSettings.DataFileName;
+    if (const QString why = TwzEntryNameRules::DataFileNameRefusal(FDataName); !why.isEmpty()) {
+        Refuse(FDataName, why);
+        return false;
+    }
+    if (FDataName == FIndexName) {
+        Refuse(index, QStringLiteral("the index and its data file would be the same file"));
+        return false;
+    }
+    const QByteArray folder = QFile::encodeName(FOutputFolder);
+    FOutput = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FOutput < 0) {
+        Refuse(FOutputFolder, TwzSystemReason(errno));
+        return false;
+    }
+    // A folder where a file belongs would fail only after the data file
+    // had replaced its predecessor.
+    for (const QString &name : {FIndexName, FDataName}) {
+        struct stat st;
+        if (::fstatat(FOutput, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            S_ISDIR(st.st_mode)) {
+            Refuse(name == FIndexName ? index : DataFilePath(), TwzSystemReason(EISDIR));
+            return false;
+        }
+    }
+    struct stat st;
+    if (::fstat(FOutput, &st) == 0)
+        FWalker.SetOutput(st.st_dev, st.st_ino, QFile::encodeName(FIndexName),
+                          QFile::encodeName(FDataName), index);
+    return true;
+}
+
+TwzPackJob::TwzStatus TwzPackJob::Prepare()
+{
+    if (FPrepared)
+        return FPrepareStatus;
+    FPrepared = true;
+    FPrepareStatus = TwzStatus::Refused;
+    if (!OpenOutput())
+        return FPrepareStatus;
+
+    TwzCMB like;
+    if (!FSettings.LikeIndex.isEmpty()) {
+        try {
+            if (!like.LoadIndex(FSettings.LikeIndex))
+                return FPrepareStatus = Refuse(FSettings.LikeIndex, TwzSystemReason(ENOENT));
+        } catch (const TwzError &e) {
+            return FPrepareStatus = Refuse(FSettings.LikeIndex, e.Message());
+        }
+    }
+
+    QString why;
+    const QString root = FSettings.Root.isEmpty() ? QStringLiteral(".") : FSettings.Root;
+    if (!FWalker.Open(root, &why))
+        return FPrepareStatus = Refuse(root, why);
+    FWalker.SetStop(&FStop);
+    const QStringList paths = FSettings.Paths.isEmpty() ? QStringList{QString()} : FSettings.Paths;
+    for (const QString &path : paths) {
+        if (!FWalker.Add(path, &why))
+            FProblems.append({path, why});
+        if (Stopped())
+            return FPrepareStatus = TwzStatus::Cancelled;
+    }
+    FProblems.append(FWalker.Refused());
+    FSkipped.append(FWalker.Skipped());
+    FWalker.Sort();
+    FInputs = std::move(FWalker.Inputs());
+    if (!FSettings.LikeIndex.isEmpty())
+        FMissing = TwzLikeOrder::Arrange(FInputs, like.Items());
+
+    TwzIndexWriter writer(FSettings.Encoding);
+    const bool fine = CheckInputs(writer) && FProblems.isEmpty();
+    if (Stopped())
+        return FPrepareStatus = TwzStatus::Cancelled;
+    if (!fine)
+        return FPrepareStatus;
+    return FPrepareStatus = TwzStatus::Done;
+}
+
+bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
+{
+    QList<TPlaced> placed;
+    placed.reserve(FInputs.size());
+    QByteArray scratch;
+    bool sizeReported = false;
+    FTotalBytes = 0;
+    for (qsizetype i = 0; i < FInputs.size(); ++i) {
+        const TwzPackInput &input = FInputs[i];
+        const QString path = QFile::decodeName(input.Path);
+        auto refuse = [&](const QString &Reason,
+                          TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other) {
+            FProblems.append({path, Reason, Kind});
+        };
+        if (!TwzLineDecoder::IsValidUtf8(input.Path)) {
+            refuse(QStringLiteral("the file name is not valid UTF-8, so no entry name can be "
+                                  "made of it"));
+            continue;
+        }
+        if (input.Path.contains('\\')) {
+            refuse(QStringLiteral("a file or folder name contains \"\\\", which separates "
+                                  "folders in entry names"));
+            continue;
+        }
+        if (const QString why = TwzEntryNameRules::EntryNameRefusal(input.Name); !why.isEmpty()) {
+            refuse(why);
+            continue;
+        }
+        scratch.clear();
+        if (!Writer.Encode(input.Name, scratch)) {
+            const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
+                                     ? TwzCp932Encoder::Instance().FirstUnencodable(input.Name)
+                                     : -1;
+            refuse(
+                at >= 0
+                    ? QStringLiteral("the name has a character (%1) that %2 cannot "
+                                     "represent")
+                          .arg(DescribeCharacter(input.Name, at), Writer.EncodingName())
+                    : QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                TwzPackNotice::TwzKind::NotInEncoding);
+            continue;
+        }
+        if (input.Size > MaxDataSize) {
+            refuse(QStringLiteral("is larger than 2 GiB - 1 bytes, the most an entry can hold"));
+            continue;
+        }
+        if (FTotalBytes + input.Size > MaxDataSize && !sizeReported) {
+            // Every later file would pass the limit as well: one notice.
+            sizeReported = true;
+            refuse(QStringLiteral("would end past 2 GiB - 1 bytes, the most a data file can "
+                                  "hold (the index has signed 32-bit offsets)"));
+        }
+        placed.append({i, static_cast<qint32>(qMin(FTotalBytes, MaxDataSize)),
+                       static_cast<qint32>(input.Size)});
+        FTotalBytes += input.Size;
+    }
+    if (!FProblems.isEmpty() || Stopped())
+        return false;
+    return BuildIndex(Writer, placed);
+}
+
+bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed)
+{
+    if (!Writer.Begin(FDataName)) {
+        FProblems.append(
+            {FDataName,
+             QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+             TwzPackNotice::TwzKind::NotInEncoding});
+        return false;
+    }
+    for (const TPlaced &entry : Placed) {
+        if (!Writer.Append(FInputs[entry.Input].Name, entry.Offset, entry.Size)) {
+            FProblems.append(
+                {QFile::decodeName(FInputs[entry.Input].Path),
+                 QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                 TwzPackNotice::TwzKind::NotInEncoding});
+            return false;
+        }
+    }
+
+    // Read back as a reader that guesses the encoding would: CP932 bytes
+    // that happen to be valid UTF-8 throughout would be taken for UTF-8.
+    qsizetype count = 0;
+    qsizetype wrong = -1;
+    QString readAs;
+    const TwzIndexContent content = TwzIndexReader::Walk(
+        Writer.Bytes(), TwzEncoding::Auto, [&](const TwzCMB::TwzBCDItem &Item) {
+            if (wrong < 0 &&
+                (count >= Placed.size() || Item.Name != FInputs[Placed[count].Input].Name ||
+                 Item.Offset != Placed[count].Offset || Item.Size != Placed[count].Size)) {
+                wrong = count;
+                readAs = Item.Name;
+            }
+            ++count;
+        });
+    if (wrong < 0 && count != Placed.size())
+        wrong = count;
+    const bool encodingGuessed = content.Encoding == Writer.Encoding();
+    const QString hint = encodingGuessed ? QString()
+                                         : QStringLiteral("readers that guess the encoding would "
+                                                          "take this CP932 index for UTF-8 and ");
+    if (content.DataFileLine != FDataName) {
+        FProblems.append({FDataName,
+                          hint + QStringLiteral("the data file's name would be read back as "
+                                                "\"%1\"")
+                                     .arg(content.DataFileLine.value_or(QString())),
+                          TwzPackNotice::TwzKind::NotInEncoding});
+        return false;
+    }
+    if (wrong >= 0) {
+        const QString path = wrong < Placed.size()
+                                 ? QFile::decodeName(FInputs[Placed[wrong].Input].Path)
+                                 : FIndexName;
+        FProblems.append(
+            {path, hint + QStringLiteral("the name would be read back as \"%1\"").arg(readAs),
+             encodingGuessed ? TwzPackNotice::TwzKind::Other
+                             : TwzPackNotice::TwzKind::NotInEncoding});
+        return false;
+    }
+    return true;
+}
+
+int TwzPackJob::OpenInput(const TwzPackInput &Input, int &Error) const
+{
+    // No link anywhere on the way, and nothing outside the folder.
+    static bool haveOpenat2 = true;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int root = FWalker.RootHandle();
+    int fd;
+    do {
+        if (haveOpenat2) {
+            open_how how = {};
+            how.flags = flags;
+            how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+            fd = static_cast<int>(
+                ::syscall(SYS_openat2, root, Input.Path.constData(), &how, sizeof how));
+            if (fd < 0 && errno == ENOSYS) {
+                haveOpenat2 = false;
+                errno = EINTR; // go round once more without it
+            }
+        } else {
+            fd = ::openat(root, Input.Path.constData(), flags);
+        }
+    } while (fd < 0 && errno == EINTR);
+    Error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
+{
+    if (Prepare() != TwzStatus::Done)
+        return FPrepareStatus;
+
+    TwzAtomicFile data;
+    TwzAtomicFile index;
+    if (const int error = data.Create(FOutput))
+        return Fail(DataFilePath(), error);
+    if (const int error = index.Create(FOutput))
+        return Fail(FSettings.IndexFile, error);
+
+    TwzDataAppender appender(data.Handle());
+    QList<TPlaced> placed;
+    placed.reserve(FInputs.size());
+    for (qsizetype i = 0; i < FInputs.size(); ++i) {
+        if (Stopped())
+            return TwzStatus::Cancelled;
+        if (Progress && i > 0)
+            Progress(i, appender.Size());
+        const TwzPackInput &input = FInputs[i];
+        int error = 0;
+        const int in = OpenInput(input, error);
+        if (in < 0) {
+            FSkipped.append({QFile::decodeName(input.Path),
+                             error == ELOOP ? QStringLiteral("is a symbolic link now; not "
+                                                             "followed, skipped")
+                                            : TwzSystemReason(error)});
+            continue;
+        }
+        struct stat st;
+        if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(in);
+            FSkipped.append({QFile::decodeName(input.Path),
+                             QStringLiteral("is not a regular file now; skipped")});
+            continue;
+        }
+        const qint64 offset = appender.Size();
+        if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize) {
+            ::close(in);
+            FProblems.append({QFile::decodeName(input.Path),
+                              QStringLiteral("has grown, and the data file would pass 2 GiB - 1 "
+                                             "bytes, the most it can hold")});
+            return TwzStatus::Failed;
+        }
+        const TwzDataAppender::TwzStatus status =
+            appender.Append(in, st.st_size, error, [&](qint64 Bytes) {
+                if (Progress)
+                    Progress(i, offset + Bytes);
+                return !Stopped();
+            });
+        ::close(in);
+        switch (status) {
+        case TwzDataAppender::TwzStatus::Appended:
+            placed.append({i, static_cast<qint32>(offset), static_cast<qint32>(st.st_size)});
+            break;
+        case TwzDataAppender::TwzStatus::Changed:
+            FSkipped.append({QFile::decodeName(input.Path),
+                             QStringLiteral("changed while it was read; skipped")});
+            break;
+        case TwzDataAppender::TwzStatus::ReadError:
+            FSkipped.append({QFile::decodeName(input.Path), TwzSystemReason(error)});
+            break;
+        case TwzDataAppender::TwzStatus::WriteError:
+            return Fail(DataFilePath(), error);
+        case TwzDataAppender::TwzStatus::Stopped:
+            return TwzStatus::Cancelled;
+        }
+    }
+    if (Progress)
+        Progress(FInputs.size(), appender.Size());
+    if (const int error = appender.Flush())
+        return Fail(DataFilePath(), error);
+
+    TwzIndexWriter writer(FSettings.Encoding);
+    if (!BuildIndex(writer, placed))
+        return TwzStatus::Failed;
+    if (const int error = WriteAll(index.Handle(), writer.Bytes()))
+        return Fail(FSettings.IndexFile, error);
+    if (Stopped())
+        return TwzStatus::Cancelled;
+
+    // The data file first: an index never names a data file that is not
+    // complete.
+    if (const int error = data.Publish(QFile::encodeName(FDataName).constData(), true))
+        return Fail(DataFilePath(), error);
+    if (const int error = index.Publish(QFile::encodeName(FIndexName).constData(), true))
+        return Fail(FSettings.IndexFile, error);
+    return TwzStatus::Done;
+}
