@@ -1,5 +1,6 @@
 #include "tcmbtool.h"
 
+#include "tcreatecommand.h"
 #include "tprogressline.h"
 #include "tstdoutwriter.h"
 #include "twzerrors.h"
@@ -21,8 +22,8 @@ namespace {
 const char GeneralHelp[] =
     "Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n"
     "\n"
-    "Lists, extracts and checks .cmb archives: an index file (.cmb) and the\n"
-    "data file it names.\n"
+    "Lists, extracts, checks and creates .cmb archives: an index file (.cmb)\n"
+    "and the data file it names.\n"
     "\n"
     "Commands:\n"
     "  list    [--long] [--encoding=E] INDEX\n"
@@ -36,16 +37,21 @@ const char GeneralHelp[] =
     "  verify  [--encoding=E] INDEX\n"
     "          Checks that the data file exists and that every entry lies\n"
     "          within it and has a safe name.\n"
+    "  create  [-C DIR] [--data=NAME] [--encoding=cp932|utf-8] [--like=LIKE] [-q]\n"
+    "          INDEX [PATH...]\n"
+    "          Packs the files below DIR (or the PATHs below it) into INDEX and\n"
+    "          its data file, in name order or in the order of the index LIKE.\n"
     "\n"
     "Options:\n"
     "  -h, --help       Shows this help; `cmbtool COMMAND --help` shows a command's.\n"
     "  -v, --version    Shows the version.\n"
     "  --encoding=E     How the index is decoded: auto (default: UTF-8 when the\n"
     "                   whole index is valid UTF-8, otherwise CP932), cp932, utf-8.\n"
+    "                   create: how it is written, cp932 (default) or utf-8.\n"
     "\n"
     "Exit status: 0 when everything asked for succeeded, 1 when some entries\n"
-    "failed (or verify found problems), 2 for a usage error or an index that\n"
-    "cannot be read.\n";
+    "failed (or verify found problems, or create skipped inputs), 2 for a usage\n"
+    "error, an index that cannot be read or an archive create refused.\n";
 
 void PrintOut(const QString &Text)
 {
@@ -90,6 +96,10 @@ const TCommand Commands[] = {
      "Checks that the data file of INDEX exists and that every entry lies within it and has a\n"
      "safe name. Problems go to standard error, one per line; a summary to standard output.",
      "INDEX", 1, 1},
+    {"create",
+     "Writes the index INDEX and its data file from the files below DIR: the PATHs given, or all\n"
+     "of DIR. Entry names are the paths below DIR with \\ between folders, in name order.",
+     "INDEX [PATH...]", 1, -1},
 };
 
 } // namespace
@@ -158,10 +168,11 @@ int TCmbTool::Run(const QStringList &Arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("encoding"),
-        QStringLiteral("How the index is decoded: auto (default), cp932 or utf-8."),
-        QStringLiteral("E"), QStringLiteral("auto")));
+    if (FCommand != QLatin1String("create"))
+        parser.addOption(QCommandLineOption(
+            QStringLiteral("encoding"),
+            QStringLiteral("How the index is decoded: auto (default), cp932 or utf-8."),
+            QStringLiteral("E"), QStringLiteral("auto")));
     if (FCommand == QLatin1String("list")) {
         parser.addOption(
             QCommandLineOption({QStringLiteral("l"), QStringLiteral("long")},
@@ -175,6 +186,8 @@ int TCmbTool::Run(const QStringList &Arguments)
             QStringLiteral("Does not replace existing files; each one counts as a failure.")));
         parser.addOption(QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                             QStringLiteral("Prints nothing but errors.")));
+    } else if (FCommand == QLatin1String("create")) {
+        TCreateCommand::AddOptions(parser);
     }
     for (const QString &word : QString::fromUtf8(command->Positional).split(QLatin1Char(' ')))
         parser.addPositionalArgument(word, QString(), word);
@@ -206,6 +219,8 @@ int TCmbTool::Run(const QStringList &Arguments)
         return Extract(parser);
     if (FCommand == QLatin1String("cat"))
         return Cat(parser);
+    if (FCommand == QLatin1String("create"))
+        return TCreateCommand().Run(parser);
     return Verify(parser);
 }
 
