@@ -1,5 +1,7 @@
 #include "twzdataappender.h"
 
+#include "twzsyscalls.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -22,20 +24,6 @@ qint64 ReadFully(int In, char *Buffer, qint64 Length)
     return done;
 }
 
-int WriteFully(int Out, const char *Data, qint64 Length)
-{
-    while (Length > 0) {
-        const ssize_t n = ::write(Out, Data, static_cast<size_t>(Length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        Data += n;
-        Length -= n;
-    }
-    return 0;
-}
-
 bool IsWriteSide(int Error)
 {
     return Error == ENOSPC || Error == EDQUOT || Error == EFBIG;
@@ -51,7 +39,7 @@ int TwzDataAppender::Flush()
 {
     if (FUsed == 0)
         return 0;
-    const int error = WriteFully(FOut, FBuffer.get(), FUsed);
+    const int error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(FUsed));
     if (error == 0) {
         FWritten += FUsed;
         FUsed = 0;
@@ -128,7 +116,7 @@ TwzDataAppender::TwzStatus TwzDataAppender::CopyLarge(int In, qint64 Size, int &
         }
         if (got == 0)
             return fail(TwzStatus::Changed);
-        if ((Error = WriteFully(FOut, FBuffer.get(), got)) != 0)
+        if ((Error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(got))) != 0)
             return fail(TwzStatus::WriteError);
         done += got;
     }

@@ -15,15 +15,6 @@ namespace {
 // A folder opened for reading its names; never through a link.
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-int OpenAt(int Directory, const char *Name, int Flags)
-{
-    int fd;
-    do {
-        fd = ::openat(Directory, Name, Flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 const QString LinkReason = QStringLiteral("is a symbolic link; not followed, skipped");
 const QString SpecialReason = QStringLiteral("is not a regular file; skipped");
 
@@ -40,7 +31,7 @@ bool TwzInputWalker::Open(const QString &Root, QString *Reason)
     if (FRoot >= 0)
         ::close(FRoot);
     const QByteArray path = QFile::encodeName(Root.isEmpty() ? QStringLiteral(".") : Root);
-    FRoot = OpenAt(AT_FDCWD, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FRoot = TwzOpenAt(AT_FDCWD, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FRoot < 0 && Reason)
         *Reason = TwzSystemReason(errno);
     return FRoot >= 0;
@@ -84,7 +75,7 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
     }
     QByteArray path = components.join('/');
     if (components.isEmpty()) {
-        const int handle = OpenAt(FRoot, ".", FolderFlags);
+        const int handle = TwzOpenAt(FRoot, ".", FolderFlags);
         if (handle < 0)
             return fail(TwzSystemReason(errno));
         WalkFolder(handle, path);
@@ -96,8 +87,8 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
     bool ok = true;
     QString why;
     for (qsizetype i = 0; i + 1 < components.size() && ok; ++i) {
-        const int next = OpenAt(parent, components[i].constData(),
-                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = TwzOpenAt(parent, components[i].constData(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             ok = false;
             why = errno == ELOOP ? QStringLiteral("a symbolic link on the way is not followed")
@@ -201,7 +192,7 @@ void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QBy
             return;
         }
     }
-    const int handle = OpenAt(Parent, Name, FolderFlags);
+    const int handle = TwzOpenAt(Parent, Name, FolderFlags);
     if (handle < 0) {
         // A folder swapped for a link since the folder was read is not followed either.
         FSkipped.append({Display(Path),

@@ -33,22 +33,6 @@ QString DescribeCharacter(QStringView Text, qsizetype At)
     return QStringLiteral("\"%1\", U+%2").arg(QString::fromUcs4(&code, 1), hex);
 }
 
-int WriteAll(int Handle, const QByteArray &Bytes)
-{
-    const char *data = Bytes.constData();
-    qint64 left = Bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(Handle, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data += n;
-        left -= n;
-    }
-    return 0;
-}
-
 } // namespace
 
 TwzPackJob::TwzPackJob(const TwzSettings &Settings) : FSettings(Settings) {}
@@ -394,7 +378,8 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
     TwzIndexWriter writer(FSettings.Encoding);
     if (!BuildIndex(writer, placed))
         return TwzStatus::Failed;
-    if (const int error = WriteAll(index.Handle(), writer.Bytes()))
+    if (const int error = TwzWriteAll(index.Handle(), writer.Bytes().constData(),
+                                      static_cast<size_t>(writer.Bytes().size())))
         return Fail(FSettings.IndexFile, error);
     if (Stopped())
         return TwzStatus::Cancelled;
