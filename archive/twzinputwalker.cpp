@@ -91,8 +91,12 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             ok = false;
-            why = errno == ELOOP ? QStringLiteral("a symbolic link on the way is not followed")
-                                 : TwzSystemReason(errno);
+            const int error = errno;
+            struct stat st;
+            why = ::fstatat(parent, components[i].constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode)
+                      ? QStringLiteral("a symbolic link on the way is not followed")
+                      : TwzSystemReason(error);
         }
         if (parent != FRoot)
             ::close(parent);
