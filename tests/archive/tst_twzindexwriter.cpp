@@ -35,6 +35,7 @@ void TstTwzIndexWriter::Cp932_data()
     QTest::newRow("roman one, NEC") << QStringLiteral("Ⅰ") << QByteArray("\x87\x54");
     QTest::newRow("small roman one, IBM") << QStringLiteral("ⅰ") << QByteArray("\xfa\x40");
     QTest::newRow("IBM kanji") << QStringLiteral("髙") << QByteArray("\xfb\xfc");
+    QTest::newRow("IBM kanji, not NEC's copy") << QStringLiteral("纊") << QByteArray("\xfa\x5c");
     QTest::newRow("e acute") << QStringLiteral("café") << QByteArray();
     QTest::newRow("euro") << QStringLiteral("€") << QByteArray();
     QTest::newRow("emoji") << QStringLiteral("😀") << QByteArray();
