@@ -23,7 +23,7 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$stage/$MANDIR/man1/cmbtool.1.gz" 2>/
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' EXAMPLES; do
   grep -qx "$section" <<<"$text" || fail "no $section section"
 done
-for cmd in list extract cat verify; do
+for cmd in list extract cat verify create; do
   grep -qE "^ +$cmd( |$)" <<<"$text" || fail "command $cmd is not described"
 done
 for status in 0 1 2; do
@@ -39,7 +39,7 @@ check_options() { # PAGE_TEXT PROGRAM [COMMAND]
       fail "option $opt of '$(basename "$2") ${3:-}' is not in its man page"
   done
 }
-for cmd in "" list extract cat verify; do
+for cmd in "" list extract cat verify create; do
   check_options "$text" "$stage/$BINDIR/cmbtool" $cmd
 done
 if [ "$viewer" = 1 ]; then
