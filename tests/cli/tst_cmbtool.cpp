@@ -1,4 +1,5 @@
 #include "cmbtestfiles.h"
+#include "cmbtoolrun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,17 +20,9 @@ using CmbTestFiles::ReadFile;
 using CmbTestFiles::Tree;
 using CmbTestFiles::WriteFile;
 
-// Relative path -> content of every file below Folder.
 QMap<QString, QByteArray> Files(const QString &Folder)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(Folder).relativeFilePath(path), ReadFile(path));
-    }
-    return files;
+    return FileContents(Folder);
 }
 
 // Builds an index and its data file from (name, content) pairs; an entry
@@ -99,12 +92,7 @@ private slots:
     void Verify();
 
 private:
-    struct TRun
-    {
-        int Code = -1;
-        QByteArray Out;
-        QByteArray Err;
-    };
+    using TRun = TCmbToolRun;
     TRun Run(const QStringList &Arguments, const QString &StdoutFile = QString(),
              const QString &WorkingDirectory = QString());
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
@@ -115,18 +103,8 @@ private:
 TstCmbTool::TRun TstCmbTool::Run(const QStringList &Arguments, const QString &StdoutFile,
                                  const QString &WorkingDirectory)
 {
-    QProcess process;
-    process.setWorkingDirectory(WorkingDirectory.isEmpty() ? FDir->path() : WorkingDirectory);
-    if (!StdoutFile.isEmpty())
-        process.setStandardOutputFile(StdoutFile);
-    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
-    TRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Code = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
+    return RunCmbTool(Arguments, WorkingDirectory.isEmpty() ? FDir->path() : WorkingDirectory,
+                      StdoutFile);
 }
 
 void TstCmbTool::init()

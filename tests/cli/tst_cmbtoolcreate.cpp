@@ -1,4 +1,5 @@
 #include "cmbtestfiles.h"
+#include "cmbtoolrun.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -16,19 +17,6 @@ using CmbTestFiles::ReadFile;
 using CmbTestFiles::Tree;
 using CmbTestFiles::WriteFile;
 using TFileMap = QMap<QString, QByteArray>;
-
-// Relative path -> content of every file below Folder.
-TFileMap Files(const QString &Folder)
-{
-    TFileMap files;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(Folder).relativeFilePath(path), ReadFile(path));
-    }
-    return files;
-}
 
 // Whether the process has a file open whose name is a temporary one.
 bool HasTemporaryFileOpen(qint64 Pid)
@@ -67,32 +55,13 @@ private slots:
     void Interrupted();
 
 private:
-    struct TRun
-    {
-        int Code = -1;
-        QByteArray Out;
-        QByteArray Err;
-    };
-    TRun Run(const QStringList &Arguments);
+    using TRun = TCmbToolRun;
+    TRun Run(const QStringList &Arguments) { return RunCmbTool(Arguments, FDir->path()); }
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
     void MakeTree(const TFileMap &Files);
 
     std::unique_ptr<QTemporaryDir> FDir;
 };
-
-TstCmbToolCreate::TRun TstCmbToolCreate::Run(const QStringList &Arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(FDir->path());
-    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Code = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
 
 void TstCmbToolCreate::init()
 {
@@ -170,7 +139,7 @@ void TstCmbToolCreate::RoundTrip()
     const TRun extract = Run({QStringLiteral("extract"), QStringLiteral("-C"),
                               QStringLiteral("back"), QStringLiteral("out.cmb")});
     QCOMPARE(extract.Code, 0);
-    QCOMPARE(Files(Path(QStringLiteral("back"))), files);
+    QCOMPARE(FileContents(Path(QStringLiteral("back"))), files);
     // The empty folder is no entry.
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("back/empty folder"))));
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs cmbtool as a separate program, for the command-line tests.
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct TCmbToolRun
+{
+    int Code = -1; // -1: did not end normally in time
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// Runs cmbtool with Arguments in WorkingDirectory; its standard output goes
+// to StdoutFile when one is given.
+inline TCmbToolRun RunCmbTool(const QStringList &Arguments, const QString &WorkingDirectory,
+                              const QString &StdoutFile = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(WorkingDirectory);
+    if (!StdoutFile.isEmpty())
+        process.setStandardOutputFile(StdoutFile);
+    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
+    TCmbToolRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Code = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// Relative path -> content of every file below Folder.
+inline QMap<QString, QByteArray> FileContents(const QString &Folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(Folder).relativeFilePath(path),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
