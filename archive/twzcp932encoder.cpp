@@ -55,7 +55,8 @@ qsizetype TwzCp932Encoder::FirstUnencodable(QStringView Text) const
 bool TwzCp932Encoder::Encode(QStringView Text, QByteArray &Bytes) const
 {
     const qsizetype start = Bytes.size();
-    Bytes.reserve(start + Text.size() * 2);
+    Bytes.resize(start + Text.size() * 2);
+    char *out = Bytes.data() + start;
     for (const QChar c : Text) {
         const quint16 code = c.unicode() == 0 ? 0 : FCodes[c.unicode()];
         if (c.unicode() != 0 && code == 0) {
@@ -63,8 +64,9 @@ bool TwzCp932Encoder::Encode(QStringView Text, QByteArray &Bytes) const
             return false;
         }
         if (code > 0xFF)
-            Bytes.append(static_cast<char>(code >> 8));
-        Bytes.append(static_cast<char>(code & 0xFF));
+            *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
     }
+    Bytes.truncate(out - Bytes.constData());
     return true;
 }

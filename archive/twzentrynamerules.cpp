@@ -11,6 +11,27 @@ bool IsTrimmed(QChar C)
     return C.unicode() <= 32;
 }
 
+// Components separated by single "\", none empty, "." or "..", no "/",
+// and no drive prefix.
+bool IsPlainPath(QStringView Name)
+{
+    if (Name.size() >= 2 && Name[1] == u':')
+        return false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= Name.size(); ++i) {
+        if (i < Name.size() && Name[i] != u'\\') {
+            if (Name[i] == u'/')
+                return false;
+            continue;
+        }
+        const QStringView component = Name.mid(start, i - start);
+        if (component.isEmpty() || component == u"." || component == u"..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TwzEntryNameRules::HasControlCharacter(QStringView Text)
@@ -34,7 +55,10 @@ QString TwzEntryNameRules::EntryNameRefusal(const QString &Name)
     if (Name.compare(TwzIndexWriter::HeaderName, Qt::CaseInsensitive) == 0)
         return QStringLiteral("the name is the index's header name, which readers do not take "
                               "for an entry");
-    // Extraction must put the file back where it came from.
+    // Extraction must put the file back where it came from. Names made of
+    // plain components, as a folder walk makes them, need no closer look.
+    if (IsPlainPath(Name))
+        return QString();
     const TwzSafePath path = TwzSafePath::FromEntryName(Name);
     if (!path.IsSafe())
         return path.Reason();

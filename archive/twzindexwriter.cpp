@@ -28,10 +28,10 @@ QString TwzIndexWriter::EncodingName() const
     return FEncoding == TwzEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("CP932");
 }
 
-bool TwzIndexWriter::Encode(QStringView Text, QByteArray &Bytes) const
+bool TwzIndexWriter::CanEncode(QStringView Text) const
 {
     if (FEncoding == TwzEncoding::Cp932)
-        return TwzCp932Encoder::Instance().Encode(Text, Bytes);
+        return TwzCp932Encoder::Instance().FirstUnencodable(Text) < 0;
     // A lone surrogate has no UTF-8 form.
     for (qsizetype i = 0; i < Text.size(); ++i) {
         if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
@@ -39,6 +39,15 @@ bool TwzIndexWriter::Encode(QStringView Text, QByteArray &Bytes) const
         else if (Text[i].isSurrogate())
             return false;
     }
+    return true;
+}
+
+bool TwzIndexWriter::Encode(QStringView Text, QByteArray &Bytes) const
+{
+    if (FEncoding == TwzEncoding::Cp932)
+        return TwzCp932Encoder::Instance().Encode(Text, Bytes);
+    if (!CanEncode(Text))
+        return false;
     Bytes.append(Text.toUtf8());
     return true;
 }
@@ -58,6 +67,11 @@ bool TwzIndexWriter::Begin(const QString &DataFileName)
 bool TwzIndexWriter::Append(QStringView Name, qint32 Offset, qint32 Size)
 {
     const qsizetype start = FBytes.size();
+    // Room for the longest entry, growing by half: resizing by what each
+    // entry needs would copy the whole index every time.
+    const qsizetype most = start + Name.size() * 3 + 32;
+    if (FBytes.capacity() < most)
+        FBytes.reserve(qMax(most, FBytes.capacity() + FBytes.capacity() / 2));
     FBytes.append('[');
     if (!Encode(Name, FBytes)) {
         FBytes.truncate(start);

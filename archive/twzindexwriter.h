@@ -30,6 +30,8 @@ public:
     // Appends the bytes of Text in the index's encoding; false, appending
     // nothing, when the encoding has no form for one of its characters.
     bool Encode(QStringView Text, QByteArray &Bytes) const;
+    // Whether Encode would succeed, without encoding.
+    bool CanEncode(QStringView Text) const;
 
     // Starts the index anew with its header and the data file line.
     bool Begin(const QString &DataFileName);

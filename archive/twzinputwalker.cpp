@@ -5,10 +5,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -147,7 +150,11 @@ void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
         ::close(Handle);
         return;
     }
-    const qsizetype base = Path.size();
+    // The names first, sorted, so that a walk of one folder yields its files
+    // in name order already: siblings by bytes, and a folder's files right
+    // after its name.
+    std::string names;
+    std::vector<std::pair<size_t, unsigned char>> children; // name offset, type
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(folder);
@@ -159,13 +166,22 @@ void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        children.emplace_back(names.size(), entry->d_type);
+        names.append(name, std::strlen(name) + 1);
+    }
+    const char *text = names.data();
+    std::sort(children.begin(), children.end(), [text](const auto &A, const auto &B) {
+        return std::strcmp(text + A.first, text + B.first) < 0;
+    });
+    const qsizetype base = Path.size();
+    for (const auto &[offset, type] : children) {
         if (Stopped())
             break;
         Path.truncate(base);
         if (base > 0)
             Path.append('/');
-        Path.append(name);
-        Visit(::dirfd(folder), name, entry->d_type, Path);
+        Path.append(text + offset);
+        Visit(::dirfd(folder), text + offset, type, Path);
     }
     Path.truncate(base);
     ::closedir(folder);
@@ -210,7 +226,8 @@ void TwzInputWalker::AddFile(const QByteArray &Path, qint64 Size)
 {
     QString name = QString::fromUtf8(Path);
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    FInputs.append({Path, std::move(name), Size});
+    // A copy of its own: sharing would make the next append to Path copy it.
+    FInputs.append({QByteArray(Path.constData(), Path.size()), std::move(name), Size});
 }
 
 bool TwzInputWalker::ComesBefore(const QByteArray &Left, const QByteArray &Right)
@@ -224,9 +241,12 @@ bool TwzInputWalker::ComesBefore(const QByteArray &Left, const QByteArray &Right
 
 void TwzInputWalker::Sort()
 {
-    std::sort(FInputs.begin(), FInputs.end(), [](const TwzPackInput &A, const TwzPackInput &B) {
+    const auto before = [](const TwzPackInput &A, const TwzPackInput &B) {
         return ComesBefore(A.Path, B.Path);
-    });
+    };
+    // One folder walked is in order already; several given paths may not be.
+    if (!std::is_sorted(FInputs.begin(), FInputs.end(), before))
+        std::sort(FInputs.begin(), FInputs.end(), before);
     const auto end =
         std::unique(FInputs.begin(), FInputs.end(),
                     [](const TwzPackInput &A, const TwzPackInput &B) { return A.Path == B.Path; });

@@ -14,9 +14,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +30,72 @@ QString DescribeCharacter(QStringView Text, qsizetype At)
     const QString hex = QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
     return QStringLiteral("\"%1\", U+%2").arg(QString::fromUcs4(&code, 1), hex);
 }
+
+// Opens the inputs one after another without following any link, keeping
+// the folder of the last one open: the files of a folder come together, so
+// most opens resolve a single name.
+class TInputOpener
+{
+public:
+    explicit TInputOpener(int Root) : FRoot(Root) {}
+    ~TInputOpener() { CloseFolder(); }
+    TInputOpener(const TInputOpener &) = delete;
+    TInputOpener &operator=(const TInputOpener &) = delete;
+
+    // A handle for reading Path (below the root, "/" between components),
+    // or -1 with Error set.
+    int Open(const QByteArray &Path, int &Error)
+    {
+        const qsizetype slash = Path.lastIndexOf('/');
+        const QByteArrayView folder =
+            slash < 0 ? QByteArrayView() : QByteArrayView(Path).first(slash);
+        if (!FKnown || folder != QByteArrayView(FFolderPath)) {
+            CloseFolder();
+            FFolderPath = folder.toByteArray();
+            FKnown = true;
+            FFolder = OpenFolder(FFolderPath);
+        }
+        if (FFolder < 0) {
+            Error = FFolderError;
+            return -1;
+        }
+        const int fd = TwzOpenAt(FFolder, Path.constData() + slash + 1,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        Error = fd < 0 ? errno : 0;
+        return fd;
+    }
+
+private:
+    int OpenFolder(const QByteArray &Folder)
+    {
+        int parent = FRoot;
+        for (const QByteArray &component : Folder.split('/')) {
+            if (component.isEmpty())
+                continue;
+            const int next = TwzOpenAt(parent, component.constData(),
+                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            FFolderError = errno == ENOTDIR ? ELOOP : errno;
+            if (parent != FRoot)
+                ::close(parent);
+            if (next < 0)
+                return -1;
+            parent = next;
+        }
+        return parent;
+    }
+    void CloseFolder()
+    {
+        if (FFolder >= 0 && FFolder != FRoot)
+            ::close(FFolder);
+        FFolder = -1;
+    }
+
+    int FRoot;
+    int FFolder = -1;
+    int FFolderError = 0;
+    bool FKnown = false;
+    QByteArray FFolderPath;
+};
 
 } // namespace
 
@@ -157,15 +221,13 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
 {
     QList<TPlaced> placed;
     placed.reserve(FInputs.size());
-    QByteArray scratch;
     bool sizeReported = false;
     FTotalBytes = 0;
     for (qsizetype i = 0; i < FInputs.size(); ++i) {
         const TwzPackInput &input = FInputs[i];
-        const QString path = QFile::decodeName(input.Path);
         auto refuse = [&](const QString &Reason,
                           TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other) {
-            FProblems.append({path, Reason, Kind});
+            FProblems.append({QFile::decodeName(input.Path), Reason, Kind});
         };
         if (!TwzLineDecoder::IsValidUtf8(input.Path)) {
             refuse(QStringLiteral("the file name is not valid UTF-8, so no entry name can be "
@@ -181,8 +243,7 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
             refuse(why);
             continue;
         }
-        scratch.clear();
-        if (!Writer.Encode(input.Name, scratch)) {
+        if (!Writer.CanEncode(input.Name)) {
             const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
                                      ? TwzCp932Encoder::Instance().FirstUnencodable(input.Name)
                                      : -1;
@@ -211,10 +272,14 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
     }
     if (!FProblems.isEmpty() || Stopped())
         return false;
-    return BuildIndex(Writer, placed);
+    if (!BuildIndex(Writer, placed, true))
+        return false;
+    FPlaced = std::move(placed);
+    FIndex = Writer.Bytes();
+    return true;
 }
 
-bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed)
+bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack)
 {
     if (!Writer.Begin(FDataName)) {
         FProblems.append(
@@ -233,6 +298,8 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
         }
     }
 
+    if (!ReadBack)
+        return true;
     // Read back as a reader that guesses the encoding would: CP932 bytes
     // that happen to be valid UTF-8 throughout would be taken for UTF-8.
     qsizetype count = 0;
@@ -275,32 +342,6 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
     return true;
 }
 
-int TwzPackJob::OpenInput(const TwzPackInput &Input, int &Error) const
-{
-    // No link anywhere on the way, and nothing outside the folder.
-    static bool haveOpenat2 = true;
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int root = FWalker.RootHandle();
-    int fd;
-    do {
-        if (haveOpenat2) {
-            open_how how = {};
-            how.flags = flags;
-            how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-            fd = static_cast<int>(
-                ::syscall(SYS_openat2, root, Input.Path.constData(), &how, sizeof how));
-            if (fd < 0 && errno == ENOSYS) {
-                haveOpenat2 = false;
-                errno = EINTR; // go round once more without it
-            }
-        } else {
-            fd = ::openat(root, Input.Path.constData(), flags);
-        }
-    } while (fd < 0 && errno == EINTR);
-    Error = fd < 0 ? errno : 0;
-    return fd;
-}
-
 TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
 {
     if (Prepare() != TwzStatus::Done)
@@ -314,6 +355,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         return Fail(FSettings.IndexFile, error);
 
     TwzDataAppender appender(data.Handle());
+    TInputOpener opener(FWalker.RootHandle());
     QList<TPlaced> placed;
     placed.reserve(FInputs.size());
     for (qsizetype i = 0; i < FInputs.size(); ++i) {
@@ -323,7 +365,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
             Progress(i, appender.Size());
         const TwzPackInput &input = FInputs[i];
         int error = 0;
-        const int in = OpenInput(input, error);
+        const int in = opener.Open(input.Path, error);
         if (in < 0) {
             FSkipped.append({QFile::decodeName(input.Path),
                              error == ELOOP ? QStringLiteral("is a symbolic link now; not "
@@ -375,11 +417,18 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
     if (const int error = appender.Flush())
         return Fail(DataFilePath(), error);
 
-    TwzIndexWriter writer(FSettings.Encoding);
-    if (!BuildIndex(writer, placed))
-        return TwzStatus::Failed;
-    if (const int error = TwzWriteAll(index.Handle(), writer.Bytes().constData(),
-                                      static_cast<size_t>(writer.Bytes().size())))
+    // The files were as they were found, as they mostly are: the index is
+    // the one Prepare made and read back. Otherwise it is made anew, and
+    // read back again when inputs were left out, as that may change how a
+    // reader guesses its encoding.
+    if (placed != FPlaced) {
+        TwzIndexWriter writer(FSettings.Encoding);
+        if (!BuildIndex(writer, placed, placed.size() != FInputs.size()))
+            return TwzStatus::Failed;
+        FIndex = writer.Bytes();
+    }
+    if (const int error =
+            TwzWriteAll(index.Handle(), FIndex.constData(), static_cast<size_t>(FIndex.size())))
         return Fail(FSettings.IndexFile, error);
     if (Stopped())
         return TwzStatus::Cancelled;

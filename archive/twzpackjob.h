@@ -79,17 +79,16 @@ private:
         qsizetype Input;
         qint32 Offset;
         qint32 Size;
+        bool operator==(const TPlaced &) const = default;
     };
 
     bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
     TwzStatus Refuse(const QString &Path, const QString &Reason);
     bool OpenOutput();
     bool CheckInputs(TwzIndexWriter &Writer);
-    // Writes the index of Placed and checks that it reads back as written;
-    // false with a problem noted when it does not.
-    bool BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed);
-    // A handle on the input, opened without following any link.
-    int OpenInput(const TwzPackInput &Input, int &Error) const;
+    // Writes the index of Placed and, with ReadBack, checks that it reads
+    // back as written; false with a problem noted when it does not.
+    bool BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack);
     TwzStatus Fail(const QString &Path, int Error);
 
     TwzSettings FSettings;
@@ -98,6 +97,9 @@ private:
     TwzStatus FPrepareStatus = TwzStatus::Done;
     TwzInputWalker FWalker;
     QList<TwzPackInput> FInputs;
+    // The index as Prepare made and checked it, for the sizes found then.
+    QList<TPlaced> FPlaced;
+    QByteArray FIndex;
     qint64 FTotalBytes = 0;
     QString FOutputFolder;
     QString FIndexName;

@@ -87,6 +87,8 @@ private slots:
     void SkipsLinksAndSpecialFiles();
     void Like_data();
     void Like();
+    void ChangedAfterPrepare_data();
+    void ChangedAfterPrepare();
     void Stop_data();
     void Stop();
     void Appender_data();
@@ -454,6 +456,43 @@ void TstTwzPackJob::Like()
             QString::fromUtf8(bytes).compare(
                 QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')), Qt::CaseInsensitive),
             0);
+    }
+    QCOMPARE(read, names);
+}
+
+void TstTwzPackJob::ChangedAfterPrepare_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: the file is removed
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("grown") << QByteArray("a longer text")
+                           << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                          QStringLiteral("c")};
+    QTest::newRow("emptied") << QByteArray("")
+                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral("c")};
+    QTest::newRow("removed") << QByteArray()
+                             << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+}
+
+void TstTwzPackJob::ChangedAfterPrepare()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, names);
+    MakeTree({{"a", "aaa"}, {"b", "bbb"}, {"c", "ccc"}});
+    TwzPackJob job(Settings());
+    QCOMPARE(job.Prepare(), TwzPackJob::TwzStatus::Done);
+    if (content.isNull())
+        QVERIFY(QFile::remove(Path(QStringLiteral("tree/b"))));
+    else
+        QVERIFY(WriteFile(Path(QStringLiteral("tree/b")), content));
+    QCOMPARE(job.Run(), TwzPackJob::TwzStatus::Done);
+    QCOMPARE(job.Skipped().size(), content.isNull() ? 1 : 0);
+    // Offsets and sizes are those of the files as they were read.
+    const auto entries = Entries(Settings().IndexFile);
+    QStringList read;
+    for (const auto &[name, bytes] : entries) {
+        read << name;
+        QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(3));
     }
     QCOMPARE(read, names);
 }
