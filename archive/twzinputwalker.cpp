@@ -65,6 +65,7 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
     };
     if (FRoot < 0)
         return fail(TwzSystemReason(EBADF));
+    ++FAdded;
     const QByteArray bytes = QFile::encodeName(Path);
     const QString outside = QStringLiteral("is not below the folder the files are taken from");
     if (bytes.startsWith('/'))
@@ -244,9 +245,10 @@ void TwzInputWalker::Sort()
     const auto before = [](const TwzPackInput &A, const TwzPackInput &B) {
         return ComesBefore(A.Path, B.Path);
     };
-    // One folder walked is in order already; several given paths may not be.
-    if (!std::is_sorted(FInputs.begin(), FInputs.end(), before))
-        std::sort(FInputs.begin(), FInputs.end(), before);
+    // One path walked is in order already; several given paths may not be.
+    if (FAdded < 2)
+        return;
+    std::sort(FInputs.begin(), FInputs.end(), before);
     const auto end =
         std::unique(FInputs.begin(), FInputs.end(),
                     [](const TwzPackInput &A, const TwzPackInput &B) { return A.Path == B.Path; });

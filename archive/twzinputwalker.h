@@ -79,6 +79,7 @@ private:
     static QString Display(const QByteArray &Path);
 
     int FRoot = -1;
+    int FAdded = 0; // paths added
     bool FHasOutput = false;
     dev_t FOutputDevice = 0;
     ino_t FOutputInode = 0;

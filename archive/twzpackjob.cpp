@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ public:
     // or -1 with Error set.
     int Open(const QByteArray &Path, int &Error)
     {
-        const qsizetype slash = Path.lastIndexOf('/');
+        const void *last = ::memrchr(Path.constData(), '/', static_cast<size_t>(Path.size()));
+        const qsizetype slash = last ? static_cast<const char *>(last) - Path.constData() : -1;
         const QByteArrayView folder =
             slash < 0 ? QByteArrayView() : QByteArrayView(Path).first(slash);
         if (!FKnown || folder != QByteArrayView(FFolderPath)) {
