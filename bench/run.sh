@@ -155,60 +155,27 @@ if [ -x "$window" ]; then
   row "preview: window per move holding Down, 100k entries" "$(pv hold)" "" "" s
 fi
 
-median_of() { sort -g "$1" | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
-
-# Rounds of two commands interleaved (which goes first alternates), each run
-# after PREPARE; prints the median seconds of each and the median of ratios.
-interleaved() {
-  local prepare=$1 i cmd order t0 t1
-  declare -A run=([a]=$2 [b]=$3)
-  : >"$work/ta"; : >"$work/tb"
-  for ((i = 0; i <= runs; i++)); do # round 0 warms the caches up
-    order="a b"; ((i % 2)) && order="b a"
-    for cmd in $order; do
-      eval "$prepare"
-      t0=$(date +%s%N)
-      eval "${run[$cmd]}" >/dev/null 2>&1 || { echo "bench: failed: ${run[$cmd]}" >&2; exit 1; }
-      t1=$(date +%s%N)
-      ((i > 0)) && echo "$(((t1 - t0) / 1000))e-6" >>"$work/t$cmd"
-    done
-  done
-  paste "$work/ta" "$work/tb" | awk '{print $1 / $2}' >"$work/tr"
-  echo "$(median_of "$work/ta") $(median_of "$work/tb") $(median_of "$work/tr")"
-}
-
-# create_pair FIGURE TREE PEER PEERNAME: cmbtool create of TREE against PEER
-create_pair() {
-  local a b r
-  echo "== $1" >&2
-  read -r a b r < <(interleaved "$cfresh" "$tool create -q -C $2 $cout/x.cmb" "$3")
-  [ -n "$r" ] || exit 1
-  echo "   median of ratios: $r" >&2
-  row "$1" "$a" "$b" "$4" s
-}
-
-# create: the same trees as the extraction figures, on tmpfs and on disk
-disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/cmbbench.XXXXXX")
-trap 'rm -rf "$work" "$disk"' EXIT
+echo "== 6. create from the extraction trees (tmpfs and disk)" >&2
+# Outputs are replaced round after round, as each tool replaces its own.
 cp -r "$work/small/tree" "$disk/small"
 cp -r "$work/big/tree" "$disk/big"
 for where in "$work" "$disk"; do
-  label=tmpfs
-  [ "$where" = "$disk" ] && label=$(df -T "$disk" | awk 'NR==2 {print $2}')
+  wfs=$(df -T "$where" | awk 'NR==2 {print $2}')
   small=$work/small/tree big=$work/big/tree
   [ "$where" = "$disk" ] && small=$disk/small big=$disk/big
   cout=$where/cout
-  cfresh="rm -rf $cout && mkdir -p $cout"
-  create_pair "create from 20,000 files of 0-8 KiB ($label)" "$small" \
-              "tar -cf $cout/x.tar -C $small ." "GNU tar -cf"
-  create_pair "create from 8 x 64 MiB ($label)" "$big" "cp -r $big $cout/tree" "cp -r of the tree"
-  eval "$cfresh"
+  rm -rf "$cout" && mkdir -p "$cout"
+  interleaved "create from 20,000 files of 0-8 KiB ($wfs)" "GNU tar -cf" \
+    "$tool create -q -C $small $cout/x.cmb" "tar -cf $cout/x.tar -C $small ."
+  interleaved "create from 8 x 64 MiB ($wfs)" "cp -rT of the tree" \
+    "$tool create -q -C $big $cout/x.cmb" "cp -rT $big $cout/tree"
+  rm -rf "$cout" && mkdir -p "$cout"
   m_ours=$(peak_mib "$tool" create -q -C "$big" "$cout/x.cmb")
-  eval "$cfresh"
-  m_cp=$(peak_mib cp -r "$big" "$cout/tree")
-  row "peak memory, create from 8 x 64 MiB ($label)" "$m_ours" "$m_cp" "cp -r" MiB
+  m_cp=$(peak_mib cp -rT "$big" "$cout/tree")
+  row "peak memory, create from 8 x 64 MiB ($wfs)" "$m_ours" "$m_cp" "cp -rT" MiB
   rm -rf "$cout"
 done
+rm -rf "$disk/small" "$disk/big"
 
 cores=$(nproc)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
