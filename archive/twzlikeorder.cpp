@@ -4,8 +4,7 @@
 
 #include <QHash>
 
-QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs,
-                                  const QList<TwzCMB::TwzBCDItem> &Entries)
+QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs, const TwzCMB &Like)
 {
     // Key -> the inputs of that key, in their order.
     QHash<QString, QList<qsizetype>> byKey;
@@ -17,10 +16,11 @@ QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs,
     QList<TwzPackInput> arranged;
     arranged.reserve(Inputs.size());
     QStringList missing;
-    for (const TwzCMB::TwzBCDItem &entry : Entries) {
-        const auto it = byKey.constFind(TwzNameMatcher::Key(entry.Name));
+    for (qsizetype e = 0; e < Like.Count(); ++e) {
+        const QString name = Like.ItemName(e);
+        const auto it = byKey.constFind(TwzNameMatcher::Key(name));
         if (it == byKey.constEnd()) {
-            missing.append(entry.Name);
+            missing.append(name);
             continue;
         }
         qsizetype chosen = -1;
@@ -29,7 +29,7 @@ QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs,
                 continue;
             if (chosen < 0)
                 chosen = i;
-            if (Inputs[i].Name == entry.Name) {
+            if (Inputs[i].Name == name) {
                 chosen = i;
                 break;
             }
@@ -38,7 +38,7 @@ QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs,
             continue; // a second entry of a name already placed
         taken[chosen] = true;
         TwzPackInput input = std::move(Inputs[chosen]);
-        input.Name = entry.Name;
+        input.Name = name;
         arranged.append(std::move(input));
     }
     for (qsizetype i = 0; i < Inputs.size(); ++i) {

@@ -17,6 +17,5 @@ public:
     // The others follow in the order they had. Returns the entries that no
     // input matched, in index order; an entry repeating an earlier name is
     // not counted as missing.
-    static QStringList Arrange(QList<TwzPackInput> &Inputs,
-                               const QList<TwzCMB::TwzBCDItem> &Entries);
+    static QStringList Arrange(QList<TwzPackInput> &Inputs, const TwzCMB &Like);
 };

@@ -208,7 +208,7 @@ TwzPackJob::TwzStatus TwzPackJob::Prepare()
     FWalker.Sort();
     FInputs = std::move(FWalker.Inputs());
     if (!FSettings.LikeIndex.isEmpty())
-        FMissing = TwzLikeOrder::Arrange(FInputs, like.Items());
+        FMissing = TwzLikeOrder::Arrange(FInputs, like);
 
     TwzIndexWriter writer(FSettings.Encoding);
     const bool fine = CheckInputs(writer) && FProblems.isEmpty();
@@ -307,13 +307,15 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
     qsizetype count = 0;
     qsizetype wrong = -1;
     QString readAs;
-    const TwzIndexContent content = TwzIndexReader::Walk(
-        Writer.Bytes(), TwzEncoding::Auto, [&](const TwzCMB::TwzBCDItem &Item) {
+    const TwzIndexContent content =
+        TwzIndexReader::Walk(Writer.Bytes(), TwzEncoding::Auto, [&](const TwzEntryView &Item) {
             if (wrong < 0 &&
-                (count >= Placed.size() || Item.Name != FInputs[Placed[count].Input].Name ||
+                (count >= Placed.size() ||
+                 !QAnyStringView::equal(QUtf8StringView(Item.NameUtf8),
+                                        FInputs[Placed[count].Input].Name) ||
                  Item.Offset != Placed[count].Offset || Item.Size != Placed[count].Size)) {
                 wrong = count;
-                readAs = Item.Name;
+                readAs = Item.Name();
             }
             ++count;
         });

@@ -107,9 +107,9 @@ void TstTwzIndexWriter::Layout()
     const TwzIndexContent content =
         TwzIndexReader::Parse(expected, static_cast<TwzEncoding>(encoding));
     QCOMPARE(content.DataFileLine, std::optional<QString>(QStringLiteral("d.bin")));
-    QCOMPARE(content.Entries.size(), 4);
-    QCOMPARE(content.Entries[3].Name, QStringLiteral("ソ表"));
-    QCOMPARE(content.Entries[3].Offset, 2147483647);
+    QCOMPARE(content.Entries.Count(), 4);
+    QCOMPARE(content.Entries.Name(3), QStringLiteral("ソ表"));
+    QCOMPARE(content.Entries.Offset(3), 2147483647);
 }
 
 void TstTwzIndexWriter::EntryNames_data()
@@ -148,8 +148,8 @@ void TstTwzIndexWriter::EntryNames()
         writer.Begin(QStringLiteral("d.bin"));
         writer.Append(name, 0, 0);
         const TwzIndexContent content = TwzIndexReader::Parse(writer.Bytes(), TwzEncoding::Utf8);
-        QCOMPARE(content.Entries.size(), 1);
-        QCOMPARE(content.Entries[0].Name, name);
+        QCOMPARE(content.Entries.Count(), 1);
+        QCOMPARE(content.Entries.Name(0), name);
     } else {
         QVERIFY2(why.contains(refusal), qPrintable(why));
     }
