@@ -149,7 +149,7 @@ bool TwzPackJob::OpenOutput()
         return false;
     }
     const QByteArray folder = QFile::encodeName(FOutputFolder);
-    FOutput = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    FOutput = TwzOpenAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (FOutput < 0) {
         Refuse(FOutputFolder, TwzSystemReason(errno));
         return false;
