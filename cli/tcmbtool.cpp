@@ -59,7 +59,9 @@ void PrintOut(const QString &Text)
     std::fflush(stdout);
 }
 
-bool ParseEncoding(const QString &Text, TwzEncoding &Encoding)
+} // namespace
+
+bool TCmbTool::ParseEncoding(const QString &Text, TwzEncoding &Encoding)
 {
     const QString name = Text.toLower();
     if (name == QLatin1String("auto"))
@@ -74,6 +76,8 @@ bool ParseEncoding(const QString &Text, TwzEncoding &Encoding)
         return false;
     return true;
 }
+
+namespace {
 
 struct TCommand
 {

@@ -24,6 +24,9 @@ public:
     static void Complain(const QString &Text);
     // Printable form of a name for a message.
     static QString Printable(const QString &Name);
+    // An encoding's name on the command line: auto, cp932 (or another name
+    // of Shift-JIS), utf-8. False for anything else.
+    static bool ParseEncoding(const QString &Text, TwzEncoding &Encoding);
 
 private:
     int List(const QCommandLineParser &Parser);

@@ -52,20 +52,6 @@ private:
     struct sigaction FOld[Count];
 };
 
-bool ParseEncoding(const QString &Text, TwzEncoding &Encoding)
-{
-    const QString name = Text.toLower();
-    if (name == QLatin1String("cp932") || name == QLatin1String("shift-jis") ||
-        name == QLatin1String("shift_jis") || name == QLatin1String("sjis") ||
-        name == QLatin1String("windows-31j"))
-        Encoding = TwzEncoding::Cp932;
-    else if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
-        Encoding = TwzEncoding::Utf8;
-    else
-        return false;
-    return true;
-}
-
 } // namespace
 
 void TCreateCommand::AddOptions(QCommandLineParser &Parser)
@@ -96,7 +82,9 @@ void TCreateCommand::AddOptions(QCommandLineParser &Parser)
 int TCreateCommand::Run(const QCommandLineParser &Parser)
 {
     TwzPackJob::TwzSettings settings;
-    if (!ParseEncoding(Parser.value(QStringLiteral("encoding")), settings.Encoding)) {
+    // An index is written in one encoding or the other; "auto" is for reading.
+    if (!TCmbTool::ParseEncoding(Parser.value(QStringLiteral("encoding")), settings.Encoding) ||
+        settings.Encoding == TwzEncoding::Auto) {
         TCmbTool::Complain(QStringLiteral("unknown encoding '%1' (cp932 or utf-8)")
                                .arg(Parser.value(QStringLiteral("encoding"))));
         std::fputs("Try 'cmbtool create --help' for more information.\n", stderr);

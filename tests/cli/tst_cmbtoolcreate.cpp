@@ -202,6 +202,9 @@ void TstCmbToolCreate::Refusals_data()
                                                  QStringLiteral("a.cmb")}
                                   << QString()
                                   << QStringLiteral("cmbtool: unknown encoding 'latin1'");
+    QTest::newRow("auto encoding, which only reading knows")
+        << QStringList{create, QStringLiteral("--encoding=auto"), QStringLiteral("a.cmb")}
+        << QString() << QStringLiteral("cmbtool: unknown encoding 'auto'");
     QTest::newRow("no index") << QStringList{create} << QString()
                               << QStringLiteral("cmbtool: missing INDEX");
     QTest::newRow("missing like") << QStringList{create, QStringLiteral("-C"), tree,
