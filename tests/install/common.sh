@@ -48,7 +48,7 @@ check_program() {
   if grep -qE '\((RUNPATH|RPATH)\)' <<<"$dynamic"; then
     fail "$1 has $(grep -oE '\((RUNPATH|RPATH)\).*' <<<"$dynamic")"
   fi
-  if readelf -S -W "$1" | grep -qE ' \.comment( |$)'; then fail "$1 keeps its .comment section"; fi
+  if readelf -S -W "$1" | grep -E ' \.comment( |$)' >/dev/null; then fail "$1 keeps its .comment section"; fi
   return 0
 }
 

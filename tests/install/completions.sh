@@ -65,7 +65,7 @@ check_shell bash "$(bash "$here/complete-bash.sh" "$bash_file" "$tmp/work" "${li
 if command -v zsh >/dev/null; then
   zsh -n "$zsh_dir/_cmbtool" || fail "zsh: _cmbtool does not parse"
   # Debian's zsh looks in /usr/share/zsh/vendor-completions.
-  zsh -f -c 'print -l $fpath' | grep -qx "/usr/$DATADIR/zsh/vendor-completions" ||
+  zsh -f -c 'print -l $fpath' | grep -x "/usr/$DATADIR/zsh/vendor-completions" >/dev/null ||
     fail "zsh: $DATADIR/zsh/vendor-completions is not in zsh's fpath below /usr"
   check_shell zsh "$(HOME=$tmp/home zsh -f "$here/complete-zsh.zsh" "$zsh_dir" "$tmp/work" "${lines[@]}")"
 else

@@ -31,7 +31,7 @@ for p in "${packages[@]}"; do
   for f in Maintainer Section Priority Homepage Description Installed-Size; do
     [ -n "$(field "$f")" ] || fail "$p: no $f field"
   done
-  summaries+=("$(field Description | head -n1)")
+  summaries+=("$(field Description | sed -n 1p)")
 
   contents=$(dpkg-deb -c "$deb")
   # Files owned by anyone but root would be installed so.

@@ -43,7 +43,7 @@ if [ "$viewer" = 1 ]; then
   grep -q "<id>$APP_ID</id>" "$metainfo" || fail "metainfo id is not $APP_ID"
 
   # The newest release listed must be this version, or software centres show a stale one.
-  newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n1 | cut -d'"' -f2)
+  newest=$(grep -o '<release version="[^"]*"' "$metainfo" | sed -n 1p | cut -d'"' -f2)
   [ "$newest" = "$version" ] || fail "newest release in metainfo is '$newest', the project is $version"
 
   # A scalable icon must be an SVG document, not a renamed bitmap.

@@ -15,7 +15,7 @@ for name in "${pages[@]}"; do
   # The same check Debian's lintian makes: any warning means broken markup.
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "groff warnings in $name.1: $warnings"
-  LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -qF "cmbViewer $version" ||
+  LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -F "cmbViewer $version" >/dev/null ||
     fail "$name.1 does not name version $version"
 done
 
@@ -27,7 +27,7 @@ for cmd in list extract cat verify create; do
   grep -qE "^ +$cmd( |$)" <<<"$text" || fail "command $cmd is not described"
 done
 for status in 0 1 2; do
-  sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -qE "^ +$status " || fail "exit status $status is not described"
+  sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -E "^ +$status " >/dev/null || fail "exit status $status is not described"
 done
 
 # Options a program shows in its help but its page does not mention are the
