@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzutf8.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QUtf8StringView>
@@ -13,7 +15,7 @@ struct TwzEntryView
     qint32 Offset = 0;
     qint32 Size = 0;
 
-    QString Name() const { return QString::fromUtf8(NameUtf8); }
+    QString Name() const { return TwzFromUtf8(NameUtf8); }
 };
 
 // The entries of an index, compact: a fixed record per entry and all names,
@@ -43,7 +45,7 @@ public:
         const quint64 end = Index + 1 < FCount ? FRecords[Index + 1].NameStart : FNamesUsed;
         return QByteArrayView(FNames + start, static_cast<qsizetype>(end - start));
     }
-    QString Name(qsizetype Index) const { return QString::fromUtf8(NameUtf8(Index)); }
+    QString Name(qsizetype Index) const { return TwzFromUtf8(NameUtf8(Index)); }
     qint32 Offset(qsizetype Index) const { return FRecords[Index].Offset; }
     qint32 Size(qsizetype Index) const { return FRecords[Index].Size; }
 

@@ -5,6 +5,7 @@
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 #include "twzsyscalls.h"
+#include "twzutf8.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -488,13 +489,13 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     if (!Slot.Relative.empty()) {
         const QString root = FFolders.Folder();
         const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        result.Path =
-            prefix + QString::fromUtf8(Slot.Relative.data(), qsizetype(Slot.Relative.size()));
+        result.Path = prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
+                                                          qsizetype(Slot.Relative.size())));
         const size_t folderLength =
             Slot.IsFolder ? Slot.Relative.size() : (Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-        result.Folder =
-            folderLength ? prefix + QString::fromUtf8(Slot.Relative.data(), qsizetype(folderLength))
-                         : root;
+        result.Folder = folderLength ? prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
+                                                                           qsizetype(folderLength)))
+                                     : root;
     }
     ++Summary.Entries;
     if (!result.Ok())

@@ -1,6 +1,7 @@
 #include "twzinputwalker.h"
 
 #include "twzsyscalls.h"
+#include "twzutf8.h"
 
 #include <QFile>
 
@@ -225,7 +226,7 @@ void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QBy
 
 void TwzInputWalker::AddFile(const QByteArray &Path, qint64 Size)
 {
-    QString name = QString::fromUtf8(Path);
+    QString name = TwzFromUtf8(Path);
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     // A copy of its own: sharing would make the next append to Path copy it.
     FInputs.append({QByteArray(Path.constData(), Path.size()), std::move(name), Size});

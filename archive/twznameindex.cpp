@@ -1,6 +1,7 @@
 #include "twznameindex.h"
 
 #include "twzentrystore.h"
+#include "twzutf8.h"
 
 #include <QChar>
 #include <QThread>
@@ -62,13 +63,13 @@ private:
 // Most names looked up are spelt as stored: try the plain comparison first.
 bool SameName(QStringView A, QByteArrayView B)
 {
-    const QString b = QString::fromUtf8(B);
+    const QString b = TwzFromUtf8(B);
     return A == b || A.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 bool SameName(QByteArrayView A, QByteArrayView B)
 {
-    return A == B || QString::fromUtf8(A).compare(QString::fromUtf8(B), Qt::CaseInsensitive) == 0;
+    return A == B || TwzFromUtf8(A).compare(TwzFromUtf8(B), Qt::CaseInsensitive) == 0;
 }
 
 void HashRange(const TwzEntryStore &Entries, quint64 *Hashes, qsizetype From, qsizetype To)

@@ -339,6 +339,10 @@ void TestTwzIndexFormat::encodings_data()
     // A trail byte 0x5D is not the closing bracket.
     QTest::newRow("shift-jis trail byte ]") << QByteArray("\x83\x5d]") << TwzEncoding::Auto
                                             << QStringLiteral("ゾ]") << TwzEncoding::Cp932;
+    // A byte-order mark is no mark here: it is the name's first character.
+    QTest::newRow("utf-8 name led by U+FEFF")
+        << QByteArray("\xef\xbb\xbf\\b.png") << TwzEncoding::Auto << QStringLiteral("\ufeff\\b.png")
+        << TwzEncoding::Utf8;
 }
 
 void TestTwzIndexFormat::encodings()
@@ -359,6 +363,8 @@ void TestTwzIndexFormat::encodings()
     QStringList names;
     QCOMPARE(archive.GetItemNames(names), 2);
     QCOMPARE(names, (QStringList{expected, QStringLiteral("plain")}));
+    // The lookup finds the entry by the name it lists.
+    QCOMPARE(archive.FindItem(expected), 0);
 }
 
 // A folder named in Shift-JIS with a 0x5C trail byte keeps its character;
