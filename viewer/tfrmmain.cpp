@@ -36,9 +36,12 @@ namespace {
 const QString NotWrittenSuffix = QStringLiteral("は正常に書き出せませんでした");
 const QString FolderNotMadeSuffix = QStringLiteral("ディレクトリが作成できませんでした");
 
-// Marks long work that lets events through: other actions wait, and a close
-// asked for meanwhile stops the work and is carried out once it has ended.
-class TBusyScope
+// Marks long work that lets events through: other actions wait, the
+// window takes no input, and a close asked for meanwhile stops the work and
+// is carried out once it has ended. The progress dialog and the message
+// boxes are windows of their own and keep their input; the window's close
+// button keeps working, which a modal progress dialog would not allow.
+class TBusyScope : public QObject
 {
 public:
     TBusyScope(QWidget &Window, bool &Busy, bool &CloseRequested)
@@ -46,15 +49,40 @@ public:
     {
         FBusy = true;
         FCloseRequested = false;
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~TBusyScope()
+    ~TBusyScope() override
     {
+        QCoreApplication::instance()->removeEventFilter(this);
         FBusy = false;
         if (FCloseRequested)
             QTimer::singleShot(0, &FWindow, &QWidget::close);
     }
     TBusyScope(const TBusyScope &) = delete;
     TBusyScope &operator=(const TBusyScope &) = delete;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return Watched->isWidgetType() && static_cast<QWidget *>(Watched)->window() == &FWindow;
+        default:
+            return false;
+        }
+    }
 
 private:
     QWidget &FWindow;
@@ -139,6 +167,9 @@ QString WriteOutStatus(const TwzExtraction::TwzSummary &Summary, const QString &
                                 .arg(Count(Summary.Entries - Summary.Failed), Folder);
     if (Summary.Cancelled)
         return QStringLiteral("書き出しを中止しました (%1)").arg(Written);
+    if (Summary.Failed > 0 && Summary.Failed == Summary.Entries)
+        return QStringLiteral("%1 件を %2 に書き出せませんでした")
+            .arg(Count(Summary.Failed), Folder);
     if (Summary.Failed > 0)
         return QStringLiteral("%1 (%2 件は書き出せませんでした)")
             .arg(Written, Count(Summary.Failed));
@@ -216,6 +247,9 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, ui->sbMain,
             &QStatusBar::clearMessage);
     connect(FModel, &QAbstractItemModel::modelReset, ui->sbMain, &QStatusBar::clearMessage);
+    // The notice makes room for such a message while it is shown.
+    connect(ui->sbMain, &QStatusBar::messageChanged, FlblNotice,
+            [this](const QString &Message) { FlblNotice->setVisible(Message.isEmpty()); });
     connect(ui->lvFiles->header(), &QHeaderView::sectionClicked, this,
             &TfrmMain::lvFilesColumnClick);
     connect(ui->actView_Details, &QAction::toggled, this, &TfrmMain::actView_DetailsExecute);

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QUrl>
 
 QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
@@ -90,10 +91,16 @@ void TQtDesktopSeam::ShowFailureSummary(QWidget *Owner, const QString &Text,
     Message.setObjectName(QStringLiteral("dlgFailureSummary"));
     Message.setDetailedText(Lines.join(QLatin1Char('\n')));
     Message.setEscapeButton(QMessageBox::Ok);
-    // The list is what the box is for: shown open rather than behind a click.
+    // The list is what the box is for: shown open rather than behind a
+    // click, one line per entry, wide enough to read.
     for (QAbstractButton *Button : Message.buttons()) {
         if (Message.buttonRole(Button) == QMessageBox::ActionRole)
             Button->click();
+    }
+    if (auto *List = Message.findChild<QTextEdit *>()) {
+        List->setLineWrapMode(QTextEdit::NoWrap);
+        List->setMinimumSize(List->fontMetrics().averageCharWidth() * 80,
+                             List->fontMetrics().height() * 12);
     }
     Message.exec();
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 
@@ -275,6 +276,7 @@ private slots:
             QCOMPARE(Lines.size(), Entries - 1);
             QVERIFY(Lines.first().startsWith(u"dir1\\e1.txt: データファイルから読み取れません"_s));
             QVERIFY(Lines.last().startsWith(u"dir9\\e19999.txt: "_s));
+            QCOMPARE(StatusMessage(), u"20,000 件を %1 に書き出せませんでした"_s.arg(Out()));
         } else {
             QVERIFY(FSeam->Texts(u"summary"_s).isEmpty());
             QVERIFY(StatusMessage().startsWith(u"書き出しを中止しました"_s));
@@ -292,8 +294,55 @@ private slots:
         WriteOutAll();
         QCOMPARE(FSeam->Calls.size(), 2); // the folder browser and the progress
         QCOMPARE(StatusMessage(), u"3 件を %1 に書き出しました"_s.arg(Out()));
+        // The archive's notice makes room while the message is shown.
+        auto *Notice = FWindow->findChild<QLabel *>(u"lblNotice"_s);
+        QVERIFY(Notice->isHidden());
         List()->clearSelection();
         QVERIFY(StatusMessage().isEmpty());
+        QVERIFY(!Notice->isHidden());
+    }
+
+    // While the work runs the window takes no input (the progress dialog
+    // and the boxes do); afterwards it does again.
+    void InputWaitsForTheWork_data()
+    {
+        QTest::addColumn<bool>("Click"); // false: a key
+        QTest::newRow("key") << false;
+        QTest::newRow("click") << true;
+    }
+    void InputWaitsForTheWork()
+    {
+        QFETCH(bool, Click);
+        QVERIFY(Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"c.txt"_s, "C"}}));
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        List()->setFocus();
+        const auto Input = [&] {
+            if (Click) {
+                const QRect Row = List()->visualRect(FWindow->EntryModel()->index(2));
+                QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, Row.center());
+            } else {
+                QTest::keyClick(List(), Qt::Key_End);
+            }
+        };
+        int During = -2;
+        FSeam->OnReport = [&](qint64) {
+            if (During == -2) {
+                Input();
+                During = List()->currentIndex().row();
+            }
+        };
+        List()->selectionModel()->select(FWindow->EntryModel()->index(0),
+                                         QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+        List()->selectionModel()->setCurrentIndex(FWindow->EntryModel()->index(0),
+                                                  QItemSelectionModel::NoUpdate);
+        FSeam->FolderAnswers << Out();
+        Action("actFile_WriteOut")->trigger();
+        QCOMPARE(During, 0);
+        QCOMPARE(Tree(Out()), QStringList{u"a.txt"_s});
+        Input();
+        QCOMPARE(List()->currentIndex().row(), 2);
     }
 
     // A close while the work runs stops it and closes the window; the
