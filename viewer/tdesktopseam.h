@@ -3,11 +3,28 @@
 #include "tprogressreporter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class QDialog;
 class QWidget;
+
+// A failed entry as a box shows it.
+struct TFailureBox
+{
+    QString Text;         // the message, as ShowWarningMessage or ShowMessage shows it
+    QString Detail;       // why it failed, shown below the message
+    bool Plain = false;   // no icon, as ShowMessage; otherwise the warning icon
+    bool Choices = false; // offers "以降のエラーを表示しない" and "中止" beside OK
+};
+
+// What the user answered to a failure box.
+enum class TFailureChoice {
+    Ok,          // go on, and show the next failure as well
+    CollectRest, // go on, and gather the rest into one summary at the end
+    Stop,        // stop the work
+};
 
 // Everything the window asks of the desktop: dialogs, message boxes and the
 // shell. Tests put a fake behind it so that every action runs without a modal
@@ -32,6 +49,25 @@ public:
 
     // A message box with no icon and an OK button that Enter and Esc press.
     virtual void ShowMessage(QWidget *Owner, const QString &Text) = 0;
+
+    // A failed entry: the box of Box.Text with Box.Detail below it. OK is the
+    // default and what Enter and Esc press. A desktop that offers no choices
+    // shows the plain box and answers Ok.
+    virtual TFailureChoice ShowFailure(QWidget *Owner, const TFailureBox &Box)
+    {
+        if (Box.Plain)
+            ShowMessage(Owner, Box.Text);
+        else
+            ShowWarningMessage(Owner, Box.Text);
+        return TFailureChoice::Ok;
+    }
+
+    // The failures gathered after CollectRest: Text, and below it a list
+    // that scrolls, one line per failure.
+    virtual void ShowFailureSummary(QWidget *Owner, const QString &Text, const QStringList &Lines)
+    {
+        ShowWarningMessage(Owner, Text + QLatin1Char('\n') + Lines.join(QLatin1Char('\n')));
+    }
 
     // The error display: a message box with the critical icon. Text is shown
     // as given (see TwzApplication::ErrorDisplayText).

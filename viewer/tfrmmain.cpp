@@ -10,6 +10,7 @@
 #include "twzindexreader.h"
 #include "ui_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -34,9 +36,12 @@ namespace {
 const QString NotWrittenSuffix = QStringLiteral("は正常に書き出せませんでした");
 const QString FolderNotMadeSuffix = QStringLiteral("ディレクトリが作成できませんでした");
 
-// Marks long work that lets events through: other actions wait, and a close
-// asked for meanwhile stops the work and is carried out once it has ended.
-class TBusyScope
+// Marks long work that lets events through: other actions wait, the
+// window takes no input, and a close asked for meanwhile stops the work and
+// is carried out once it has ended. The progress dialog and the message
+// boxes are windows of their own and keep their input; the window's close
+// button keeps working, which a modal progress dialog would not allow.
+class TBusyScope : public QObject
 {
 public:
     TBusyScope(QWidget &Window, bool &Busy, bool &CloseRequested)
@@ -44,15 +49,40 @@ public:
     {
         FBusy = true;
         FCloseRequested = false;
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~TBusyScope()
+    ~TBusyScope() override
     {
+        QCoreApplication::instance()->removeEventFilter(this);
         FBusy = false;
         if (FCloseRequested)
             QTimer::singleShot(0, &FWindow, &QWidget::close);
     }
     TBusyScope(const TBusyScope &) = delete;
     TBusyScope &operator=(const TBusyScope &) = delete;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return Watched->isWidgetType() && static_cast<QWidget *>(Watched)->window() == &FWindow;
+        default:
+            return false;
+        }
+    }
 
 private:
     QWidget &FWindow;
@@ -69,6 +99,81 @@ QString BareFileName(const QString &Caption)
             return Caption.mid(i);
     }
     return Caption;
+}
+
+// A count as the window shows counts: "20,000".
+QString Count(qint64 Value)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(Value);
+}
+
+// Why an entry was not written: what went wrong, then the system's or the
+// archive's own words. WithFolder names the folder that could not be made.
+QString FailureReason(const TwzExtraction::TwzResult &Result, bool WithFolder)
+{
+    QString What;
+    switch (Result.Status) {
+    case TwzEntryStatus::UnsafeName:
+        What = QStringLiteral("書き出し先の外を指すか、使えない文字を含む名前です");
+        break;
+    case TwzEntryStatus::FolderNotCreatable:
+        What = WithFolder ? QStringLiteral("フォルダ %1 を作成できません").arg(Result.Folder)
+                          : QStringLiteral("フォルダを作成できません");
+        break;
+    case TwzEntryStatus::FileNotCreatable:
+        What = QStringLiteral("ファイルを作成できません");
+        break;
+    case TwzEntryStatus::Exists:
+        What = QStringLiteral("同じ名前のものが既にあります");
+        break;
+    case TwzEntryStatus::EntryUnreadable:
+        What = QStringLiteral("データファイルから読み取れません");
+        break;
+    case TwzEntryStatus::WriteError:
+        What = QStringLiteral("書き込めません");
+        break;
+    case TwzEntryStatus::NotFound:
+        What = QStringLiteral("この名前のエントリはありません");
+        break;
+    case TwzEntryStatus::Cancelled:
+        What = QStringLiteral("中止しました");
+        break;
+    case TwzEntryStatus::Written:
+    case TwzEntryStatus::Skipped:
+        break;
+    }
+    if (Result.Reason.isEmpty())
+        return What;
+    return What.isEmpty() ? Result.Reason : QStringLiteral("%1 (%2)").arg(What, Result.Reason);
+}
+
+// The box for a failed entry: a folder that cannot be made in the plain
+// dialog, anything else in the warning box; with Choices, the user may
+// gather the rest or stop.
+TFailureBox FailureBox(const TwzExtraction::TwzResult &Result, bool Choices)
+{
+    TFailureBox Box;
+    Box.Plain = Result.Status == TwzEntryStatus::FolderNotCreatable;
+    Box.Text = Box.Plain ? Result.Folder + FolderNotMadeSuffix : Result.Name + NotWrittenSuffix;
+    Box.Detail = FailureReason(Result, false);
+    Box.Choices = Choices;
+    return Box;
+}
+
+// What the status bar says once a write-out has ended.
+QString WriteOutStatus(const TwzExtraction::TwzSummary &Summary, const QString &Folder)
+{
+    const QString Written = QStringLiteral("%1 件を %2 に書き出しました")
+                                .arg(Count(Summary.Entries - Summary.Failed), Folder);
+    if (Summary.Cancelled)
+        return QStringLiteral("書き出しを中止しました (%1)").arg(Written);
+    if (Summary.Failed > 0 && Summary.Failed == Summary.Entries)
+        return QStringLiteral("%1 件を %2 に書き出せませんでした")
+            .arg(Count(Summary.Failed), Folder);
+    if (Summary.Failed > 0)
+        return QStringLiteral("%1 (%2 件は書き出せませんでした)")
+            .arg(Written, Count(Summary.Failed));
+    return Written;
 }
 
 } // namespace
@@ -138,6 +243,13 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::UpdateStatus);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmMain::UpdateStatus);
+    // What a write-out left in the status bar gives way to what is shown now.
+    connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, ui->sbMain,
+            &QStatusBar::clearMessage);
+    connect(FModel, &QAbstractItemModel::modelReset, ui->sbMain, &QStatusBar::clearMessage);
+    // The notice makes room for such a message while it is shown.
+    connect(ui->sbMain, &QStatusBar::messageChanged, FlblNotice,
+            [this](const QString &Message) { FlblNotice->setVisible(Message.isEmpty()); });
     connect(ui->lvFiles->header(), &QHeaderView::sectionClicked, this,
             &TfrmMain::lvFilesColumnClick);
     connect(ui->actView_Details, &QAction::toggled, this, &TfrmMain::actView_DetailsExecute);
@@ -178,8 +290,13 @@ void TfrmMain::FormClose()
 void TfrmMain::closeEvent(QCloseEvent *Event)
 {
     if (FBusy) {
-        // The work in progress uses the archive: stop it, then close.
+        // The work in progress uses the archive: it stops at once, and the
+        // window closes as soon as it has let go.
         FCloseRequested = true;
+        // A box or progress dialog of that work is closed too, so that
+        // nothing waits for an answer.
+        if (QWidget *Modal = QApplication::activeModalWidget())
+            Modal->close();
         Event->ignore();
         return;
     }
@@ -318,19 +435,41 @@ void TfrmMain::WriteOut(const QString &Folder, const QStringList &Captions)
         Job.AddName(Caption);
 
     const TBusyScope Busy(*this, FBusy, FCloseRequested);
-    const std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(this, Captions.size());
-    Job.Run(
+    std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(this, Captions.size());
+    bool Collect = false;
+    bool Stopping = false;
+    QStringList Collected;
+    const TwzExtraction::TwzSummary Summary = Job.Run(
         [&](const TwzExtraction::TwzResult &Result) {
-            if (Result.Ok())
+            // Once a stop is asked for, what finished meanwhile is not shown.
+            if (Result.Ok() || Stopping || FCloseRequested)
                 return;
-            if (Result.Status == TwzExtraction::TwzStatus::FolderNotCreatable)
-                FSeam.ShowMessage(MessageOwner(*Progress), Result.Folder + FolderNotMadeSuffix);
-            else
-                FSeam.ShowWarningMessage(MessageOwner(*Progress), Result.Name + NotWrittenSuffix);
+            if (Collect) {
+                Collected << Result.Name + QStringLiteral(": ") + FailureReason(Result, true);
+                return;
+            }
+            const TFailureChoice Choice =
+                FSeam.ShowFailure(MessageOwner(*Progress), FailureBox(Result, true));
+            Collect = Choice == TFailureChoice::CollectRest;
+            if (Choice == TFailureChoice::Stop || FCloseRequested) {
+                // The entries in progress are dropped whole.
+                Stopping = true;
+                Job.RequestStop();
+            }
         },
         [&](qint64 EntriesDone, qint64 BytesDone) {
-            return Progress->Report(EntriesDone, BytesDone) && !FCloseRequested;
+            if (!Stopping && (!Progress->Report(EntriesDone, BytesDone) || FCloseRequested))
+                Stopping = true;
+            return !Stopping;
         });
+    Progress.reset();
+    if (FCloseRequested)
+        return;
+    if (!Collected.isEmpty())
+        FSeam.ShowFailureSummary(
+            this, QStringLiteral("%1 件は正常に書き出せませんでした").arg(Count(Collected.size())),
+            Collected);
+    ui->sbMain->showMessage(WriteOutStatus(Summary, Folder));
 }
 
 void TfrmMain::actFile_AppOpenExecute()
@@ -388,10 +527,14 @@ void TfrmMain::OpenWithApplication(const QString &Caption)
                 [&](qint64, qint64 BytesDone) {
                     return Progress->Report(0, BytesDone) && !FCloseRequested;
                 });
-    if (Summary.Cancelled)
+    if (Summary.Cancelled || FCloseRequested)
         return;
     if (!Result.Ok() || Result.IsFolder) {
-        FSeam.ShowWarningMessage(MessageOwner(*Progress), Caption + NotWrittenSuffix);
+        TFailureBox Box = FailureBox(Result, false);
+        Box.Text = Caption + NotWrittenSuffix;
+        if (Result.Ok())
+            Box.Detail = QStringLiteral("フォルダを表す名前です");
+        FSeam.ShowFailure(MessageOwner(*Progress), Box);
         return;
     }
     FTempFileName = Name;

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QUrl>
 
 QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
@@ -53,6 +55,54 @@ void TQtDesktopSeam::ShowMessage(QWidget *Owner, const QString &Text)
 void TQtDesktopSeam::ShowError(QWidget *Owner, const QString &Text)
 {
     ShowBox(Owner, QMessageBox::Critical, Text);
+}
+
+TFailureChoice TQtDesktopSeam::ShowFailure(QWidget *Owner, const TFailureBox &Box)
+{
+    QMessageBox Message(Box.Plain ? QMessageBox::NoIcon : QMessageBox::Warning,
+                        TwzApplication::Title(), Box.Text, QMessageBox::Ok, Owner);
+    Message.setObjectName(QStringLiteral("dlgFailure"));
+    Message.setInformativeText(Box.Detail);
+    QPushButton *Collect = nullptr;
+    QPushButton *Stop = nullptr;
+    if (Box.Choices) {
+        Collect =
+            Message.addButton(QStringLiteral("以降のエラーを表示しない"), QMessageBox::ActionRole);
+        Collect->setObjectName(QStringLiteral("btnCollectRest"));
+        Stop = Message.addButton(QStringLiteral("中止"), QMessageBox::RejectRole);
+        Stop->setObjectName(QStringLiteral("btnStop"));
+    }
+    // Pressing on as before goes on as before: one box per failure.
+    Message.setDefaultButton(QMessageBox::Ok);
+    Message.setEscapeButton(QMessageBox::Ok);
+    Message.exec();
+    if (Collect && Message.clickedButton() == Collect)
+        return TFailureChoice::CollectRest;
+    if (Stop && Message.clickedButton() == Stop)
+        return TFailureChoice::Stop;
+    return TFailureChoice::Ok;
+}
+
+void TQtDesktopSeam::ShowFailureSummary(QWidget *Owner, const QString &Text,
+                                        const QStringList &Lines)
+{
+    QMessageBox Message(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::Ok,
+                        Owner);
+    Message.setObjectName(QStringLiteral("dlgFailureSummary"));
+    Message.setDetailedText(Lines.join(QLatin1Char('\n')));
+    Message.setEscapeButton(QMessageBox::Ok);
+    // The list is what the box is for: shown open rather than behind a
+    // click, one line per entry, wide enough to read.
+    for (QAbstractButton *Button : Message.buttons()) {
+        if (Message.buttonRole(Button) == QMessageBox::ActionRole)
+            Button->click();
+    }
+    if (auto *List = Message.findChild<QTextEdit *>()) {
+        List->setLineWrapMode(QTextEdit::NoWrap);
+        List->setMinimumSize(List->fontMetrics().averageCharWidth() * 80,
+                             List->fontMetrics().height() * 12);
+    }
+    Message.exec();
 }
 
 bool TQtDesktopSeam::ShellOpenFile(const QString &FileName)

@@ -13,6 +13,8 @@ public:
     void ShowWarningMessage(QWidget *Owner, const QString &Text) override;
     void ShowMessage(QWidget *Owner, const QString &Text) override;
     void ShowError(QWidget *Owner, const QString &Text) override;
+    TFailureChoice ShowFailure(QWidget *Owner, const TFailureBox &Box) override;
+    void ShowFailureSummary(QWidget *Owner, const QString &Text, const QStringList &Lines) override;
     bool ShellOpenFile(const QString &FileName) override;
     int ExecModal(QDialog &Dialog) override;
     std::unique_ptr<TProgressReporter> CreateProgress(QWidget *Owner, qint64 ItemCount) override;

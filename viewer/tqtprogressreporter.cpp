@@ -81,7 +81,10 @@ void TQtProgressReporter::ShowDialog()
     auto *Dialog = new QProgressDialog(FOwner);
     Dialog->setObjectName(QStringLiteral("dlgProgress"));
     Dialog->setWindowTitle(TwzApplication::Title());
-    Dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal dialog would keep the window's close button from
+    // reaching the window, which stops the work and closes. The window
+    // keeps its own input away while the work runs.
+    Dialog->setWindowModality(Qt::NonModal);
     Dialog->setCancelButtonText(QStringLiteral("キャンセル"));
     // It stays up, at the end too, until the work returns and drops it.
     Dialog->setAutoReset(false);

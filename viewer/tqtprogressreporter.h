@@ -8,7 +8,7 @@
 
 class QProgressDialog;
 
-// A window-modal QProgressDialog owned by the window, made and shown only
+// A QProgressDialog over the window (owned by it, not modal), made and shown only
 // once the work has lasted about half a second, so that quick work shows
 // nothing. Calls are throttled: the dialog is updated and events are
 // processed every 50 ms, not per item.

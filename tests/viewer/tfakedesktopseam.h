@@ -16,10 +16,15 @@ class TFakeDesktopSeam : public TDesktopSeam
 public:
     struct TCall
     {
-        // "open", "folder", "warning", "message", "error", "shell", "modal", "progress"
+        // "open", "folder", "warning", "message", "error", "shell", "modal",
+        // "progress", "summary"
         QString Kind;
         // the message, the dialog's title, the file name, or the number of items
         QString Text;
+        // a failure box's reason, or a summary's lines
+        QString Detail = QString();
+        // a failure box offered the choices beside OK
+        bool Choices = false;
     };
 
     // Long work's reports: items done, bytes done.
@@ -37,6 +42,11 @@ public:
     std::function<void(qint64 Items)> OnReport;
     QWidget *LastFolderOwner = nullptr;
     QString LastFolderStart;
+
+    // Answers to failure boxes, taken from the front; none left = OK.
+    QList<TFailureChoice> FailureAnswers;
+    // Runs inside every failure box before it is answered.
+    std::function<void(const TFailureBox &)> OnFailure;
 
     QList<TCall> Calls;
     QStringList OpenFileAnswers; // taken from the front; none left = cancel
@@ -87,6 +97,19 @@ public:
     void ShowError(QWidget *, const QString &Text) override
     {
         Calls.append({QStringLiteral("error"), Text});
+    }
+    // A failure box counts as the warning or message it shows.
+    TFailureChoice ShowFailure(QWidget *, const TFailureBox &Box) override
+    {
+        Calls.append({Box.Plain ? QStringLiteral("message") : QStringLiteral("warning"), Box.Text,
+                      Box.Detail, Box.Choices});
+        if (OnFailure)
+            OnFailure(Box);
+        return FailureAnswers.isEmpty() ? TFailureChoice::Ok : FailureAnswers.takeFirst();
+    }
+    void ShowFailureSummary(QWidget *, const QString &Text, const QStringList &Lines) override
+    {
+        Calls.append({QStringLiteral("summary"), Text, Lines.join(QLatin1Char('\n'))});
     }
     bool ShellOpenFile(const QString &FileName) override
     {

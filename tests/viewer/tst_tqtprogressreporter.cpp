@@ -56,8 +56,9 @@ private slots:
         QVERIFY(!Dialog(Owner));
     }
 
-    // Work that lasts shows a window-modal dialog over the window, which
-    // owns the messages meanwhile; its Cancel button stops the work.
+    // Work that lasts shows a dialog over the window (not modal, so that the
+    // window can still be closed), which owns the messages meanwhile; its
+    // Cancel button stops the work.
     void LongWorkShowsADialogThatCancels()
     {
         QMainWindow Owner;
@@ -72,7 +73,7 @@ private slots:
         QProgressDialog *Shown = Dialog(Owner);
         QVERIFY(Shown);
         QVERIFY(Shown->isVisible());
-        QCOMPARE(Shown->windowModality(), Qt::WindowModal);
+        QCOMPARE(Shown->windowModality(), Qt::NonModal);
         QCOMPARE(Shown->parentWidget(), &Owner);
         QCOMPARE(Shown->maximum(), 10);
         QCOMPARE(Shown->value(), 3);
