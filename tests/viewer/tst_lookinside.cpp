@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -376,6 +377,23 @@ private slots:
         FSeam->CancelAfterItems = 0;
         FSeam->CancelAfterBytes = 0;
         QVERIFY(!FWindow->DragOutData());
+    }
+
+    // Pulling selected rows out of the list asks the window for a drag; a
+    // click on a selected name still edits it.
+    void MouseDragStartsADragOut()
+    {
+        QVERIFY(!Open(NamedContents(Names)).isEmpty());
+        ShowWindow();
+        SelectNames({u"a.txt"_s, u"b.txt"_s});
+        QSignalSpy DragOut(List(), &TFileListView::DragOut);
+        const QPoint From = List()->visualRect(FWindow->EntryModel()->index(2)).center();
+        QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, From);
+        QTest::mouseMove(List()->viewport(), From + QPoint(8, 4));
+        QTest::mouseMove(List()->viewport(), From + QPoint(40, 30));
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, From + QPoint(40, 30));
+        QCOMPARE(DragOut.count(), 1);
+        QVERIFY(List()->findChildren<QLineEdit *>().isEmpty());
     }
 
     // --- the index encoding ---
