@@ -65,32 +65,6 @@ class TestLookInside : public QObject, private TWindowFixture
 private:
     TPreviewPane *Pane() const { return FWindow->PreviewPane(); }
     QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
-    QStringList Selected() const
-    {
-        QStringList Result;
-        for (const auto &[First, Last] :
-             TEntryListModel::Runs(List()->selectionModel()->selection()))
-            for (int Row = First; Row <= Last; ++Row)
-                Result << FWindow->EntryModel()->Caption(Row);
-        return Result;
-    }
-    QString Open(const QList<QPair<QString, QByteArray>> &Entries,
-                 const QString &FileName = u"test.cmb"_s)
-    {
-        const QString Path = WriteArchive(FDir->path(), FileName, Entries);
-        return FWindow->OpenIndexFile(Path) ? Path : QString();
-    }
-    void ShowWindow()
-    {
-        FWindow->show();
-        QApplication::setActiveWindow(FWindow.get());
-        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
-    }
-    void NewWindow()
-    {
-        FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>(*FSeam);
-    }
     void SelectNames(const QStringList &Wanted)
     {
         List()->clearSelection();
