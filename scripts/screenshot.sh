@@ -2,10 +2,13 @@
 # Runs the window on the sample archive under a virtual X server with a window
 # manager, turns on the details view and types a filter as a person would
 # (keyboard and mouse through xdotool), and saves a picture of it to
-# docs/screenshot.png (or the path given).
+# docs/screenshot.png (or the path given). Then it clears the filter, opens
+# the preview pane on the sample's picture and saves that as
+# docs/screenshot-preview.png (or the second path given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
+preview_out=${2:-docs/screenshot-preview.png}
 scripts/install-deps.sh screenshot
 scripts/build.sh release >/dev/null
 
@@ -70,3 +73,21 @@ sleep 0.5
 mkdir -p "$(dirname "$out")"
 import -window "$win" "$out"
 echo "screenshot: saved $out"
+
+# The preview: filter gone, back to index order, the pane on the picture.
+xdotool windowsize --sync "$win" 600 300
+xdotool key ctrl+f
+sleep 0.2
+xdotool key Escape           # clears and hides the filter
+sleep 0.3
+xdotool key alt+v i          # 表示 → インデックス順
+sleep 0.3
+xdotool key F3               # 表示 → プレビュー
+sleep 0.3
+xdotool key Home Down        # the second entry, the sample's picture
+sleep 1
+xdotool mousemove --window "$win" 590 290
+sleep 0.3
+mkdir -p "$(dirname "$preview_out")"
+import -window "$win" "$preview_out"
+echo "screenshot: saved $preview_out"

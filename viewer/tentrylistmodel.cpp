@@ -322,8 +322,10 @@ Qt::ItemFlags TEntryListModel::flags(const QModelIndex &Index) const
 {
     if (!Index.isValid())
         return Qt::NoItemFlags;
-    // Names can be edited in place; rows are not dragged around.
-    Qt::ItemFlags Flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    // Names can be edited in place; rows are dragged out of the list as
+    // files, never moved within it.
+    Qt::ItemFlags Flags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (Index.column() == NameColumn)
         Flags |= Qt::ItemIsEditable;
     return Flags;

@@ -79,3 +79,8 @@ bool TFileListView::viewportEvent(QEvent *Event)
     }
     return QTreeView::viewportEvent(Event);
 }
+
+void TFileListView::startDrag(Qt::DropActions)
+{
+    emit DragOut();
+}

@@ -18,11 +18,15 @@ public:
 
 signals:
     void DblClick();
+    // The mouse pulls the selected rows out of the list: the window decides
+    // what they carry, as the rows themselves are not files yet.
+    void DragOut();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
+    void startDrag(Qt::DropActions SupportedActions) override;
 
 private:
     // Where a menu asked for from the keyboard appears, in viewport coordinates.

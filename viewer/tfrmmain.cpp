@@ -4,14 +4,17 @@
 #include "tentrylistmodel.h"
 #include "tfilteredit.h"
 #include "tfrmabout.h"
+#include "tpreviewpane.h"
 #include "tviewersettings.h"
 #include "twzapplication.h"
 #include "twzextraction.h"
 #include "twzindexreader.h"
 #include "ui_main.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -22,7 +25,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -193,6 +198,29 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->lvFiles->header()->setSectionResizeMode(TEntryListModel::NameColumn, QHeaderView::Stretch);
     ui->lvFiles->header()->setSectionsClickable(true);
     ui->lvFiles->header()->setSortIndicatorShown(false);
+    // Entries pulled out of the list become files where they are dropped.
+    ui->lvFiles->setDragEnabled(true);
+    ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
+
+    // The preview sits right of the list, hidden until asked for.
+    FSplitter = new QSplitter(Qt::Horizontal, ui->centralWidget);
+    FSplitter->setObjectName(QStringLiteral("spPreview"));
+    FSplitter->setChildrenCollapsible(false);
+    delete ui->layMain->replaceWidget(ui->lvFiles, FSplitter);
+    FSplitter->addWidget(ui->lvFiles);
+    FPreview = new TPreviewPane(FSplitter);
+    FSplitter->addWidget(FPreview);
+    FSplitter->setStretchFactor(0, 1);
+    FPreview->hide();
+
+    FEncodings = new QActionGroup(this);
+    FEncodings->setExclusive(true);
+    ui->actView_EncodingAuto->setData(int(TwzEncoding::Auto));
+    ui->actView_EncodingShiftJis->setData(int(TwzEncoding::Cp932));
+    ui->actView_EncodingUtf8->setData(int(TwzEncoding::Utf8));
+    for (QAction *Item :
+         {ui->actView_EncodingAuto, ui->actView_EncodingShiftJis, ui->actView_EncodingUtf8})
+        FEncodings->addAction(Item);
 
     // Ctrl+Q quits too, as elsewhere on this desktop; the menu shows Ctrl+W.
     ui->actFile_Exit->setShortcuts(
@@ -201,7 +229,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     // only the context menu shows.
     addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
                 ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details, ui->actView_Filter,
-                ui->actView_IndexOrder});
+                ui->actView_IndexOrder, ui->actView_Preview});
 
     FmmmiRecent = new QMenu(QStringLiteral("最近使ったファイル(&R)"), this);
     FmmmiRecent->setObjectName(QStringLiteral("mmmiRecent"));
@@ -259,6 +287,15 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(FedFilter, &QLineEdit::textChanged, this, &TfrmMain::edFilterChange);
     connect(FedFilter, &TFilterEdit::Dismissed, this, &TfrmMain::edFilterDismiss);
     connect(FedFilter, &TFilterEdit::LeaveDown, ui->lvFiles, qOverload<>(&QWidget::setFocus));
+    connect(ui->actView_Preview, &QAction::toggled, this, &TfrmMain::actView_PreviewExecute);
+    connect(FEncodings, &QActionGroup::triggered, this, &TfrmMain::actView_EncodingExecute);
+    connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmMain::lvFilesCurrentChanged);
+    connect(ui->lvFiles, &TFileListView::DragOut, this, &TfrmMain::lvFilesDragOut);
+    // After the pane's encoding box the arrow keys move through the entries again.
+    connect(FPreview, &TPreviewPane::EncodingPicked, ui->lvFiles, qOverload<>(&QWidget::setFocus));
+    connect(FSplitter, &QSplitter::splitterMoved, this,
+            [this] { FSettings->SetPreviewSplitter(FSplitter->saveState()); });
 
     FormCreate();
 }
@@ -267,6 +304,7 @@ TfrmMain::~TfrmMain()
 {
     // The list may still paint while the widgets go; not from this archive.
     FModel->SetArchive(nullptr);
+    FPreview->SetArchive(nullptr);
 }
 
 void TfrmMain::FormCreate()
@@ -279,7 +317,10 @@ void TfrmMain::FormCreate()
 void TfrmMain::FormClose()
 {
     FSettings->SetGeometry(saveGeometry());
+    if (ui->actView_Preview->isChecked())
+        FSettings->SetPreviewSplitter(FSplitter->saveState());
     FModel->SetArchive(nullptr);
+    FPreview->SetArchive(nullptr);
     FArchive.reset();
     // The copy and its folder; an application may still hold the file open,
     // which does not keep it on disk.
@@ -328,7 +369,7 @@ void TfrmMain::LoadIndex(const QString &FileName)
     const auto RestoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     // A fresh archive, so that a failed load leaves the one on show intact.
     auto Loaded = std::make_unique<TwzCMB>();
-    if (!Loaded->LoadIndex(FileName))
+    if (!Loaded->LoadIndex(FileName, FIndexEncoding))
         throw TwzFileOpenError(FileName);
     // The entry actions look names up; the lookup is built here, under the
     // wait cursor, so that the first write-out of a large index does not
@@ -338,6 +379,7 @@ void TfrmMain::LoadIndex(const QString &FileName)
     FArchive.swap(Loaded);
     ui->lvFiles->header()->setSortIndicatorShown(false);
     FModel->SetArchive(FArchive.get());
+    FPreview->SetArchive(FArchive.get());
     Loaded.reset();
     setWindowTitle(FileName);
     FIndexFileName = FileName;
@@ -425,7 +467,7 @@ void TfrmMain::actFile_WriteOutExecute()
     });
 }
 
-void TfrmMain::WriteOut(const QString &Folder, const QStringList &Captions)
+bool TfrmMain::WriteOut(const QString &Folder, const QStringList &Captions, bool ReportInStatusBar)
 {
     TwzExtraction Job(*FArchive);
     QString Why;
@@ -464,12 +506,15 @@ void TfrmMain::WriteOut(const QString &Folder, const QStringList &Captions)
         });
     Progress.reset();
     if (FCloseRequested)
-        return;
+        return false;
     if (!Collected.isEmpty())
         FSeam.ShowFailureSummary(
             this, QStringLiteral("%1 件は正常に書き出せませんでした").arg(Count(Collected.size())),
             Collected);
-    ui->sbMain->showMessage(WriteOutStatus(Summary, Folder));
+    // A drag's private folder is no place to tell the user of.
+    if (ReportInStatusBar)
+        ui->sbMain->showMessage(WriteOutStatus(Summary, Folder));
+    return !Summary.Cancelled;
 }
 
 void TfrmMain::actFile_AppOpenExecute()
@@ -605,6 +650,9 @@ static QString DroppedIndexFile(const QMimeData *Data)
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent *Event)
 {
+    // Entries pulled out of the list are not dropped back in as an index.
+    if (Event->source())
+        return;
     if (!DroppedIndexFile(Event->mimeData()).isEmpty())
         Event->acceptProposedAction();
 }
@@ -652,6 +700,10 @@ void TfrmMain::RestoreSettings()
     // A geometry that does not read leaves the window as it was made.
     restoreGeometry(FSettings->Geometry());
     ui->actView_Details->setChecked(FSettings->Details());
+    FIndexEncoding = FSettings->IndexEncoding();
+    for (QAction *Item : FEncodings->actions())
+        Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+    ui->actView_Preview->setChecked(FSettings->Preview());
     if (FSettings->FilterShown()) {
         FedFilter->setText(FSettings->FilterText());
         ui->tbFilter->show();
@@ -697,6 +749,8 @@ void TfrmMain::KeepSelection(const std::function<void()> &Change)
         Selection->setCurrentIndex(FModel->index(CurrentRow), QItemSelectionModel::NoUpdate);
         ui->lvFiles->scrollTo(FModel->index(CurrentRow));
     }
+    // A reset moves the current row without saying so.
+    ShowCurrentEntry();
 }
 
 void TfrmMain::lvFilesColumnClick(int Section)
@@ -768,6 +822,152 @@ void TfrmMain::edFilterDismiss()
     ui->tbFilter->hide();
     ui->lvFiles->setFocus(Qt::OtherFocusReason);
     FSettings->SetFilter(false, QString());
+}
+
+void TfrmMain::actView_PreviewExecute(bool On)
+{
+    FSettings->SetPreview(On);
+    if (!On) {
+        if (FPreview->isAncestorOf(QApplication::focusWidget()))
+            ui->lvFiles->setFocus(Qt::OtherFocusReason);
+        FPreview->hide();
+        // Nothing is read for a pane nobody sees.
+        FPreview->Clear();
+        return;
+    }
+    // A pane beside a list needs more room than the list alone.
+    if (isVisible() && !isMaximized() && !isFullScreen() && (width() < 640 || height() < 400))
+        resize(qMax(width(), 640), qMax(height(), 400));
+    FPreview->show();
+    if (!FSplitter->restoreState(FSettings->PreviewSplitter())) {
+        const int Width = qMax(FSplitter->width(), 400);
+        FSplitter->setSizes({Width - Width * 2 / 5, Width * 2 / 5});
+    }
+    ShowCurrentEntry();
+}
+
+void TfrmMain::lvFilesCurrentChanged()
+{
+    ShowCurrentEntry();
+}
+
+void TfrmMain::ShowCurrentEntry()
+{
+    if (!ui->actView_Preview->isChecked())
+        return;
+    // Rows are not entries once the list is sorted or filtered.
+    const QModelIndex Current = ui->lvFiles->selectionModel()->currentIndex();
+    FPreview->ShowEntry(Current.isValid() ? int(FModel->EntryAt(Current.row())) : -1);
+}
+
+void TfrmMain::actView_EncodingExecute(QAction *Chosen)
+{
+    if (FBusy) {
+        // The work in progress reads this archive; the choice stays as it was.
+        for (QAction *Item : FEncodings->actions())
+            Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+        return;
+    }
+    const auto Encoding = static_cast<TwzEncoding>(Chosen->data().toInt());
+    if (Encoding == FIndexEncoding)
+        return;
+    // Holds for the indexes opened later too, until set back to 自動.
+    FIndexEncoding = Encoding;
+    FSettings->SetIndexEncoding(Encoding);
+    Guarded([&] { ReloadIndex(); });
+}
+
+void TfrmMain::ReloadIndex()
+{
+    if (FIndexFileName.isEmpty())
+        return;
+    // An entry stays selected when it reads the same in the new encoding:
+    // its bytes and its place are unchanged, only its name may read otherwise.
+    QItemSelectionModel *Selection = ui->lvFiles->selectionModel();
+    const auto Utf8Name = [this](qsizetype Entry) {
+        const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
+        return QByteArray(Name.data(), Name.size());
+    };
+    std::vector<std::pair<qsizetype, QByteArray>> Selected;
+    const std::vector<bool> Entries = FModel->SelectedEntries(Selection->selection());
+    for (size_t Entry = 0; Entry < Entries.size(); ++Entry) {
+        if (Entries[Entry])
+            Selected.emplace_back(qsizetype(Entry), Utf8Name(qsizetype(Entry)));
+    }
+    const QModelIndex CurrentIndex = Selection->currentIndex();
+    const qsizetype Current = CurrentIndex.isValid() ? FModel->EntryAt(CurrentIndex.row()) : -1;
+    const QByteArray CurrentName = Current >= 0 ? Utf8Name(Current) : QByteArray();
+    const int SortColumn = FModel->SortColumn();
+    const Qt::SortOrder SortOrder = FModel->SortOrder();
+
+    LoadIndex(FIndexFileName);
+
+    const auto Same = [this](qsizetype Entry, const QByteArray &Name) {
+        if (Entry >= FArchive->Count())
+            return false;
+        const QUtf8StringView Now = FArchive->ItemNameUtf8(Entry);
+        return QByteArrayView(Now.data(), Now.size()) == QByteArrayView(Name);
+    };
+    if (SortColumn != TEntryListModel::NoSort) {
+        FModel->sort(SortColumn, SortOrder);
+        ui->lvFiles->header()->setSortIndicator(SortColumn, SortOrder);
+        ui->lvFiles->header()->setSortIndicatorShown(true);
+    }
+    std::vector<bool> Kept(size_t(FArchive->Count()), false);
+    for (const auto &[Entry, Name] : Selected) {
+        if (Same(Entry, Name))
+            Kept[size_t(Entry)] = true;
+    }
+    const QItemSelection Rows = FModel->SelectionOf(Kept);
+    if (!Rows.isEmpty())
+        Selection->select(Rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int CurrentRow = Current >= 0 && Same(Current, CurrentName) ? FModel->RowOf(Current) : -1;
+    if (CurrentRow >= 0) {
+        Selection->setCurrentIndex(FModel->index(CurrentRow), QItemSelectionModel::NoUpdate);
+        ui->lvFiles->scrollTo(FModel->index(CurrentRow));
+    }
+}
+
+std::unique_ptr<QMimeData> TfrmMain::DragOutData()
+{
+    const QStringList Captions = SelectedCaptions();
+    if (Captions.isEmpty() || !FArchive)
+        return nullptr;
+    // A folder per drag: a drop target may still be copying from the last one.
+    // It goes with the run's folder.
+    QTemporaryDir Folder(TempDir() + QStringLiteral("/drag-XXXXXX"));
+    if (!Folder.isValid())
+        throw TwzFileCreateError(
+            QStringLiteral("%1 (%2)").arg(FTempDir->path(), Folder.errorString()));
+    Folder.setAutoRemove(false);
+    if (!WriteOut(Folder.path(), Captions, false))
+        return nullptr;
+    // What the folder holds now was written whole; a failed entry left nothing.
+    const QDir Written(Folder.path());
+    QList<QUrl> Urls;
+    for (const QString &Name : Written.entryList(
+             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+        Urls << QUrl::fromLocalFile(Written.filePath(Name));
+    if (Urls.isEmpty())
+        return nullptr;
+    auto Data = std::make_unique<QMimeData>();
+    Data->setUrls(Urls);
+    return Data;
+}
+
+void TfrmMain::lvFilesDragOut()
+{
+    Guarded([&] {
+        std::unique_ptr<QMimeData> Data = DragOutData();
+        // Let go while the entries were written: there is no drop to offer.
+        if (!Data || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            return;
+        auto *Drag = new QDrag(ui->lvFiles);
+        const int Size = style()->pixelMetric(QStyle::PM_LargeIconSize);
+        Drag->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(Size));
+        Drag->setMimeData(Data.release());
+        Drag->exec(Qt::CopyAction, Qt::CopyAction);
+    });
 }
 
 namespace {

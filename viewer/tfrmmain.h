@@ -9,11 +9,15 @@
 
 class TDesktopSeam;
 class TProgressReporter;
+class QActionGroup;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QSplitter;
 class QTemporaryDir;
 class TEntryListModel;
 class TFilterEdit;
+class TPreviewPane;
 class TViewerSettings;
 namespace Ui {
 class frmMain;
@@ -41,6 +45,14 @@ public:
     const TwzCMB *Archive() const { return FArchive.get(); }
 
     TEntryListModel *EntryModel() const { return FModel; }
+    TPreviewPane *PreviewPane() const { return FPreview; }
+
+    // What a drag of the selected entries carries: they are written, as a
+    // write-out writes, into a fresh folder of this run, and its top-level
+    // items (files, and the first folder of names in folders) are offered as
+    // URLs. Null when nothing was written or the work was stopped; failures
+    // are reported as a write-out reports them.
+    std::unique_ptr<QMimeData> DragOutData();
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -64,6 +76,10 @@ private:
     void actView_DetailsExecute(bool On);
     void actView_FilterExecute();
     void actView_IndexOrderExecute();
+    void actView_PreviewExecute(bool On);
+    void actView_EncodingExecute(QAction *Chosen);
+    void lvFilesCurrentChanged();
+    void lvFilesDragOut();
     void edFilterChange(const QString &Text);
     void edFilterDismiss();
 
@@ -76,11 +92,19 @@ private:
     QString ArchiveNotice(const TwzCMB &Archive) const;
 
     void LoadIndex(const QString &FileName);
+    // The open index read again with the chosen encoding, keeping selected
+    // the entries whose names read the same.
+    void ReloadIndex();
+    // The pane shows the list's current entry, while it is shown.
+    void ShowCurrentEntry();
     // The captions of the selected items in list order.
     QStringList SelectedCaptions() const;
     // The first selected row in list order, or -1.
     int FirstSelectedRow() const;
-    void WriteOut(const QString &Folder, const QStringList &Captions);
+    // False when it was stopped. ReportInStatusBar: say in the status bar how
+    // it went (not for a drag, whose folder the user never chose).
+    bool WriteOut(const QString &Folder, const QStringList &Captions,
+                  bool ReportInStatusBar = true);
     void OpenWithApplication(const QString &Caption);
     // The private folder of this run's temporary copies, made on first use.
     QString TempDir();
@@ -99,6 +123,10 @@ private:
     TFilterEdit *FedFilter = nullptr;
     QLabel *FlblStatus = nullptr;
     QLabel *FlblNotice = nullptr;
+    QSplitter *FSplitter = nullptr;
+    TPreviewPane *FPreview = nullptr;
+    QActionGroup *FEncodings = nullptr;
+    TwzEncoding FIndexEncoding = TwzEncoding::Auto;
     std::unique_ptr<TViewerSettings> FSettings;
     QString FIndexFileName; // the index on show; empty before the first
     QString FPendingIndex;  // to open once the window is on screen

@@ -148,6 +148,7 @@ void TPreviewPane::SetEncoding(TPreviewEncoding Encoding)
 void TPreviewPane::EncodingChosen()
 {
     SetEncoding(static_cast<TPreviewEncoding>(ui->cbPreviewEncoding->currentData().toInt()));
+    emit EncodingPicked();
 }
 
 void TPreviewPane::Request(int Index)

@@ -54,6 +54,9 @@ public:
 signals:
     // A result for entry Index is on screen.
     void Shown(int Index);
+    // The user picked an encoding in the pane's box; the keyboard can go
+    // back to wherever the entries are chosen.
+    void EncodingPicked();
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;

@@ -11,6 +11,9 @@ const QString GeometryKey = QStringLiteral("window/geometry");
 const QString DetailsKey = QStringLiteral("view/details");
 const QString FilterShownKey = QStringLiteral("view/filterShown");
 const QString FilterTextKey = QStringLiteral("view/filterText");
+const QString PreviewKey = QStringLiteral("view/preview");
+const QString PreviewSplitterKey = QStringLiteral("view/previewSplitter");
+const QString IndexEncodingKey = QStringLiteral("view/indexEncoding");
 const QString WriteOutFolderKey = QStringLiteral("writeOut/folder");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 
@@ -66,6 +69,52 @@ void TViewerSettings::SetFilter(bool Shown, const QString &Text)
 {
     FStore.setValue(FilterShownKey, Shown);
     FStore.setValue(FilterTextKey, Shown ? Text : QString());
+}
+
+bool TViewerSettings::Preview() const
+{
+    return Flag(PreviewKey);
+}
+
+void TViewerSettings::SetPreview(bool On)
+{
+    FStore.setValue(PreviewKey, On);
+}
+
+QByteArray TViewerSettings::PreviewSplitter() const
+{
+    return FStore.value(PreviewSplitterKey).toByteArray();
+}
+
+void TViewerSettings::SetPreviewSplitter(const QByteArray &State)
+{
+    FStore.setValue(PreviewSplitterKey, State);
+}
+
+TwzEncoding TViewerSettings::IndexEncoding() const
+{
+    // Stored by name, so that a value from elsewhere reads as Auto.
+    const QString Name = FStore.value(IndexEncodingKey).toString();
+    if (Name == QLatin1String("shift_jis"))
+        return TwzEncoding::Cp932;
+    if (Name == QLatin1String("utf-8"))
+        return TwzEncoding::Utf8;
+    return TwzEncoding::Auto;
+}
+
+void TViewerSettings::SetIndexEncoding(TwzEncoding Encoding)
+{
+    switch (Encoding) {
+    case TwzEncoding::Cp932:
+        FStore.setValue(IndexEncodingKey, QStringLiteral("shift_jis"));
+        return;
+    case TwzEncoding::Utf8:
+        FStore.setValue(IndexEncodingKey, QStringLiteral("utf-8"));
+        return;
+    case TwzEncoding::Auto:
+        break;
+    }
+    FStore.remove(IndexEncodingKey);
 }
 
 QString TViewerSettings::WriteOutFolder() const

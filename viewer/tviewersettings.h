@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzlinedecoder.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -27,6 +29,16 @@ public:
     bool FilterShown() const;
     QString FilterText() const;
     void SetFilter(bool Shown, const QString &Text);
+
+    // The preview pane beside the list, and the splitter's state while shown.
+    bool Preview() const;
+    void SetPreview(bool On);
+    QByteArray PreviewSplitter() const;
+    void SetPreviewSplitter(const QByteArray &State);
+
+    // How index names are decoded; Auto unless chosen otherwise.
+    TwzEncoding IndexEncoding() const;
+    void SetIndexEncoding(TwzEncoding Encoding);
 
     // The folder last written to; empty when none or gone.
     QString WriteOutFolder() const;

@@ -72,23 +72,6 @@ private:
         return Files;
     }
 
-    void NewWindow()
-    {
-        FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>(*FSeam);
-    }
-    QString Open(const QList<QPair<QString, QByteArray>> &Entries,
-                 const QString &FileName = u"test.cmb"_s)
-    {
-        const QString Path = WriteArchive(FDir->path(), FileName, Entries);
-        return FWindow->OpenIndexFile(Path) ? Path : QString();
-    }
-    void ShowWindow()
-    {
-        FWindow->show();
-        QApplication::setActiveWindow(FWindow.get());
-        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
-    }
     void SelectRows(const QList<int> &Rows)
     {
         List()->clearSelection();
@@ -96,15 +79,6 @@ private:
             List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
                                              QItemSelectionModel::Select |
                                                  QItemSelectionModel::Rows);
-    }
-    QStringList Selected() const
-    {
-        QStringList Names;
-        for (const auto &[First, Last] :
-             TEntryListModel::Runs(List()->selectionModel()->selection()))
-            for (int Row = First; Row <= Last; ++Row)
-                Names << FWindow->EntryModel()->Caption(Row);
-        return Names;
     }
     void ClickHeader(int Section)
     {

@@ -2,6 +2,7 @@
 #include "tfakedesktopseam.h"
 #include "tfilelistview.h"
 #include "tfrmmain.h"
+#include "tpreviewpane.h"
 #include "tviewerfixture.h"
 #include "twindowfixture.h"
 
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +91,9 @@ private slots:
                                 << "View";
         QTest::newRow("index order") << "actView_IndexOrder"
                                      << "インデックス順(&I)" << QKeySequence() << true << "View";
+        QTest::newRow("preview") << "actView_Preview"
+                                 << "プレビュー(&P)" << QKeySequence(QStringLiteral("F3")) << true
+                                 << "View";
     }
     void ActionTable()
     {
@@ -135,9 +140,16 @@ private slots:
         QCOMPARE(Names(Top[0]->menu()->actions()),
                  QStringList({u"actFile_Open"_s, u"-"_s, u"actFile_AppOpen"_s,
                               u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
-        QCOMPARE(Names(Top[1]->menu()->actions()),
-                 QStringList(
-                     {u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s}));
+        QCOMPARE(
+            Names(Top[1]->menu()->actions()),
+            QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s,
+                         u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s}));
+        auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
+        QVERIFY(Encodings);
+        QCOMPARE(Encodings->title(), QStringLiteral("文字コード(&E)"));
+        QCOMPARE(Names(Encodings->actions()),
+                 QStringList({u"actView_EncodingAuto"_s, u"actView_EncodingShiftJis"_s,
+                              u"actView_EncodingUtf8"_s}));
         QCOMPARE(Names(Top[2]->menu()->actions()), QStringList({u"actHelp_About"_s}));
 
         // Once an index has been opened it is offered again, after cmbを開く.
@@ -173,7 +185,13 @@ private slots:
                  QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         QVERIFY(!View->isSortingEnabled());
         QVERIFY(View->uniformRowHeights());
-        QCOMPARE(FWindow->centralWidget()->layout()->indexOf(View), 0);
+        // The list fills the window; the preview beside it is hidden at first.
+        auto *Splitter = FWindow->findChild<QSplitter *>(QStringLiteral("spPreview"));
+        QVERIFY(Splitter);
+        QCOMPARE(FWindow->centralWidget()->layout()->indexOf(Splitter), 0);
+        QCOMPARE(Splitter->indexOf(View), 0);
+        QVERIFY(FWindow->PreviewPane()->isHidden());
+        QVERIFY(!Action("actView_Preview")->isChecked());
 
         auto *Status = FWindow->findChild<QStatusBar *>(QStringLiteral("sbMain"));
         QVERIFY(Status);

@@ -6,7 +6,9 @@
 #include "tviewerfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -33,6 +35,38 @@ protected:
         FWindow.reset();
         FSeam.reset();
         FDir.reset();
+    }
+
+    // A window made again on the same desktop, as at the next start.
+    void NewWindow()
+    {
+        FWindow.reset();
+        FWindow = std::make_unique<TfrmMain>(*FSeam);
+    }
+    // On screen and active, so that keys reach it.
+    void ShowWindow()
+    {
+        FWindow->show();
+        QApplication::setActiveWindow(FWindow.get());
+        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    }
+    // Writes an archive of Entries into the folder and opens it; its path,
+    // or "" when it did not open.
+    QString Open(const QList<QPair<QString, QByteArray>> &Entries,
+                 const QString &FileName = QStringLiteral("test.cmb"))
+    {
+        const QString Path = WriteArchive(FDir->path(), FileName, Entries);
+        return FWindow->OpenIndexFile(Path) ? Path : QString();
+    }
+    // The captions of the selected rows, top to bottom.
+    QStringList Selected() const
+    {
+        QStringList Names;
+        for (const auto &[First, Last] :
+             TEntryListModel::Runs(List()->selectionModel()->selection()))
+            for (int Row = First; Row <= Last; ++Row)
+                Names << FWindow->EntryModel()->Caption(Row);
+        return Names;
     }
 
     QAction *Action(const char *Name) const
