@@ -133,5 +133,12 @@ int TViewerProgram::Run(int &Argc, char **Argv)
     } catch (const std::exception &Error) {
         Seam.ShowError(nullptr, TwzApplication::ErrorDisplayText(Error));
     }
+    Program.Finish();
     return 0;
+}
+
+void TViewerProgram::Finish()
+{
+    FStopNotifier.reset();
+    FMainWindow.reset();
 }

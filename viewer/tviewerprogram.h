@@ -29,6 +29,11 @@ public:
     // shown then.
     TfrmMain *Start();
 
+    // Destroys the window and what watches it; Run calls it while the
+    // application object still exists, which the window's timers and fonts
+    // need on their way out.
+    void Finish();
+
     // The program entry: everything above, then the event loop. Exit code 0.
     static int Run(int &Argc, char **Argv);
 
