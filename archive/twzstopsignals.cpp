@@ -1,5 +1,6 @@
 #include "twzstopsignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,6 +10,7 @@ namespace {
 
 volatile sig_atomic_t ReceivedSignal = 0;
 int Pipe[2] = {-1, -1};
+std::atomic<TwzStopSignals::TwzStoppable *> Stoppable{nullptr};
 
 void OnStopSignal(int Signal)
 {
@@ -18,6 +20,8 @@ void OnStopSignal(int Signal)
         const char byte = static_cast<char>(Signal);
         [[maybe_unused]] const ssize_t n = ::write(Pipe[1], &byte, 1);
     }
+    if (TwzStopSignals::TwzStoppable *work = Stoppable.load())
+        work->Stop();
     errno = saved;
 }
 
@@ -34,6 +38,12 @@ void TwzStopSignals::Install()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+void TwzStopSignals::SetStoppable(TwzStoppable *Work)
+{
+    Stoppable.store(Work);
 }
 
 int TwzStopSignals::Received()

@@ -1,10 +1,13 @@
 #include "tcmbtool.h"
+#include "tstandardstreams.h"
 #include "twzstopsignals.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before anything is opened: no file may become standard output.
+    TStandardStreams::Secure();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cmbtool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CMBVIEWER_VERSION));

@@ -3,12 +3,14 @@
 #include "twzcmb.h"
 #include "twzextraction.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QCommandLineParser;
+class TEntrySelection;
 
 // The command-line tool: parses a command and its options and runs it on
 // the archive core. Data goes to stdout, messages to stderr.
@@ -20,10 +22,11 @@ public:
 
     int Run(const QStringList &Arguments);
 
-    // Prints "cmbtool: Text" on stderr, control characters escaped.
+    // Prints Text and a line end on stderr. Control characters are escaped,
+    // so that a name from an archive cannot drive the terminal.
+    static void Say(const QString &Text);
+    // Prints "cmbtool: Text" on stderr, escaped as Say() does.
     static void Complain(const QString &Text);
-    // Printable form of a name for a message.
-    static QString Printable(const QString &Name);
     // An encoding's name on the command line: auto, cp932 (or another name
     // of Shift-JIS), utf-8. False for anything else.
     static bool ParseEncoding(const QString &Text, TwzEncoding &Encoding);
@@ -35,6 +38,11 @@ private:
     int Verify(const QCommandLineParser &Parser);
 
     int UsageError(const QString &Text);
+    // Writes Text to stdout; SomeFailed, with the reason on stderr, when it
+    // cannot be written (closed, disk full).
+    static int PrintOut(QByteArrayView Text);
+    // Reports each pattern that matched no entry; returns their number.
+    static qint64 ReportUnmatched(const TEntrySelection &Selection);
     // The encoding and the index name; false after a usage error.
     bool ReadOptions(const QCommandLineParser &Parser, TwzEncoding &Encoding);
     // Runs Load, which reads the index and returns false for a missing one;
@@ -42,7 +50,7 @@ private:
     bool LoadWith(const std::function<bool()> &Load);
     // Loads the index named by the first positional argument.
     bool LoadArchive(const QCommandLineParser &Parser);
-    QString DescribeFailure(const TwzExtraction::TwzResult &Result) const;
+    static QString DescribeFailure(const TwzExtraction::TwzResult &Result);
 
     QString FCommand;
     QString FIndexName;

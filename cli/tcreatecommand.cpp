@@ -3,6 +3,7 @@
 #include "tcmbtool.h"
 #include "tprogressline.h"
 #include "twzpackjob.h"
+#include "twzstopsignals.h"
 
 #include <QCommandLineParser>
 
@@ -12,44 +13,25 @@
 
 namespace {
 
-// The job a signal stops; set only while one runs.
-std::atomic<TwzPackJob *> RunningJob{nullptr};
-volatile std::sig_atomic_t CaughtSignal = 0;
-
-extern "C" void StopOnSignal(int Signal)
-{
-    CaughtSignal = Signal;
-    if (TwzPackJob *job = RunningJob.load())
-        job->Stop();
-}
-
-// Catches the stopping signals for as long as it lives.
-class TSignalGuard
+// Lets a stop signal stop the pack job, for as long as it lives.
+class TStopOnSignal : public TwzStopSignals::TwzStoppable
 {
 public:
-    explicit TSignalGuard(TwzPackJob &Job)
+    explicit TStopOnSignal(TwzPackJob &Job) : FJob(Job)
     {
-        RunningJob.store(&Job);
-        struct sigaction action = {};
-        action.sa_handler = StopOnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int i = 0; i < Count; ++i)
-            ::sigaction(Signals[i], &action, &FOld[i]);
+        TwzStopSignals::SetStoppable(this);
+        // A signal that came before counts as well.
+        if (TwzStopSignals::Received())
+            FJob.Stop();
     }
-    ~TSignalGuard()
-    {
-        for (int i = 0; i < Count; ++i)
-            ::sigaction(Signals[i], &FOld[i], nullptr);
-        RunningJob.store(nullptr);
-    }
-    TSignalGuard(const TSignalGuard &) = delete;
-    TSignalGuard &operator=(const TSignalGuard &) = delete;
+    ~TStopOnSignal() { TwzStopSignals::SetStoppable(nullptr); }
+    TStopOnSignal(const TStopOnSignal &) = delete;
+    TStopOnSignal &operator=(const TStopOnSignal &) = delete;
+
+    void Stop() override { FJob.Stop(); }
 
 private:
-    static constexpr int Count = 3;
-    static constexpr int Signals[Count] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction FOld[Count];
+    TwzPackJob &FJob;
 };
 
 } // namespace
@@ -99,12 +81,11 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
     const bool quiet = Parser.isSet(QStringLiteral("quiet"));
 
     TwzPackJob job(settings);
-    TSignalGuard stopOnSignals(job);
+    TStopOnSignal stopOnSignals(job);
     TwzPackJob::TwzStatus status = job.Prepare();
 
     auto report = [](const TwzPackNotice &Notice) {
-        QString text =
-            QStringLiteral("%1: %2").arg(TCmbTool::Printable(Notice.Path), Notice.Reason);
+        QString text = QStringLiteral("%1: %2").arg(Notice.Path, Notice.Reason);
         if (Notice.Kind == TwzPackNotice::TwzKind::NotInEncoding)
             text += QStringLiteral(" (try --encoding=utf-8)");
         TCmbTool::Complain(text);
@@ -113,7 +94,7 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
         report(notice);
     for (const QString &name : job.Missing())
         TCmbTool::Complain(QStringLiteral("%1: named in %2 but no such file; left out")
-                               .arg(TCmbTool::Printable(name), settings.LikeIndex));
+                               .arg(name, settings.LikeIndex));
     const qsizetype skippedBefore = job.Skipped().size();
 
     if (status == TwzPackJob::TwzStatus::Done) {
@@ -139,13 +120,13 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
     case TwzPackJob::TwzStatus::Done:
         return job.Skipped().isEmpty() ? TCmbTool::Success : TCmbTool::SomeFailed;
     case TwzPackJob::TwzStatus::Cancelled:
-        TCmbTool::Complain(QStringLiteral("%1: interrupted; nothing written")
-                               .arg(TCmbTool::Printable(settings.IndexFile)));
-        return 128 + (CaughtSignal ? int(CaughtSignal) : SIGINT);
+        TCmbTool::Complain(
+            QStringLiteral("%1: interrupted; nothing written").arg(settings.IndexFile));
+        return TwzStopSignals::ExitStatus(TwzStopSignals::Received() ? TwzStopSignals::Received()
+                                                                     : SIGINT);
     case TwzPackJob::TwzStatus::Refused:
     case TwzPackJob::TwzStatus::Failed:
-        TCmbTool::Complain(
-            QStringLiteral("%1: not written").arg(TCmbTool::Printable(settings.IndexFile)));
+        TCmbTool::Complain(QStringLiteral("%1: not written").arg(settings.IndexFile));
         break;
     }
     return TCmbTool::Trouble;

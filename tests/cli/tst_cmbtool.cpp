@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +54,30 @@ QByteArray BinaryBytes()
 
 using TFileMap = QMap<QString, QByteArray>;
 
+// The control bytes in Text other than those Allowed; a C1 character
+// counts by its lead byte.
+QByteArray ControlBytes(const QByteArray &Text, const QByteArray &Allowed)
+{
+    QByteArray found;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < Text.size() &&
+                        static_cast<unsigned char>(Text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(Text[i + 1]) <= 0x9F;
+        if ((c < 0x20 || c == 0x7F || c1) && !Allowed.contains(char(c)))
+            found += char(c);
+    }
+    return found;
+}
+
+// Names that would drive a terminal: a title-setting sequence, a TAB, a
+// CSI (U+009B) colour, DEL and other C0 characters. (An index cannot hold a
+// line break in a name.)
+const QString EscName = QStringLiteral("esc\x1b]0;pwned\x07.txt");
+const QString TabName = QStringLiteral("tab\there.txt");
+const QString C1Name = QStringLiteral("dir\\c1\u009b31m.txt");
+const QString DelName = QStringLiteral("del\x7f\x01\b.txt");
+
 } // namespace
 
 class TstCmbTool : public QObject
@@ -90,11 +115,26 @@ private slots:
     void StopSignal();
     void Verify_data();
     void Verify();
+    void VerifyDataFileLine_data();
+    void VerifyDataFileLine();
+    void ControlCharacters_data();
+    void ControlCharacters();
+    void ListPatterns_data();
+    void ListPatterns();
+    void ExtractOptions_data();
+    void ExtractOptions();
+    void StandardOutputUnwritable_data();
+    void StandardOutputUnwritable();
+    void ClosedDescriptors_data();
+    void ClosedDescriptors();
 
 private:
     using TRun = TCmbToolRun;
     TRun Run(const QStringList &Arguments, const QString &StdoutFile = QString(),
              const QString &WorkingDirectory = QString());
+    // Runs with the standard descriptors in Closed closed, as `>&-` does.
+    TRun RunClosed(const QStringList &Arguments, const QList<int> &Closed);
+    void MakeControlArchive();
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
 
     std::unique_ptr<QTemporaryDir> FDir;
@@ -105,6 +145,38 @@ TstCmbTool::TRun TstCmbTool::Run(const QStringList &Arguments, const QString &St
 {
     return RunCmbTool(Arguments, WorkingDirectory.isEmpty() ? FDir->path() : WorkingDirectory,
                       StdoutFile);
+}
+
+TstCmbTool::TRun TstCmbTool::RunClosed(const QStringList &Arguments, const QList<int> &Closed)
+{
+    QProcess process;
+    process.setWorkingDirectory(FDir->path());
+    const bool in = Closed.contains(0), out = Closed.contains(1), err = Closed.contains(2);
+    process.setChildProcessModifier([in, out, err] {
+        if (in)
+            ::close(0);
+        if (out)
+            ::close(1);
+        if (err)
+            ::close(2);
+    });
+    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
+    TRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Code = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+void TstCmbTool::MakeControlArchive()
+{
+    MakeArchive(Path(QStringLiteral("ctl.cmb")), {{EscName, "e"},
+                                                  {TabName, "t"},
+                                                  {C1Name, "c"},
+                                                  {DelName, "d"},
+                                                  {QStringLiteral("plain\\ok.txt"), "ok"}});
 }
 
 void TstCmbTool::init()
@@ -142,6 +214,14 @@ void TstCmbTool::Help_data()
                          << QStringLiteral("Usage: cmbtool cat [options] INDEX NAME");
     QTest::newRow("verify") << QStringList{QStringLiteral("verify"), QStringLiteral("--help")}
                             << QStringLiteral("Usage: cmbtool verify [options] INDEX");
+    QTest::newRow("help") << QStringList{QStringLiteral("help")}
+                          << QStringLiteral("Usage: cmbtool COMMAND");
+    QTest::newRow("help list") << QStringList{QStringLiteral("help"), QStringLiteral("list")}
+                               << QStringLiteral(
+                                      "Usage: cmbtool list [options] INDEX [PATTERN...]");
+    QTest::newRow("help create") << QStringList{QStringLiteral("help"), QStringLiteral("create")}
+                                 << QStringLiteral(
+                                        "Usage: cmbtool create [options] INDEX [PATH...]");
 }
 
 void TstCmbTool::Help()
@@ -179,6 +259,23 @@ void TstCmbTool::UsageErrors_data()
         QStringLiteral("list"), QStringLiteral("--encoding=latin1"), QStringLiteral("a.cmb")};
     QTest::newRow("-C without value")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C")};
+    QTest::newRow("help of an unknown command")
+        << QStringList{QStringLiteral("help"), QStringLiteral("frob")};
+    QTest::newRow("help of two commands")
+        << QStringList{QStringLiteral("help"), QStringLiteral("list"), QStringLiteral("cat")};
+    QTest::newRow("two list formats")
+        << QStringList{QStringLiteral("list"), QStringLiteral("-l"), QStringLiteral("--json"),
+                       QStringLiteral("a.cmb")};
+    QTest::newRow("-0 with --long")
+        << QStringList{QStringLiteral("list"), QStringLiteral("-0l"), QStringLiteral("a.cmb")};
+    QTest::newRow("--strip-components not a number")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("--strip-components=x"),
+                       QStringLiteral("-C"), QStringLiteral("out"), QStringLiteral("a.cmb")};
+    QTest::newRow("--strip-components negative")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("--strip-components=-1"),
+                       QStringLiteral("-C"), QStringLiteral("out"), QStringLiteral("a.cmb")};
+    QTest::newRow("--exclude without value") << QStringList{
+        QStringLiteral("extract"), QStringLiteral("a.cmb"), QStringLiteral("--exclude")};
     QTest::newRow("missing folder")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("nowhere"),
                        QStringLiteral("a.cmb")};
@@ -355,29 +452,37 @@ void TstCmbTool::Extract()
 
 void TstCmbTool::ExtractKeepExisting_data()
 {
+    QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("keep");
-    QTest::newRow("replace") << false;
-    QTest::newRow("-k") << true;
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("replace") << QString() << false << false;
+    QTest::newRow("-k") << QStringLiteral("-k") << true << true;
+    QTest::newRow("--keep-old-files") << QStringLiteral("--keep-old-files") << true << true;
+    QTest::newRow("--skip-old-files") << QStringLiteral("--skip-old-files") << true << false;
 }
 
 void TstCmbTool::ExtractKeepExisting()
 {
+    QFETCH(QString, option);
     QFETCH(bool, keep);
+    QFETCH(bool, reported);
     QVERIFY(WriteFile(Path(QStringLiteral("out/readme.txt")), "old"));
     QStringList arguments{QStringLiteral("extract")};
-    if (keep)
-        arguments << QStringLiteral("-k");
+    if (!option.isEmpty())
+        arguments << option;
     // Without -C the destination is the current folder.
     const TRun run = Run(arguments << QStringLiteral("../a.cmb") << QStringLiteral("*.txt"),
                          QString(), Path(QStringLiteral("out")));
-    QCOMPARE(run.Code, keep ? 1 : 0);
+    QCOMPARE(run.Code, reported ? 1 : 0);
     const TFileMap files = Files(Path(QStringLiteral("out")));
     QCOMPARE(files.value(QStringLiteral("readme.txt")),
              keep ? QByteArray("old") : QByteArray("hello\n"));
     QCOMPARE(files.value(QStringLiteral("ソフト/表紙.txt")), QStringLiteral("表紙").toUtf8());
-    if (keep) {
+    if (reported) {
         QCOMPARE(run.Err.count('\n'), 1);
         QVERIFY2(run.Err.startsWith("cmbtool: readme.txt: "), run.Err.constData());
+    } else {
+        QVERIFY2(run.Err.isEmpty(), run.Err.constData());
     }
 }
 
@@ -497,6 +602,7 @@ void TstCmbTool::StopSignal_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 // A stop signal ends an extraction at a safe point: the entry in progress
@@ -578,6 +684,300 @@ void TstCmbTool::Verify()
     QCOMPARE(lines.size(), problems.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(lines[i].startsWith(problems[i]), qPrintable(lines[i]));
+}
+
+void TstCmbTool::VerifyDataFileLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("leadsOut");
+    QTest::addColumn<int>("problems");
+    // The index lies in "in"; a data file is beside it, in "in/sub" and one
+    // folder up, so that a line leading out finds a file there.
+    QTest::newRow("beside") << QByteArray("v.bin") << false << 0;
+    QTest::newRow("in a sub-folder") << QByteArray("sub/v.bin") << false << 0;
+    QTest::newRow("in a sub-folder, backslash") << QByteArray("sub\\v.bin") << false << 0;
+    QTest::newRow("dots in a name") << QByteArray("..v.bin") << false << 1; // no such file
+    QTest::newRow("parent") << QByteArray("../v.bin") << true << 1;
+    QTest::newRow("parent, backslash") << QByteArray("..\\v.bin") << true << 1;
+    QTest::newRow("parent inside") << QByteArray("sub/../../v.bin") << true << 1;
+    QTest::newRow("absolute") << QByteArray("/v.bin") << true << 1;
+    QTest::newRow("drive") << QByteArray("C:\\v.bin") << true << 2;
+}
+
+void TstCmbTool::VerifyDataFileLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, leadsOut);
+    QFETCH(int, problems);
+    QVERIFY(QDir(FDir->path()).mkpath(QStringLiteral("in/sub")));
+    for (const char *data : {"in/v.bin", "in/sub/v.bin", "v.bin"})
+        QVERIFY(WriteFile(Path(QString::fromLatin1(data)), "abc"));
+    QVERIFY(WriteFile(Path(QStringLiteral("in/v.cmb")),
+                      "[BinaryCombineData]\r\n" + line + "\r\n\r\n[a.txt]\r\n0\r\n3\r\n"));
+
+    const TRun run = Run({QStringLiteral("verify"), QStringLiteral("in/v.cmb")});
+    QCOMPARE(run.Code, problems ? 1 : 0);
+    QCOMPARE(run.Err.count('\n'), problems);
+    QCOMPARE(run.Err.contains("data file line"), leadsOut);
+    if (leadsOut)
+        QVERIFY2(run.Err.startsWith("cmbtool: in/v.cmb: the data file line '"),
+                 run.Err.constData());
+}
+
+void TstCmbTool::ControlCharacters_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out"); // null: not compared
+    QTest::addColumn<QByteArray>("err"); // a part the messages hold
+    QTest::addColumn<QByteArray>("allowedInOut");
+
+    const QByteArray esc = "esc\\033]0;pwned\\a.txt", tab = "tab\\there.txt",
+                     c1 = "dir\\c1\\302\\23331m.txt", del = "del\\177\\001\\b.txt";
+    QTest::newRow("list") << QStringList{QStringLiteral("list"), QStringLiteral("ctl.cmb")} << 0
+                          << esc + "\n" + tab + "\n" + c1 + "\n" + del + "\nplain\\ok.txt\n"
+                          << QByteArray() << QByteArray("\n");
+    QTest::newRow("list --long") << QStringList{QStringLiteral("list"), QStringLiteral("--long"),
+                                                QStringLiteral("ctl.cmb")}
+                                 << 0
+                                 << "0\t1\t" + esc + "\n1\t1\t" + tab + "\n2\t1\t" + c1 +
+                                        "\n3\t1\t" + del + "\n4\t2\tplain\\ok.txt\n"
+                                 << QByteArray() << QByteArray("\t\n");
+    QTest::newRow("list with a pattern")
+        << QStringList{QStringLiteral("list"), QStringLiteral("ctl.cmb"), QStringLiteral("dir")}
+        << 0 << c1 + "\n"
+        << QByteArray() << QByteArray("\n");
+    // Raw for xargs -0: the names exactly as the index holds them.
+    QTest::newRow("list -0") << QStringList{QStringLiteral("list"), QStringLiteral("-0"),
+                                            QStringLiteral("ctl.cmb")}
+                             << 0
+                             << (EscName + QChar(0) + TabName + QChar(0) + C1Name + QChar(0) +
+                                 DelName + QChar(0) + QStringLiteral("plain\\ok.txt") + QChar(0))
+                                    .toUtf8()
+                             << QByteArray() << QByteArray("\x1b\x07\t\xc2\x7f\x01\b", 7) + '\0';
+    QTest::newRow("list --json")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("ctl.cmb")}
+        << 0
+        << QByteArray("[\n"
+                      "{\"name\":\"esc\\u001b]0;pwned\\u0007.txt\",\"offset\":0,\"size\":1},\n"
+                      "{\"name\":\"tab\\u0009here.txt\",\"offset\":1,\"size\":1},\n"
+                      "{\"name\":\"dir\\\\c1\\u009b31m.txt\",\"offset\":2,\"size\":1},\n"
+                      "{\"name\":\"del\\u007f\\u0001\\u0008.txt\",\"offset\":3,\"size\":1},\n"
+                      "{\"name\":\"plain\\\\ok.txt\",\"offset\":4,\"size\":2}\n"
+                      "]\n")
+        << QByteArray() << QByteArray("\n");
+    // Messages: refused names, names asked for, names written.
+    QTest::newRow("extract refuses")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
+                       QStringLiteral("ctl.cmb")}
+        << 1 << QByteArray() << "cmbtool: " + esc + ": refused: " << QByteArray();
+    QTest::newRow("extract -v") << QStringList{QStringLiteral("extract"), QStringLiteral("-v"),
+                                               QStringLiteral("-C"), QStringLiteral("out"),
+                                               QStringLiteral("ctl.cmb")}
+                                << 1 << QByteArray() << QByteArray("\nplain\\ok.txt\n")
+                                << QByteArray();
+    QTest::newRow("extract, pattern not found")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
+                       QStringLiteral("ctl.cmb"), QStringLiteral("x\x1b[2J\u009b")}
+        << 1 << QByteArray() << QByteArray("cmbtool: x\\033[2J\\302\\233: no entry")
+        << QByteArray();
+    QTest::newRow("cat, not found")
+        << QStringList{QStringLiteral("cat"), QStringLiteral("ctl.cmb"), QStringLiteral("a\tb")}
+        << 1 << QByteArray() << QByteArray("cmbtool: a\\tb: no entry") << QByteArray();
+    QTest::newRow("verify") << QStringList{QStringLiteral("verify"), QStringLiteral("ctl.cmb")} << 1
+                            << QByteArray("ctl.cmb: 5 entries, 4 problems\n")
+                            << "cmbtool: " + c1 + ": unsafe name: " << QByteArray("\n");
+}
+
+// No control character from an archive, or from a name given on the
+// command line, reaches the terminal raw, except where asked for (-0).
+void TstCmbTool::ControlCharacters()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, allowedInOut);
+    MakeControlArchive();
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Code, code);
+    if (!out.isNull())
+        QCOMPARE(run.Out, out);
+    QCOMPARE(ControlBytes(run.Out, allowedInOut), QByteArray());
+    QCOMPARE(ControlBytes(run.Err, "\n"), QByteArray());
+    QVERIFY2(run.Err.contains(err), run.Err.constData());
+}
+
+void TstCmbTool::ListPatterns_data()
+{
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("one name") << QStringList{QStringLiteral("README.TXT")} << 0
+                              << QByteArray("readme.txt\n") << QByteArray();
+    QTest::newRow("folder takes its contents")
+        << QStringList{QStringLiteral("img")} << 0 << QByteArray("img\\a.png\nimg\\sub\\b.png\n")
+        << QByteArray();
+    QTest::newRow("inner folder, slash") << QStringList{QStringLiteral("IMG/Sub")} << 0
+                                         << QByteArray("img\\sub\\b.png\n") << QByteArray();
+    QTest::newRow("wildcards, index order")
+        << QStringList{QStringLiteral("*.png"), QStringLiteral("*.TXT")} << 0
+        << QByteArray("readme.txt\ndocs\\Guide.TXT\nimg\\a.png\nimg\\sub\\b.png\n"
+                      "ソフト\\表紙.txt\n")
+        << QByteArray();
+    QTest::newRow("a name's beginning is no folder")
+        << QStringList{QStringLiteral("im")} << 1 << QByteArray()
+        << QByteArray("cmbtool: im: no entry of that name in the archive\n");
+    QTest::newRow("one of two unmatched")
+        << QStringList{QStringLiteral("ソフト"), QStringLiteral("absent")} << 1
+        << QByteArray("ソフト\\表紙.txt\n")
+        << QByteArray("cmbtool: absent: no entry of that name in the archive\n");
+}
+
+void TstCmbTool::ListPatterns()
+{
+    QFETCH(QStringList, patterns);
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, err);
+    const TRun run = Run(QStringList{QStringLiteral("list"), QStringLiteral("a.cmb")} << patterns);
+    QCOMPARE(run.Code, code);
+    QCOMPARE(run.Out, expected);
+    QCOMPARE(run.Err, err);
+}
+
+void TstCmbTool::ExtractOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after extract -C out a.cmb
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("folder") << QStringList{QStringLiteral("IMG")}
+                            << QStringList{QStringLiteral("img/a.png"),
+                                           QStringLiteral("img/sub/b.png")}
+                            << QByteArray();
+    QTest::newRow("folder and a file in it")
+        << QStringList{QStringLiteral("docs"), QStringLiteral("docs/guide.txt")}
+        << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
+    QTest::newRow("--exclude a pattern")
+        << QStringList{QStringLiteral("--exclude=*.png")}
+        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
+                       QStringLiteral("readme.txt"), QStringLiteral("ソフト/表紙.txt")}
+        << QByteArray();
+    QTest::newRow("--exclude a folder at any depth")
+        << QStringList{QStringLiteral("--exclude"), QStringLiteral("SUB")}
+        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
+                       QStringLiteral("img/a.png"), QStringLiteral("readme.txt"),
+                       QStringLiteral("ソフト/表紙.txt")}
+        << QByteArray();
+    QTest::newRow("--exclude twice, with names")
+        << QStringList{QStringLiteral("--exclude=ソフト"), QStringLiteral("--exclude=readme.txt"),
+                       QStringLiteral("*.txt")}
+        << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
+    QTest::newRow("--exclude, part of a component")
+        << QStringList{QStringLiteral("--exclude=mg")}
+        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
+                       QStringLiteral("img/a.png"),      QStringLiteral("img/sub/b.png"),
+                       QStringLiteral("readme.txt"),     QStringLiteral("ソフト/表紙.txt")}
+        << QByteArray();
+    QTest::newRow("--strip-components=1")
+        << QStringList{QStringLiteral("--strip-components=1")}
+        << QStringList{QStringLiteral("Guide.TXT"), QStringLiteral("a.png"),
+                       QStringLiteral("sub/b.png"), QStringLiteral("表紙.txt")}
+        << QByteArray();
+    QTest::newRow("--strip-components 2, a folder")
+        << QStringList{QStringLiteral("--strip-components"), QStringLiteral("2"),
+                       QStringLiteral("img")}
+        << QStringList{QStringLiteral("b.png")} << QByteArray();
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v"), QStringLiteral("img")}
+                        << QStringList{QStringLiteral("img/a.png"), QStringLiteral("img/sub/b.png")}
+                        << QByteArray("img\\a.png\nimg\\sub\\b.png\n");
+    QTest::newRow("--verbose, stripped")
+        << QStringList{QStringLiteral("--verbose"), QStringLiteral("--strip-components=1"),
+                       QStringLiteral("docs"), QStringLiteral("readme.txt")}
+        << QStringList{QStringLiteral("Guide.TXT")} << QByteArray("docs\\Guide.TXT\n");
+}
+
+void TstCmbTool::ExtractOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    QFETCH(QByteArray, err);
+    const TRun run = Run(QStringList{QStringLiteral("extract"), QStringLiteral("-C"),
+                                     QStringLiteral("out"), QStringLiteral("a.cmb")}
+                         << arguments);
+    QCOMPARE(run.Err, err);
+    QCOMPARE(run.Code, 0);
+    QVERIFY(run.Out.isEmpty());
+    QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), expected);
+}
+
+void TstCmbTool::StandardOutputUnwritable_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("full"); // /dev/full rather than closed
+    const QList<QStringList> commands{
+        {QStringLiteral("--help")},
+        {QStringLiteral("--version")},
+        {QStringLiteral("-v")},
+        {QStringLiteral("help"), QStringLiteral("extract")},
+        {QStringLiteral("list"), QStringLiteral("--help")},
+        {QStringLiteral("list"), QStringLiteral("a.cmb")},
+        {QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("a.cmb")},
+        {QStringLiteral("list"), QStringLiteral("-0"), QStringLiteral("a.cmb"),
+         QStringLiteral("img")},
+        {QStringLiteral("cat"), QStringLiteral("a.cmb"), QStringLiteral("img/a.png")},
+        {QStringLiteral("verify"), QStringLiteral("a.cmb")},
+    };
+    for (const QStringList &command : commands) {
+        QTest::addRow("%s, closed", qPrintable(command.join(QLatin1Char(' ')))) << command << false;
+        QTest::addRow("%s, full", qPrintable(command.join(QLatin1Char(' ')))) << command << true;
+    }
+}
+
+// Output that is lost is a failure, as in coreutils: `cmbtool ... >&-` and
+// `cmbtool ... >/dev/full` say so and exit with 1.
+void TstCmbTool::StandardOutputUnwritable()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, full);
+    if (full && !QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    const TRun run = full ? Run(arguments, QStringLiteral("/dev/full")) : RunClosed(arguments, {1});
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Err.startsWith("cmbtool: standard output: "), run.Err.constData());
+    QCOMPARE(run.Err.count('\n'), 1);
+}
+
+void TstCmbTool::ClosedDescriptors_data()
+{
+    QTest::addColumn<QList<int>>("closed");
+    QTest::newRow("stdin") << QList<int>{0};
+    QTest::newRow("stdout") << QList<int>{1};
+    QTest::newRow("stderr") << QList<int>{2};
+    QTest::newRow("all three") << QList<int>{0, 1, 2};
+}
+
+// A command that writes nothing to a closed descriptor works; no file it
+// opens takes the place of standard output or error, where a message
+// would land in it.
+void TstCmbTool::ClosedDescriptors()
+{
+    QFETCH(QList<int>, closed);
+    MakeArchive(Path(QStringLiteral("bad.cmb")), {{QStringLiteral("first.txt"), "1"},
+                                                  {QStringLiteral("broken.txt"), QByteArray()},
+                                                  {QStringLiteral("third.txt"), "3"}});
+    const TRun run =
+        RunClosed({QStringLiteral("extract"), QStringLiteral("-v"), QStringLiteral("-C"),
+                   QStringLiteral("out"), QStringLiteral("bad.cmb"), QStringLiteral("*"),
+                   QStringLiteral("absent")},
+                  closed);
+    QCOMPARE(run.Code, 1);
+    QCOMPARE(Files(Path(QStringLiteral("out"))),
+             TFileMap({{QStringLiteral("first.txt"), "1"}, {QStringLiteral("third.txt"), "3"}}));
+    QCOMPARE(ReadFile(Path(QStringLiteral("bad.cmb"))).startsWith("[BinaryCombineData]"), true);
+    if (!closed.contains(2))
+        QCOMPARE(run.Err.count('\n'), 4);
 }
 
 QTEST_GUILESS_MAIN(TstCmbTool)

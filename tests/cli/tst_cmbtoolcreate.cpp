@@ -178,7 +178,7 @@ void TstCmbToolCreate::Refusals_data()
                                                    "index's header name");
     QTest::newRow("control character")
         << packTree << QStringLiteral("a\x1b[2Jb")
-        << QStringLiteral("cmbtool: a\\x1b[2Jb: the name contains a control character");
+        << QStringLiteral("cmbtool: a\\033[2Jb: the name contains a control character");
     QTest::newRow("leading space") << packTree << QStringLiteral(" a")
                                    << QStringLiteral("cmbtool:  a: the name begins or ends");
     QTest::newRow("backslash") << packTree << QStringLiteral("a\\b")
@@ -275,6 +275,7 @@ void TstCmbToolCreate::Interrupted_data()
     QTest::addColumn<int>("code");
     QTest::newRow("SIGINT") << int(SIGINT) << 130;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
 }
 
 void TstCmbToolCreate::Interrupted()

@@ -1,0 +1,68 @@
+#include "tlistprinter.h"
+
+#include "tsafetext.h"
+#include "tstdoutwriter.h"
+#include "twzentrystore.h"
+
+#include <charconv>
+
+TListPrinter::TListPrinter(TStdoutWriter &Out, TFormat Format) : FOut(Out), FFormat(Format) {}
+
+void TListPrinter::AppendNumber(qint64 Value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, Value);
+    FOut.Append(QByteArrayView(digits, result.ptr - digits));
+}
+
+void TListPrinter::AppendEscapedName(QByteArrayView NameUtf8)
+{
+    if (!TSafeText::HasControl(NameUtf8)) {
+        FOut.Append(NameUtf8);
+        return;
+    }
+    FScratch.truncate(0);
+    TSafeText::AppendEscaped(NameUtf8, FScratch);
+    FOut.Append(FScratch);
+}
+
+void TListPrinter::Print(const TwzEntryView &Entry)
+{
+    const QByteArrayView name = Entry.NameUtf8;
+    switch (FFormat) {
+    case TFormat::Names:
+        AppendEscapedName(name);
+        FOut.Append('\n');
+        break;
+    case TFormat::Long:
+        AppendNumber(Entry.Offset);
+        FOut.Append('\t');
+        AppendNumber(Entry.Size);
+        FOut.Append('\t');
+        AppendEscapedName(name);
+        FOut.Append('\n');
+        break;
+    case TFormat::Null:
+        FOut.Append(name);
+        FOut.Append('\0');
+        break;
+    case TFormat::Json:
+        FOut.Append(FPrinted == 0 ? QByteArrayView("[\n{\"name\":\"") : ",\n{\"name\":\"");
+        FScratch.truncate(0);
+        TSafeText::AppendJson(name, FScratch);
+        FOut.Append(FScratch);
+        FOut.Append("\",\"offset\":");
+        AppendNumber(Entry.Offset);
+        FOut.Append(",\"size\":");
+        AppendNumber(Entry.Size);
+        FOut.Append('}');
+        break;
+    }
+    ++FPrinted;
+}
+
+void TListPrinter::Finish()
+{
+    if (FFormat == TFormat::Json)
+        FOut.Append(FPrinted == 0 ? QByteArrayView("[]\n") : "\n]\n");
+}
