@@ -135,7 +135,7 @@ void AddReadingOptions(QCommandLineParser &Parser, const QString &Command)
                                QStringLiteral("One line per entry: OFFSET<TAB>SIZE<TAB>NAME.")));
         Parser.addOption(QCommandLineOption(
             {QStringLiteral("0"), QStringLiteral("null")},
-            QStringLiteral("The names as they are (UTF-8), each ended by NUL, for xargs -0.")));
+            QStringLiteral("Raw names (UTF-8), each ended by NUL, for xargs -0.")));
         Parser.addOption(QCommandLineOption(
             QStringLiteral("json"),
             QStringLiteral("One JSON array of {\"name\", \"offset\", \"size\"} objects.")));

@@ -927,6 +927,9 @@ void TstCmbTool::StandardOutputUnwritable_data()
         {QStringLiteral("list"), QStringLiteral("-0"), QStringLiteral("a.cmb"),
          QStringLiteral("img")},
         {QStringLiteral("cat"), QStringLiteral("a.cmb"), QStringLiteral("img/a.png")},
+        // Eight bytes are what an eventfd takes: a descriptor opened in the
+        // closed one's place must not swallow them.
+        {QStringLiteral("cat"), QStringLiteral("eight.cmb"), QStringLiteral("e.bin")},
         {QStringLiteral("verify"), QStringLiteral("a.cmb")},
     };
     for (const QStringList &command : commands) {
@@ -943,6 +946,7 @@ void TstCmbTool::StandardOutputUnwritable()
     QFETCH(bool, full);
     if (full && !QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full");
+    MakeArchive(Path(QStringLiteral("eight.cmb")), {{QStringLiteral("e.bin"), "12345678"}});
     const TRun run = full ? Run(arguments, QStringLiteral("/dev/full")) : RunClosed(arguments, {1});
     QCOMPARE(run.Code, 1);
     QVERIFY2(run.Err.startsWith("cmbtool: standard output: "), run.Err.constData());
