@@ -1,5 +1,7 @@
 #include "tsafetext.h"
 
+#include <cstring>
+
 namespace {
 
 // 1 for the bytes that are a control character or may begin one (0xC2
@@ -35,9 +37,27 @@ int TSafeText::ControlLength(QByteArrayView Utf8, qsizetype Index)
 
 bool TSafeText::HasControl(QByteArrayView Utf8)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Utf8.data());
-    for (qsizetype i = 0; i < Utf8.size(); ++i) {
-        if (MayBeControl.Byte[bytes[i]] && ControlLength(Utf8, i) > 0)
+    // Eight bytes at a time: a word is looked at byte by byte only when one
+    // of its bytes is below 0x20, DEL or 0xC2 (rare in names).
+    constexpr quint64 Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    auto hasZeroByte = [](quint64 X) { return (X - Ones) & ~X & Highs; };
+    const qsizetype size = Utf8.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, Utf8.data() + i, sizeof word);
+        const quint64 suspect = ((word - Ones * 0x20) & ~word & Highs) |
+                                hasZeroByte(word ^ (Ones * 0x7F)) |
+                                hasZeroByte(word ^ (Ones * 0xC2));
+        if (!suspect)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k) {
+            if (ControlLength(Utf8, k) > 0)
+                return true;
+        }
+    }
+    for (; i < size; ++i) {
+        if (ControlLength(Utf8, i) > 0)
             return true;
     }
     return false;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
 struct TCmbToolRun
 {
     int Code = -1; // -1: did not end normally in time
@@ -19,14 +21,21 @@ struct TCmbToolRun
 };
 
 // Runs cmbtool with Arguments in WorkingDirectory; its standard output goes
-// to StdoutFile when one is given.
+// to StdoutFile when one is given. The standard descriptors in Closed are
+// closed, as `>&-` closes them.
 inline TCmbToolRun RunCmbTool(const QStringList &Arguments, const QString &WorkingDirectory,
-                              const QString &StdoutFile = QString())
+                              const QString &StdoutFile = QString(), const QList<int> &Closed = {})
 {
     QProcess process;
     process.setWorkingDirectory(WorkingDirectory);
     if (!StdoutFile.isEmpty())
         process.setStandardOutputFile(StdoutFile);
+    if (!Closed.isEmpty()) {
+        process.setChildProcessModifier([Closed] {
+            for (const int handle : Closed)
+                ::close(handle);
+        });
+    }
     process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
     TCmbToolRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)

@@ -71,12 +71,13 @@ QByteArray ControlBytes(const QByteArray &Text, const QByteArray &Allowed)
 }
 
 // Names that would drive a terminal: a title-setting sequence, a TAB, a
-// CSI (U+009B) colour, DEL and other C0 characters. (An index cannot hold a
+// CSI (U+009B) colour whose two bytes straddle an 8-byte word, DEL and other
+// C0 characters past the last whole word. (An index cannot hold a
 // line break in a name.)
 const QString EscName = QStringLiteral("esc\x1b]0;pwned\x07.txt");
 const QString TabName = QStringLiteral("tab\there.txt");
-const QString C1Name = QStringLiteral("dir\\c1\u009b31m.txt");
-const QString DelName = QStringLiteral("del\x7f\x01\b.txt");
+const QString C1Name = QStringLiteral("dir\\c1x\u009b31m.txt");
+const QString DelName = QStringLiteral("deleted.t\x7f\x01\bxt");
 
 } // namespace
 
@@ -149,25 +150,7 @@ TstCmbTool::TRun TstCmbTool::Run(const QStringList &Arguments, const QString &St
 
 TstCmbTool::TRun TstCmbTool::RunClosed(const QStringList &Arguments, const QList<int> &Closed)
 {
-    QProcess process;
-    process.setWorkingDirectory(FDir->path());
-    const bool in = Closed.contains(0), out = Closed.contains(1), err = Closed.contains(2);
-    process.setChildProcessModifier([in, out, err] {
-        if (in)
-            ::close(0);
-        if (out)
-            ::close(1);
-        if (err)
-            ::close(2);
-    });
-    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Code = process.exitCode();
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
+    return RunCmbTool(Arguments, FDir->path(), QString(), Closed);
 }
 
 void TstCmbTool::MakeControlArchive()
@@ -733,7 +716,7 @@ void TstCmbTool::ControlCharacters_data()
     QTest::addColumn<QByteArray>("allowedInOut");
 
     const QByteArray esc = "esc\\033]0;pwned\\a.txt", tab = "tab\\there.txt",
-                     c1 = "dir\\c1\\302\\23331m.txt", del = "del\\177\\001\\b.txt";
+                     c1 = "dir\\c1x\\302\\23331m.txt", del = "deleted.t\\177\\001\\bxt";
     QTest::newRow("list") << QStringList{QStringLiteral("list"), QStringLiteral("ctl.cmb")} << 0
                           << esc + "\n" + tab + "\n" + c1 + "\n" + del + "\nplain\\ok.txt\n"
                           << QByteArray() << QByteArray("\n");
@@ -761,8 +744,8 @@ void TstCmbTool::ControlCharacters_data()
         << QByteArray("[\n"
                       "{\"name\":\"esc\\u001b]0;pwned\\u0007.txt\",\"offset\":0,\"size\":1},\n"
                       "{\"name\":\"tab\\u0009here.txt\",\"offset\":1,\"size\":1},\n"
-                      "{\"name\":\"dir\\\\c1\\u009b31m.txt\",\"offset\":2,\"size\":1},\n"
-                      "{\"name\":\"del\\u007f\\u0001\\u0008.txt\",\"offset\":3,\"size\":1},\n"
+                      "{\"name\":\"dir\\\\c1x\\u009b31m.txt\",\"offset\":2,\"size\":1},\n"
+                      "{\"name\":\"deleted.t\\u007f\\u0001\\u0008xt\",\"offset\":3,\"size\":1},\n"
                       "{\"name\":\"plain\\\\ok.txt\",\"offset\":4,\"size\":2}\n"
                       "]\n")
         << QByteArray() << QByteArray("\n");
@@ -852,6 +835,15 @@ void TstCmbTool::ExtractOptions_data()
     QTest::addColumn<QStringList>("arguments"); // after extract -C out a.cmb
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QByteArray>("err");
+    // Every file the fixture extracts to, less those named.
+    auto allBut = [](const QStringList &Left) {
+        QStringList files{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
+                          QStringLiteral("img/a.png"),      QStringLiteral("img/sub/b.png"),
+                          QStringLiteral("readme.txt"),     QStringLiteral("ソフト/表紙.txt")};
+        for (const QString &file : Left)
+            files.removeAll(file);
+        return files;
+    };
     QTest::newRow("folder") << QStringList{QStringLiteral("IMG")}
                             << QStringList{QStringLiteral("img/a.png"),
                                            QStringLiteral("img/sub/b.png")}
@@ -861,25 +853,16 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
     QTest::newRow("--exclude a pattern")
         << QStringList{QStringLiteral("--exclude=*.png")}
-        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
-                       QStringLiteral("readme.txt"), QStringLiteral("ソフト/表紙.txt")}
-        << QByteArray();
+        << allBut({QStringLiteral("img/a.png"), QStringLiteral("img/sub/b.png")}) << QByteArray();
     QTest::newRow("--exclude a folder at any depth")
         << QStringList{QStringLiteral("--exclude"), QStringLiteral("SUB")}
-        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
-                       QStringLiteral("img/a.png"), QStringLiteral("readme.txt"),
-                       QStringLiteral("ソフト/表紙.txt")}
-        << QByteArray();
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
     QTest::newRow("--exclude twice, with names")
         << QStringList{QStringLiteral("--exclude=ソフト"), QStringLiteral("--exclude=readme.txt"),
                        QStringLiteral("*.txt")}
         << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
     QTest::newRow("--exclude, part of a component")
-        << QStringList{QStringLiteral("--exclude=mg")}
-        << QStringList{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
-                       QStringLiteral("img/a.png"),      QStringLiteral("img/sub/b.png"),
-                       QStringLiteral("readme.txt"),     QStringLiteral("ソフト/表紙.txt")}
-        << QByteArray();
+        << QStringList{QStringLiteral("--exclude=mg")} << allBut({}) << QByteArray();
     QTest::newRow("--strip-components=1")
         << QStringList{QStringLiteral("--strip-components=1")}
         << QStringList{QStringLiteral("Guide.TXT"), QStringLiteral("a.png"),
