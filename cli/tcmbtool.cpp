@@ -210,7 +210,9 @@ int TCmbTool::Run(const QStringList &Arguments)
     const QString first = Arguments.value(1);
     if (Arguments.size() < 2)
         return UsageError(QStringLiteral("no command given"));
-    if (first == QLatin1String("help") && Arguments.size() > 2) {
+    const bool askedForHelp = Arguments.size() > 2 && (Arguments[2] == QLatin1String("-h") ||
+                                                       Arguments[2] == QLatin1String("--help"));
+    if (first == QLatin1String("help") && Arguments.size() > 2 && !askedForHelp) {
         // `cmbtool help COMMAND` is `cmbtool COMMAND --help`.
         if (Arguments.size() > 3)
             return UsageError(QStringLiteral("too many arguments"));

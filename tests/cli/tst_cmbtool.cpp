@@ -199,6 +199,8 @@ void TstCmbTool::Help_data()
                             << QStringLiteral("Usage: cmbtool verify [options] INDEX");
     QTest::newRow("help") << QStringList{QStringLiteral("help")}
                           << QStringLiteral("Usage: cmbtool COMMAND");
+    QTest::newRow("help --help") << QStringList{QStringLiteral("help"), QStringLiteral("--help")}
+                                 << QStringLiteral("Usage: cmbtool COMMAND");
     QTest::newRow("help list") << QStringList{QStringLiteral("help"), QStringLiteral("list")}
                                << QStringLiteral(
                                       "Usage: cmbtool list [options] INDEX [PATTERN...]");
