@@ -184,32 +184,38 @@ void TEntryListModel::ApplyFilter(TFilterPass Pass)
     if (FMatcher.IsEmpty()) {
         FFiltering = false;
         FRows = {};
+        FSpareRows = {};
         return;
     }
-    std::vector<qint32> Kept;
     if (Pass == TFilterPass::Narrowing && FFiltering) {
+        // What stays is a subset in the same order: in place.
+        size_t Kept = 0;
         for (const qint32 Entry : FRows) {
             if (PassesFilter(Entry))
-                Kept.push_back(Entry);
+                FRows[Kept++] = Entry;
         }
-    } else {
-        // Rows on show come in the order's order: a widened text keeps each
-        // as it comes by, and tests only the others.
-        const bool Widening = Pass == TFilterPass::Widening && FFiltering;
-        size_t Shown = 0;
-        const qsizetype Count = EntryCount();
-        for (qsizetype i = 0; i < Count; ++i) {
-            const qint32 Entry = qint32(OrderAt(i));
-            if (Widening && Shown < FRows.size() && FRows[Shown] == Entry) {
-                Kept.push_back(Entry);
-                ++Shown;
-            } else if (PassesFilter(Entry)) {
-                Kept.push_back(Entry);
-            }
+        FRows.resize(Kept);
+        return;
+    }
+    // Rows on show come in the order's order: a widened text keeps each as
+    // it comes by, and tests only the others. The new rows go into the
+    // table kept from the pass before, so that typing does not keep asking
+    // the system for fresh memory.
+    const bool Widening = Pass == TFilterPass::Widening && FFiltering;
+    std::vector<qint32> &Kept = FSpareRows;
+    Kept.clear();
+    size_t Shown = 0;
+    const qsizetype Count = EntryCount();
+    for (qsizetype i = 0; i < Count; ++i) {
+        const qint32 Entry = qint32(OrderAt(i));
+        if (Widening && Shown < FRows.size() && FRows[Shown] == Entry) {
+            Kept.push_back(Entry);
+            ++Shown;
+        } else if (PassesFilter(Entry)) {
+            Kept.push_back(Entry);
         }
     }
-    Kept.shrink_to_fit();
-    FRows = std::move(Kept);
+    FRows.swap(Kept);
     FFiltering = true;
 }
 

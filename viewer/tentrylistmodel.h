@@ -104,6 +104,7 @@ private:
     std::vector<qint32> FOrder;
     // Row -> entry, the shown ones, while a filter is on.
     std::vector<qint32> FRows;
+    std::vector<qint32> FSpareRows; // the rows before the last full pass
     bool FFiltering = false;
     bool FDetails = false;
     QString FFilter;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // The list's filter and name order, compared as the archive compares names:
 // each character case folded, "/" the same as "\". A name passes the filter
@@ -28,14 +29,26 @@ public:
     // so that a plain byte comparison of two keys orders them.
     static void AppendSortKey(QByteArrayView NameUtf8, std::string &Key);
 
+    // A part of the text between two "*", folded; Any: it holds a "?".
+    template <typename TChar> struct TPart
+    {
+        std::basic_string<TChar> Text;
+        bool Any = false;
+    };
+
 private:
+    enum class TWay {
+        Raw,   // every character of the text is found in the stored bytes,
+               // ASCII folded, where the folded name holds it
+        Ascii, // the text is ASCII: a name folds to a byte per character,
+               // and one that folds out of ASCII matches only "?" and "*"
+        Wide,  // a name folds to a unit per character
+    };
+
     bool FEmpty = true;
-    // The folded text is ASCII: names fold to one byte per character, and
-    // a character that does not fold into ASCII cannot match any of it.
-    bool FAscii = true;
-    bool FWildcard = false;
-    std::string FAsciiText;   // folded; with "*" around it when FWildcard
-    std::u32string FWideText; // the same when the text is not ASCII
-    std::string FAsciiName;   // the folded name, reused
+    TWay FWay = TWay::Raw;
+    std::vector<TPart<char>> FByteParts; // Raw: UTF-8; Ascii: bytes
+    std::vector<TPart<char32_t>> FWideParts;
+    std::string FAsciiName; // the folded name, reused
     std::u32string FWideName;
 };

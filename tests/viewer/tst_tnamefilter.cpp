@@ -85,6 +85,19 @@ private slots:
         QTest::newRow("Japanese and wildcard") << u"素材*a.PNG"_s << u"素材\\画像\\A.png"_s << true;
         QTest::newRow("ASCII text, Japanese name")
             << u"file1"_s << u"フォルダ\\FILE12.dat"_s << true;
+        QTest::newRow("only stars") << u"**"_s << u"a"_s << true;
+        QTest::newRow("parts in order") << u"b*a"_s << u"a.b"_s << false;
+        QTest::newRow("a place is not taken twice") << u"画*画"_s << u"x画"_s << false;
+        QTest::newRow("parts, double star") << u"a**b?d"_s << u"xaxbcdx"_s << true;
+        QTest::newRow("? over a part's first place") << u"?.b*b"_s << u"aa.b"_s << false;
+        QTest::newRow("full width small f from capital") << u"ｆ"_s << u"Ｆ.txt"_s << true;
+        QTest::newRow("as stored, case and slash folded") << u"Dir/A"_s << u"x\\dIR\\a"_s << true;
+        QTest::newRow("as stored, kanji and a capital") << u"画A"_s << u"画a"_s << true;
+        QTest::newRow("as stored, part at the very end") << u"画.png"_s << u"画.PNG"_s << true;
+        QTest::newRow("kanji and digits as stored") << u"画12"_s << u"画12.png"_s << true;
+        QTest::newRow("kana, not a part of another character") << u"ア"_s << u"アイ"_s << true;
+        QTest::newRow("kanji parts in order") << u"像*画"_s << u"画像"_s << false;
+        QTest::newRow("backslash text finds slash") << u"画\\1"_s << u"画/1"_s << true;
         QTest::newRow("deseret capital and small") << u"𐐀"_s << u"x𐐨y"_s << true;
     }
     void Matches()
