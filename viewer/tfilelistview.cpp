@@ -50,6 +50,18 @@ void TFileListView::UpdateRowHeight()
     }
 }
 
+void TFileListView::reset()
+{
+    QTableView::reset();
+    FLaidOut = false;
+}
+
+void TFileListView::doItemsLayout()
+{
+    QTableView::doItemsLayout();
+    FLaidOut = true;
+}
+
 void TFileListView::changeEvent(QEvent *Event)
 {
     QTableView::changeEvent(Event);
@@ -62,8 +74,10 @@ QModelIndex TFileListView::moveCursor(CursorAction Action, Qt::KeyboardModifiers
     switch (Action) {
     case MoveNext:
     case MovePrevious:
-        // Focus coming in makes no row current: the first keystroke picks one.
-        if (!currentIndex().isValid())
+        // Focus that comes in before freshly listed rows are laid out makes
+        // none of them current, as in a tree view: an index opened at start
+        // shows without a focus frame.
+        if (!FLaidOut && !currentIndex().isValid())
             return QModelIndex();
         return QTableView::moveCursor(Action, Modifiers);
     case MoveHome:

@@ -10,7 +10,7 @@
 // double-click does; Shift+F10 and the Menu key ask for the context menu at
 // the current row; a name that does not fit shows whole in a tooltip. Keys
 // move as in a list: Home and End to the first and last row, Left and Right
-// scroll sideways, and focus coming in makes no row current.
+// scroll sideways.
 class TFileListView : public QTableView
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ public:
     QHeaderView *header() const { return horizontalHeader(); }
 
     void selectAll() override;
+    void reset() override;
+    void doItemsLayout() override;
 
 signals:
     void DblClick();
@@ -40,6 +42,8 @@ protected:
 private:
     // Where a menu asked for from the keyboard appears, in viewport coordinates.
     QPoint KeyboardMenuPoint() const;
-    // Every row as high as the first one needs.
+    // Every row as high as the font needs.
     void UpdateRowHeight();
+
+    bool FLaidOut = true; // the rows of the last reset have been laid out
 };

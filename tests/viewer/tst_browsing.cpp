@@ -394,16 +394,16 @@ private slots:
     void KeysMoveAsInAList_data()
     {
         QTest::addColumn<bool>("Details");
-        QTest::addColumn<int>("From"); // current row; -1: none
+        QTest::addColumn<int>("From"); // current row
         QTest::addColumn<int>("Key");
         QTest::addColumn<int>("Modifiers");
-        QTest::addColumn<int>("Current"); // -1: none
+        QTest::addColumn<int>("Current");
         QTest::addColumn<QList<int>>("SelectedRows");
         const int Shift = Qt::ShiftModifier;
         for (const bool Details : {false, true}) {
             const char *Columns = Details ? "details" : "names";
-            QTest::addRow("%s: Down picks the first row", Columns)
-                << Details << -1 << int(Qt::Key_Down) << 0 << 0 << QList<int>{0};
+            QTest::addRow("%s: Down, the next row", Columns)
+                << Details << 0 << int(Qt::Key_Down) << 0 << 1 << QList<int>{1};
             QTest::addRow("%s: End, the last row", Columns)
                 << Details << 1 << int(Qt::Key_End) << 0 << 3 << QList<int>{3};
             QTest::addRow("%s: Home, the first row", Columns)
@@ -429,10 +429,7 @@ private slots:
             Action("actView_Details")->trigger();
         ShowWindow();
         List()->setFocus();
-        // Focus alone makes no row current.
-        QVERIFY(!List()->currentIndex().isValid());
-        if (From >= 0)
-            List()->setCurrentIndex(FWindow->EntryModel()->index(From));
+        List()->setCurrentIndex(FWindow->EntryModel()->index(From));
         QTest::keyClick(List(), Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
         QCOMPARE(List()->currentIndex().row(), Current);
         QList<int> Rows;
