@@ -43,6 +43,14 @@ QByteArray IndexText()
     return Text;
 }
 
+QStringList StoredNames()
+{
+    QStringList Names;
+    for (const TRow &Row : Rows)
+        Names << Row.Name;
+    return Names;
+}
+
 QList<int> EntriesShown(const TEntryListModel &Model)
 {
     QList<int> Entries;
@@ -113,9 +121,7 @@ private slots:
         QFETCH(bool, Edit);
         TEntryListModel Model;
         Model.SetArchive(&FArchive);
-        QStringList Names;
-        for (const TRow &Row : Rows)
-            Names << Row.Name;
+        QStringList Names = StoredNames();
         if (Edit) {
             QVERIFY(Model.setData(Model.index(0), u"0.txt"_s));
             Names[0] = u"0.txt"_s;
@@ -162,9 +168,7 @@ private slots:
         QFETCH(int, SortColumn);
         TEntryListModel Model;
         Model.SetArchive(&FArchive);
-        QStringList Names;
-        for (const TRow &Row : Rows)
-            Names << Row.Name;
+        QStringList Names = StoredNames();
         QVERIFY(Model.setData(Model.index(5), u"renamed.doc"_s));
         Names[5] = u"renamed.doc"_s;
         if (SortColumn >= 0)
