@@ -127,7 +127,9 @@ if [ -x "$window" ]; then
     index=$work/w$n/archive.cmb
     [ "$n" = 1m ] && index=$work/huge/archive.cmb
     QT_QPA_PLATFORM=offscreen "$window" open "$index" "$runs" > "$work/w.txt"
-    row "window: open $n entries" "$(awk '/^open/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: open $n entries (core load included)" "$(awk '/^open/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: core load alone, $n entries" "$(awk '/^load/ {print $2}' "$work/w.txt")" "" "" s
+    row "window: name lookup, built after the first paint, $n entries" "$(awk '/^lookup/ {print $2}' "$work/w.txt")" "" "" s
     row "window: select all, $n entries" "$(awk '/^selectall/ {print $2}' "$work/w.txt")" "" "" s
     row "window: first paint, $n entries" "$(awk '/^paint/ {print $2}' "$work/w.txt")" "" "" s
     row "window: sort by name, $n entries" "$(awk '/^sort_name/ {print $2}' "$work/w.txt")" "" "" s

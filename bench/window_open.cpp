@@ -1,13 +1,17 @@
 // Times the main window on a large index, on the offscreen platform: opening
 // it (load and fill the list), the first paint, select-all, sorting by each
 // column, each keystroke in the filter, and the memory the window holds.
+// The window builds the archive's name lookup after the first paint; the
+// core's share is timed on its own: loading, and building the lookup.
 //   cmb-bench-window [ENTRIES...]       generates indexes (default: 100000 1000000)
 //                                       and prints a table in milliseconds
-//   cmb-bench-window open INDEX [RUNS]  prints "load" (the archive alone),
-//                                       "open", "paint", "selectall", "sort_name",
+//   cmb-bench-window open INDEX [RUNS]  prints "load" and "lookup" (the archive
+//                                       alone), "open" (load included),
+//                                       "paint", "selectall", "sort_name",
 //                                       "sort_size", "sort_offset", "filter" (the
 //                                       slowest keystroke) with the median in
-//                                       seconds, and "bytes_window" and
+//                                       seconds, and "bytes_window" (also
+//                                       "bytes_sorted", once sorted) and
 //                                       "bytes_archive" per entry
 //   cmb-bench-window writeout INDEX OUTDIR
 //                                       opens INDEX, selects all and writes it
@@ -15,6 +19,7 @@
 //                                       prints "writeout" with the seconds
 #include "tdesktopseam.h"
 #include "tentrylistmodel.h"
+#include "tfilelistview.h"
 #include "tfrmmain.h"
 #include "tqtprogressreporter.h"
 
@@ -27,7 +32,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -105,7 +109,8 @@ double Ms(const QElapsedTimer &Timer)
 
 struct TTimes
 {
-    double Load = 0;         // the archive alone: read the index, build the lookup
+    double Load = 0;         // the archive alone: read the index
+    double Lookup = 0;       // the archive alone: build the name lookup
     double Open = 0;         // load the index and fill the list
     double FirstPaint = 0;   // lay out and paint the list
     double SelectAll = 0;    // the select-all action
@@ -113,6 +118,7 @@ struct TTimes
     double Sort[3] = {};     // a click on each column header, with the repaint
     double Filter = 0;       // the slowest keystroke in the filter, with the repaint
     double BytesWindow = 0;  // heap the window holds per entry, archive included
+    double BytesSorted = 0;  // the same once sorted, with the order it keeps
     double BytesArchive = 0; // heap the archive alone holds per entry
 };
 
@@ -131,8 +137,10 @@ void MeasureArchive(const QString &Path, TTimes &Times)
     Timer.start();
     TwzCMB Archive;
     Archive.LoadIndex(Path);
-    Archive.PrepareLookup();
     Times.Load = Ms(Timer);
+    Timer.restart();
+    Archive.PrepareLookup();
+    Times.Lookup = Ms(Timer);
     if (Archive.Count() > 0)
         Times.BytesArchive = (HeapInUse() - Before) / double(Archive.Count());
 }
@@ -146,7 +154,7 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
     TfrmMain Window(Seam);
     Window.show();
     QApplication::processEvents();
-    auto *List = Window.findChild<QTreeView *>(QStringLiteral("lvFiles"));
+    auto *List = Window.findChild<TFileListView *>(QStringLiteral("lvFiles"));
     const auto Repaint = [&] {
         QApplication::processEvents();
         List->viewport()->repaint();
@@ -162,6 +170,11 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
     Rows = Window.EntryModel()->rowCount();
     if (!Opened || Seam.Errors)
         return false;
+    // The window builds the lookup once it has painted: let it, untimed.
+    QElapsedTimer Idle;
+    Idle.start();
+    while (Idle.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 
     Timer.restart();
     Window.findChild<QAction *>(QStringLiteral("actSelectAll"))->trigger();
@@ -183,17 +196,19 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
         Repaint();
         Times.Sort[Column] = Ms(Timer);
     }
+    if (Rows > 0)
+        Times.BytesSorted = (HeapInUse() - HeapBefore) / double(Rows);
     Window.findChild<QAction *>(QStringLiteral("actView_IndexOrder"))->trigger();
     List->clearSelection();
 
     // Typing a name part, a wildcard, then deleting back: each keystroke.
     Window.findChild<QAction *>(QStringLiteral("actView_Filter"))->trigger();
     auto *Filter = Window.findChild<QLineEdit *>(QStringLiteral("edFilter"));
-    const QStringList Keystrokes = {QStringLiteral("1"),    QStringLiteral("12"),
-                                    QStringLiteral("123"),  QStringLiteral("123?"),
-                                    QStringLiteral("123"),  QStringLiteral("12"),
-                                    QStringLiteral("1"),    QStringLiteral("*1*2"),
-                                    QStringLiteral("\\*2"), QString()};
+    const QStringList Keystrokes = {
+        QStringLiteral("1"),    QStringLiteral("12"),   QStringLiteral("123"),
+        QStringLiteral("123?"), QStringLiteral("123"),  QStringLiteral("12"),
+        QStringLiteral("1"),    QStringLiteral("*1*2"), QStringLiteral("\\*2"),
+        QStringLiteral("ファ"), QStringLiteral("画像"), QString()};
     for (const QString &Text : Keystrokes) {
         Timer.restart();
         Filter->setText(Text);
@@ -211,8 +226,8 @@ double Median(QList<double> Values)
 
 int OpenExisting(const QString &Path, int Runs)
 {
-    QList<double> Load, Open, Paint, Select, SortName, SortSize, SortOffset, Filter, Window,
-        Archive;
+    QList<double> Load, Lookup, Open, Paint, Select, SortName, SortSize, SortOffset, Filter, Window,
+        Sorted, Archive;
     for (int i = 0; i < Runs; ++i) {
         TTimes Times;
         int Rows = 0;
@@ -221,6 +236,7 @@ int OpenExisting(const QString &Path, int Runs)
             return 1;
         }
         Load << Times.Load;
+        Lookup << Times.Lookup;
         Open << Times.Open;
         Paint << Times.FirstPaint;
         Select << Times.SelectAll;
@@ -229,14 +245,17 @@ int OpenExisting(const QString &Path, int Runs)
         SortOffset << Times.Sort[2];
         Filter << Times.Filter;
         Window << Times.BytesWindow;
+        Sorted << Times.BytesSorted;
         Archive << Times.BytesArchive;
     }
-    std::printf("load %.6f\nopen %.6f\npaint %.6f\nselectall %.6f\n", Median(Load) / 1000,
-                Median(Open) / 1000, Median(Paint) / 1000, Median(Select) / 1000);
+    std::printf("load %.6f\nlookup %.6f\nopen %.6f\npaint %.6f\nselectall %.6f\n",
+                Median(Load) / 1000, Median(Lookup) / 1000, Median(Open) / 1000,
+                Median(Paint) / 1000, Median(Select) / 1000);
     std::printf("sort_name %.6f\nsort_size %.6f\nsort_offset %.6f\nfilter %.6f\n",
                 Median(SortName) / 1000, Median(SortSize) / 1000, Median(SortOffset) / 1000,
                 Median(Filter) / 1000);
-    std::printf("bytes_window %.1f\nbytes_archive %.1f\n", Median(Window), Median(Archive));
+    std::printf("bytes_window %.1f\nbytes_sorted %.1f\nbytes_archive %.1f\n", Median(Window),
+                Median(Sorted), Median(Archive));
     return 0;
 }
 
@@ -267,9 +286,9 @@ int WriteOut(const QString &Path, const QString &Folder)
 
 int Generated(const QList<int> &Sizes)
 {
-    std::printf("%10s %10s %10s %10s %10s %10s %10s %10s %10s %8s %8s\n", "entries", "load",
-                "open+fill", "1st paint", "select-all", "sort name", "sort size", "sort offs",
-                "filter key", "B/entry", "archive");
+    std::printf("%10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %8s %8s\n", "entries", "load",
+                "lookup", "open+fill", "1st paint", "select-all", "sort name", "sort size",
+                "sort offs", "filter key", "B/entry", "archive");
     for (int Count : Sizes) {
         QTemporaryDir Dir;
         const QString Path = WriteIndex(Dir.path(), Count);
@@ -284,9 +303,10 @@ int Generated(const QList<int> &Sizes)
             return 1;
         }
         std::printf("%10d %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms %7.1f ms "
+                    "%7.1f ms "
                     "%8.1f %8.1f\n",
-                    Count, Times.Load, Times.Open, Times.FirstPaint, Times.SelectAll, Times.Sort[0],
-                    Times.Sort[1], Times.Sort[2], Times.Filter, Times.BytesWindow,
+                    Count, Times.Load, Times.Lookup, Times.Open, Times.FirstPaint, Times.SelectAll,
+                    Times.Sort[0], Times.Sort[1], Times.Sort[2], Times.Filter, Times.BytesWindow,
                     Times.BytesArchive);
     }
     return 0;

@@ -1,10 +1,8 @@
 #include "tentrylistmodel.h"
 
 #include "twzcmb.h"
-#include "twznamematcher.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 
 TEntryListModel::TEntryListModel(QObject *Parent) : QAbstractTableModel(Parent)
@@ -21,7 +19,7 @@ void TEntryListModel::SetArchive(const TwzCMB *Archive)
     FSortColumn = NoSort;
     FSortOrder = Qt::AscendingOrder;
     BuildOrder();
-    ApplyFilter(false);
+    ApplyFilter(TFilterPass::All);
     endResetModel();
 }
 
@@ -45,18 +43,31 @@ void TEntryListModel::SetDetails(bool On)
     }
 }
 
+namespace {
+
+// A text that ends inside a surrogate pair is not a prefix by characters.
+bool CharacterPrefix(const QString &Prefix, const QString &Text)
+{
+    return Text.startsWith(Prefix) && !(Prefix.size() > 0 && Prefix.back().isHighSurrogate());
+}
+
+} // namespace
+
 void TEntryListModel::SetFilter(const QString &Text)
 {
     if (Text == FFilter)
         return;
-    // A longer text keeps a subset of what the shorter one kept: only the
-    // rows on show need a test, which keeps typing quick.
-    const bool Narrowing = !FFilter.isEmpty() && Text.startsWith(FFilter);
+    // A longer text keeps a subset of what the shorter one kept, and a
+    // shorter one keeps all of it: typing and deleting test fewer names.
+    TFilterPass Pass = TFilterPass::All;
+    if (!FFilter.isEmpty() && CharacterPrefix(FFilter, Text))
+        Pass = TFilterPass::Narrowing;
+    else if (!Text.isEmpty() && CharacterPrefix(Text, FFilter))
+        Pass = TFilterPass::Widening;
     beginResetModel();
     FFilter = Text;
-    FPattern = Text.isEmpty() ? QString()
-                              : TwzNameMatcher::Key(QLatin1Char('*') + Text + QLatin1Char('*'));
-    ApplyFilter(Narrowing);
+    FMatcher = TNameFilter(Text);
+    ApplyFilter(Pass);
     endResetModel();
 }
 
@@ -68,7 +79,7 @@ void TEntryListModel::sort(int Column, Qt::SortOrder Order)
     FSortColumn = Column;
     FSortOrder = Order;
     BuildOrder();
-    ApplyFilter(false);
+    ApplyFilter(TFilterPass::All);
     endResetModel();
 }
 
@@ -80,93 +91,132 @@ void TEntryListModel::SortByIndex()
     FSortColumn = NoSort;
     FSortOrder = Qt::AscendingOrder;
     BuildOrder();
-    ApplyFilter(false);
+    ApplyFilter(TFilterPass::All);
     endResetModel();
 }
-
-namespace {
-
-// Sorts entries by Compare (negative, zero, positive), descending when asked;
-// equal keys stay in index order either way.
-template <typename TCompare>
-void SortEntries(std::vector<qint32> &Order, Qt::SortOrder Direction, TCompare Compare)
-{
-    const int Sign = Direction == Qt::AscendingOrder ? 1 : -1;
-    std::sort(Order.begin(), Order.end(), [&](qint32 A, qint32 B) {
-        const int Result = Compare(A, B) * Sign;
-        return Result < 0 || (Result == 0 && A < B);
-    });
-}
-
-} // namespace
 
 void TEntryListModel::BuildOrder()
 {
     const qsizetype Count = EntryCount();
-    FOrder.resize(size_t(Count));
-    std::iota(FOrder.begin(), FOrder.end(), 0);
+    FOrder.clear();
+    FOrder.shrink_to_fit();
     if (FSortColumn == NoSort || Count < 2)
         return;
-
     if (FSortColumn == NameColumn) {
-        // Every name's comparison key once, in one buffer: a comparison is
-        // then a plain compare of two stretches of it.
-        std::u16string Keys;
-        std::vector<qsizetype> Starts(size_t(Count) + 1);
-        for (qsizetype i = 0; i < Count; ++i) {
-            Starts[size_t(i)] = qsizetype(Keys.size());
-            const QString Key = TwzNameMatcher::Key(EntryCaption(i));
-            Keys.append(reinterpret_cast<const char16_t *>(Key.utf16()), size_t(Key.size()));
-        }
-        Starts[size_t(Count)] = qsizetype(Keys.size());
-        // Sorted as (key, entry) pairs: each comparison then reads the two
-        // keys directly instead of looking their places up first.
-        struct TKeyed
-        {
-            std::u16string_view Key;
-            qint32 Entry;
-        };
-        std::vector<TKeyed> Keyed(static_cast<size_t>(Count));
-        for (qsizetype i = 0; i < Count; ++i)
-            Keyed[size_t(i)] = {
-                std::u16string_view(Keys.data() + Starts[size_t(i)],
-                                    size_t(Starts[size_t(i) + 1] - Starts[size_t(i)])),
-                qint32(i)};
-        const int Sign = FSortOrder == Qt::AscendingOrder ? 1 : -1;
-        std::sort(Keyed.begin(), Keyed.end(), [Sign](const TKeyed &A, const TKeyed &B) {
-            const int Result = A.Key.compare(B.Key) * Sign;
-            return Result < 0 || (Result == 0 && A.Entry < B.Entry);
-        });
-        for (size_t i = 0; i < Keyed.size(); ++i)
-            FOrder[i] = Keyed[i].Entry;
+        BuildNameOrder();
         return;
     }
-
-    std::vector<qint32> Numbers(static_cast<size_t>(Count));
-    for (qsizetype i = 0; i < Count; ++i)
-        Numbers[size_t(i)] =
+    // Number and entry in one word: one integer sort, and equal numbers
+    // fall into index order by themselves. Descending turns the number
+    // round, not the entry.
+    const bool Ascending = FSortOrder == Qt::AscendingOrder;
+    std::vector<quint64> Keyed(static_cast<size_t>(Count));
+    for (qsizetype i = 0; i < Count; ++i) {
+        const qint32 Number =
             FSortColumn == SizeColumn ? FArchive->ItemSize(i) : FArchive->ItemOffset(i);
-    SortEntries(FOrder, FSortOrder, [&](qint32 A, qint32 B) {
-        return (Numbers[size_t(A)] > Numbers[size_t(B)]) -
-               (Numbers[size_t(A)] < Numbers[size_t(B)]);
-    });
+        quint32 Rank = quint32(Number) ^ 0x80000000u;
+        if (!Ascending)
+            Rank = ~Rank;
+        Keyed[size_t(i)] = (quint64(Rank) << 32) | quint32(i);
+    }
+    std::sort(Keyed.begin(), Keyed.end());
+    FOrder.resize(size_t(Count));
+    for (size_t i = 0; i < Keyed.size(); ++i)
+        FOrder[i] = qint32(Keyed[i] & 0xFFFFFFFFu);
 }
 
-void TEntryListModel::ApplyFilter(bool Narrowing)
+void TEntryListModel::BuildNameOrder()
 {
-    if (FPattern.isEmpty()) {
-        FRows = FOrder;
+    // Every name's key once, in one buffer: a comparison is then a plain
+    // compare of two stretches of it.
+    const qsizetype Count = EntryCount();
+    std::string Keys;
+    std::vector<quint64> Starts(size_t(Count) + 1);
+    for (qsizetype i = 0; i < Count; ++i) {
+        Starts[size_t(i)] = Keys.size();
+        const auto Edited = FEdited.isEmpty() ? FEdited.constEnd() : FEdited.constFind(i);
+        if (Edited != FEdited.constEnd()) {
+            const QByteArray Name = Edited->toUtf8();
+            TNameFilter::AppendSortKey(Name, Keys);
+        } else {
+            const QUtf8StringView Name = FArchive->ItemNameUtf8(i);
+            TNameFilter::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
+        }
+    }
+    Starts[size_t(Count)] = Keys.size();
+    // Sorted as (key, entry) records: each comparison reads the two keys
+    // directly, and equal keys fall into index order.
+    struct TKeyed
+    {
+        const char *Key;
+        quint32 Size;
+        qint32 Entry;
+    };
+    std::vector<TKeyed> Keyed(static_cast<size_t>(Count));
+    for (qsizetype i = 0; i < Count; ++i)
+        Keyed[size_t(i)] = {Keys.data() + Starts[size_t(i)],
+                            quint32(Starts[size_t(i) + 1] - Starts[size_t(i)]), qint32(i)};
+    Starts = {};
+    const int Sign = FSortOrder == Qt::AscendingOrder ? 1 : -1;
+    std::sort(Keyed.begin(), Keyed.end(), [Sign](const TKeyed &A, const TKeyed &B) {
+        const int Order = std::string_view(A.Key, A.Size).compare(std::string_view(B.Key, B.Size));
+        const int Result = ((Order > 0) - (Order < 0)) * Sign;
+        return Result < 0 || (Result == 0 && A.Entry < B.Entry);
+    });
+    FOrder.resize(size_t(Count));
+    for (size_t i = 0; i < Keyed.size(); ++i)
+        FOrder[i] = Keyed[i].Entry;
+}
+
+bool TEntryListModel::PassesFilter(qsizetype Entry)
+{
+    if (!FEdited.isEmpty()) {
+        const auto Edited = FEdited.constFind(Entry);
+        if (Edited != FEdited.constEnd())
+            return FMatcher.Matches(*Edited);
+    }
+    const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
+    return FMatcher.Matches(QByteArrayView(Name.data(), Name.size()));
+}
+
+void TEntryListModel::ApplyFilter(TFilterPass Pass)
+{
+    if (FMatcher.IsEmpty()) {
+        FFiltering = false;
+        FRows = {};
+        FSpareRows = {};
         return;
     }
-    const std::vector<qint32> &From = Narrowing ? FRows : FOrder;
-    std::vector<qint32> Kept;
-    Kept.reserve(From.size());
-    for (const qint32 Entry : From) {
-        if (TwzNameMatcher::WildcardMatch(FPattern, TwzNameMatcher::Key(EntryCaption(Entry))))
-            Kept.push_back(Entry);
+    if (Pass == TFilterPass::Narrowing && FFiltering) {
+        // What stays is a subset in the same order: in place.
+        size_t Kept = 0;
+        for (const qint32 Entry : FRows) {
+            if (PassesFilter(Entry))
+                FRows[Kept++] = Entry;
+        }
+        FRows.resize(Kept);
+        return;
     }
-    Kept.shrink_to_fit();
-    FRows = std::move(Kept);
+    // Rows on show come in the order's order: a widened text keeps each as
+    // it comes by, and tests only the others. The new rows go into the
+    // table kept from the pass before, so that typing does not keep asking
+    // the system for fresh memory.
+    const bool Widening = Pass == TFilterPass::Widening && FFiltering;
+    std::vector<qint32> &Kept = FSpareRows;
+    Kept.clear();
+    size_t Shown = 0;
+    const qsizetype Count = EntryCount();
+    for (qsizetype i = 0; i < Count; ++i) {
+        const qint32 Entry = qint32(OrderAt(i));
+        if (Widening && Shown < FRows.size() && FRows[Shown] == Entry) {
+            Kept.push_back(Entry);
+            ++Shown;
+        } else if (PassesFilter(Entry)) {
+            Kept.push_back(Entry);
+        }
+    }
+    FRows.swap(Kept);
+    FFiltering = true;
 }
 
 QString TEntryListModel::EntryCaption(qsizetype Entry) const
@@ -186,8 +236,13 @@ QString TEntryListModel::Caption(int Row) const
 
 int TEntryListModel::RowOf(qsizetype Entry) const
 {
-    const auto Found = std::find(FRows.begin(), FRows.end(), qint32(Entry));
-    return Entry < 0 || Found == FRows.end() ? -1 : int(Found - FRows.begin());
+    if (Entry < 0 || Entry >= EntryCount())
+        return -1;
+    if (!FFiltering && FOrder.empty())
+        return int(Entry);
+    const std::vector<qint32> &Rows = FFiltering ? FRows : FOrder;
+    const auto Found = std::find(Rows.begin(), Rows.end(), qint32(Entry));
+    return Found == Rows.end() ? -1 : int(Found - Rows.begin());
 }
 
 qint64 TEntryListModel::EntrySize(int Row) const
@@ -252,7 +307,9 @@ QModelIndex TEntryListModel::index(int Row, int Column, const QModelIndex &Paren
 
 int TEntryListModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : int(FRows.size());
+    if (Parent.isValid())
+        return 0;
+    return FFiltering ? int(FRows.size()) : int(EntryCount());
 }
 
 int TEntryListModel::columnCount(const QModelIndex &Parent) const

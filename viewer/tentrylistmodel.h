@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "tnamefilter.h"
+
 #include <utility>
 #include <vector>
 
@@ -49,7 +51,7 @@ public:
     Qt::SortOrder SortOrder() const { return FSortOrder; }
 
     qsizetype EntryCount() const; // all entries, shown or not
-    qsizetype EntryAt(int Row) const { return FRows[size_t(Row)]; }
+    qsizetype EntryAt(int Row) const { return FFiltering ? FRows[size_t(Row)] : OrderAt(Row); }
     // The row an entry is shown in, or -1 (not shown, or Entry is -1).
     int RowOf(qsizetype Entry) const;
     // The name a row shows and the entry actions use: edited or the entry's.
@@ -75,19 +77,38 @@ public:
     Qt::ItemFlags flags(const QModelIndex &Index) const override;
 
 private:
+    // Which entries a new filter text needs to test.
+    enum class TFilterPass {
+        All,
+        Narrowing, // the text grew: only the rows on show can stay
+        Widening,  // the text shrank: the rows on show stay untested
+    };
+
     QString EntryCaption(qsizetype Entry) const;
+    // The entry at Position in the order, all entries counted.
+    qsizetype OrderAt(qsizetype Position) const
+    {
+        return FOrder.empty() ? Position : FOrder[size_t(Position)];
+    }
     // Entry order after the last sort, or index order.
     void BuildOrder();
+    void BuildNameOrder();
     // The shown rows: the order, less what the filter drops.
-    void ApplyFilter(bool Narrowing);
+    void ApplyFilter(TFilterPass Pass);
+    bool PassesFilter(qsizetype Entry);
 
     const TwzCMB *FArchive = nullptr;
     QHash<qsizetype, QString> FEdited; // entry -> edited name
-    std::vector<qint32> FOrder;        // all entries in display order
-    std::vector<qint32> FRows;         // row -> entry, the shown ones
+    // All entries in display order; empty for index order, which needs no
+    // table. Holds a million entries in 4 MB, and none until a sort.
+    std::vector<qint32> FOrder;
+    // Row -> entry, the shown ones, while a filter is on.
+    std::vector<qint32> FRows;
+    std::vector<qint32> FSpareRows; // the rows before the last full pass
+    bool FFiltering = false;
     bool FDetails = false;
     QString FFilter;
-    QString FPattern; // folded "*filter*"
+    TNameFilter FMatcher;
     int FSortColumn = NoSort;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QLocale FLocale; // numbers with thousands separators

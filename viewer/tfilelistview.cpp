@@ -1,12 +1,100 @@
 #include "tfilelistview.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
+
+TFileListView::TFileListView(QWidget *Parent) : QTableView(Parent)
+{
+    // A list, not a sheet: no grid, no row numbers, Tab leaves the list.
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    // The column header as a list's report view has it: captions on the
+    // left, no bold caption for the columns of selected rows.
+    QHeaderView *Columns = horizontalHeader();
+    Columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Columns->setHighlightSections(false);
+    Columns->setSectionsMovable(true);
+    Columns->setFirstSectionMovable(false);
+    UpdateRowHeight();
+}
+
+void TFileListView::UpdateRowHeight()
+{
+    // One height for every row, from the font rather than from some row's
+    // text: tall enough for Japanese and Latin names alike. Set only when
+    // it changes, as a change touches every row.
+    QStyleOptionViewItem Option;
+    initViewItemOption(&Option);
+    Option.features |= QStyleOptionViewItem::HasDisplay;
+    Option.text = QStringLiteral("ファイル名 Ag");
+    const int Height =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &Option, QSize(), this).height();
+    QHeaderView *Rows = verticalHeader();
+    if (Height > 0 && Height != Rows->defaultSectionSize()) {
+        Rows->setMinimumSectionSize(qMin(Rows->minimumSectionSize(), Height));
+        Rows->setDefaultSectionSize(Height);
+    }
+}
+
+void TFileListView::reset()
+{
+    QTableView::reset();
+    FLaidOut = false;
+}
+
+void TFileListView::doItemsLayout()
+{
+    QTableView::doItemsLayout();
+    FLaidOut = true;
+}
+
+void TFileListView::changeEvent(QEvent *Event)
+{
+    QTableView::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        UpdateRowHeight();
+}
+
+QModelIndex TFileListView::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers)
+{
+    switch (Action) {
+    case MoveNext:
+    case MovePrevious:
+        // Focus that comes in before freshly listed rows are laid out makes
+        // none of them current, as in a tree view: an index opened at start
+        // shows without a focus frame.
+        if (!FLaidOut && !currentIndex().isValid())
+            return QModelIndex();
+        return QTableView::moveCursor(Action, Modifiers);
+    case MoveHome:
+    case MoveEnd:
+        // The first or last row, as a table gives them with Ctrl.
+        return QTableView::moveCursor(Action, Modifiers | Qt::ControlModifier);
+    case MoveLeft:
+    case MoveRight: {
+        // Rows are selected whole: sideways is for names wider than the list.
+        QScrollBar *Bar = horizontalScrollBar();
+        Bar->setValue(Bar->value() + (Action == MoveLeft ? -Bar->singleStep() : Bar->singleStep()));
+        return currentIndex();
+    }
+    default:
+        return QTableView::moveCursor(Action, Modifiers);
+    }
+}
 
 void TFileListView::selectAll()
 {
@@ -26,7 +114,7 @@ void TFileListView::selectAll()
 
 void TFileListView::mouseDoubleClickEvent(QMouseEvent *Event)
 {
-    QTreeView::mouseDoubleClickEvent(Event);
+    QTableView::mouseDoubleClickEvent(Event);
     if (Event->button() == Qt::LeftButton)
         emit DblClick();
 }
@@ -45,7 +133,7 @@ void TFileListView::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    QTreeView::keyPressEvent(Event);
+    QTableView::keyPressEvent(Event);
 }
 
 QPoint TFileListView::KeyboardMenuPoint() const
@@ -77,7 +165,7 @@ bool TFileListView::viewportEvent(QEvent *Event)
             QToolTip::hideText();
         return true;
     }
-    return QTreeView::viewportEvent(Event);
+    return QTableView::viewportEvent(Event);
 }
 
 void TFileListView::startDrag(Qt::DropActions)

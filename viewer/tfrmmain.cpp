@@ -371,10 +371,6 @@ void TfrmMain::LoadIndex(const QString &FileName)
     auto Loaded = std::make_unique<TwzCMB>();
     if (!Loaded->LoadIndex(FileName, FIndexEncoding))
         throw TwzFileOpenError(FileName);
-    // The entry actions look names up; the lookup is built here, under the
-    // wait cursor, so that the first write-out of a large index does not
-    // stall before its progress dialog can show.
-    Loaded->PrepareLookup();
     // The model lets go of the old archive before it goes.
     FArchive.swap(Loaded);
     ui->lvFiles->header()->setSortIndicatorShown(false);
@@ -387,6 +383,16 @@ void TfrmMain::LoadIndex(const QString &FileName)
     UpdateStatus();
     FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
     UpdateRecentMenu();
+    // The entry actions look names up. The lookup is built once the list
+    // has been painted, so that a large index shows at once and its first
+    // write-out does not stall before the progress dialog; an action that
+    // comes first builds it itself.
+    QTimer::singleShot(50, this, [this] {
+        Guarded([this] {
+            if (FArchive)
+                FArchive->PrepareLookup();
+        });
+    });
 }
 
 bool TfrmMain::OpenIndexFile(const QString &FileName)

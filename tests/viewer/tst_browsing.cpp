@@ -390,6 +390,55 @@ private slots:
         Popup->close();
     }
 
+    // The keys move as in a list, with or without the details columns.
+    void KeysMoveAsInAList_data()
+    {
+        QTest::addColumn<bool>("Details");
+        QTest::addColumn<int>("From"); // current row
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<int>("Modifiers");
+        QTest::addColumn<int>("Current");
+        QTest::addColumn<QList<int>>("SelectedRows");
+        const int Shift = Qt::ShiftModifier;
+        for (const bool Details : {false, true}) {
+            const char *Columns = Details ? "details" : "names";
+            QTest::addRow("%s: Down, the next row", Columns)
+                << Details << 0 << int(Qt::Key_Down) << 0 << 1 << QList<int>{1};
+            QTest::addRow("%s: End, the last row", Columns)
+                << Details << 1 << int(Qt::Key_End) << 0 << 3 << QList<int>{3};
+            QTest::addRow("%s: Home, the first row", Columns)
+                << Details << 2 << int(Qt::Key_Home) << 0 << 0 << QList<int>{0};
+            QTest::addRow("%s: Shift+End selects to the end", Columns)
+                << Details << 1 << int(Qt::Key_End) << Shift << 3 << QList<int>{1, 2, 3};
+            QTest::addRow("%s: Right stays on the row", Columns)
+                << Details << 2 << int(Qt::Key_Right) << 0 << 2 << QList<int>{2};
+            QTest::addRow("%s: Left stays on the row", Columns)
+                << Details << 2 << int(Qt::Key_Left) << 0 << 2 << QList<int>{2};
+        }
+    }
+    void KeysMoveAsInAList()
+    {
+        QFETCH(bool, Details);
+        QFETCH(int, From);
+        QFETCH(int, Key);
+        QFETCH(int, Modifiers);
+        QFETCH(int, Current);
+        QFETCH(QList<int>, SelectedRows);
+        QVERIFY(!Open({{u"a"_s, "A"}, {u"b"_s, "B"}, {u"c"_s, "C"}, {u"d"_s, "D"}}).isEmpty());
+        if (Details)
+            Action("actView_Details")->trigger();
+        ShowWindow();
+        List()->setFocus();
+        List()->setCurrentIndex(FWindow->EntryModel()->index(From));
+        QTest::keyClick(List(), Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
+        QCOMPARE(List()->currentIndex().row(), Current);
+        QList<int> Rows;
+        for (const QModelIndex &Index : List()->selectionModel()->selectedRows())
+            Rows << Index.row();
+        std::sort(Rows.begin(), Rows.end());
+        QCOMPARE(Rows, SelectedRows);
+    }
+
     void ShortcutsOfTheBrowser()
     {
         QVERIFY(!Open({{u"a.txt"_s, "A"}}).isEmpty());

@@ -179,12 +179,14 @@ private slots:
         QCOMPARE(View->model()->columnCount(), 1);
         QCOMPARE(View->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("ファイル名"));
-        QVERIFY(!View->isHeaderHidden());
+        QVERIFY(!View->header()->isHidden());
         QCOMPARE(View->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(View->editTriggers(),
                  QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         QVERIFY(!View->isSortingEnabled());
-        QVERIFY(View->uniformRowHeights());
+        // Drawn as a list: no grid, no row numbers.
+        QVERIFY(View->verticalHeader()->isHidden());
+        QVERIFY(!View->showGrid());
         // The list fills the window; the preview beside it is hidden at first.
         auto *Splitter = FWindow->findChild<QSplitter *>(QStringLiteral("spPreview"));
         QVERIFY(Splitter);
@@ -224,6 +226,10 @@ private slots:
         QCOMPARE(FWindow->Archive()->Items().size(), 3);
         QCOMPARE(SelectedRows(), 0);
         QVERIFY(!EntryActionsEnabled());
+        // Rows of one height, whole lines of text, Japanese or not.
+        for (int Row = 1; Row < 3; ++Row)
+            QCOMPARE(List()->rowHeight(Row), List()->rowHeight(0));
+        QVERIFY(List()->rowHeight(0) >= List()->fontMetrics().height());
     }
 
     void OpenOffersThePreviousPath()

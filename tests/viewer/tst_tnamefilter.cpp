@@ -1,0 +1,201 @@
+// The list's filter and name order work on UTF-8 without making strings;
+// they must agree with the archive's own comparison of names everywhere.
+#include "tnamefilter.h"
+#include "twznamematcher.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the archive's matcher says: the name contains the text.
+bool ArchiveMatches(const QString &Text, const QString &Name)
+{
+    if (Text.isEmpty())
+        return true;
+    return TwzNameMatcher::WildcardMatch(TwzNameMatcher::Key(u"*"_s + Text + u"*"_s),
+                                         TwzNameMatcher::Key(Name));
+}
+
+std::string SortKey(const QString &Name)
+{
+    std::string Key;
+    TNameFilter::AppendSortKey(Name.toUtf8(), Key);
+    return Key;
+}
+
+// The archive's key as UTF-16 units, two bytes each, high byte first.
+std::string ArchiveSortKey(const QString &Name)
+{
+    std::string Key;
+    for (const QChar C : TwzNameMatcher::Key(Name)) {
+        Key += char(C.unicode() >> 8);
+        Key += char(C.unicode() & 0xFF);
+    }
+    return Key;
+}
+
+int Sign(int Value)
+{
+    return (Value > 0) - (Value < 0);
+}
+
+} // namespace
+
+class TestTNameFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void Matches_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<bool>("Expected");
+        QTest::newRow("empty text") << QString() << u"a.txt"_s << true;
+        QTest::newRow("part, case ignored") << u"README"_s << u"docs\\Readme.txt"_s << true;
+        QTest::newRow("not there") << u"zip"_s << u"docs\\Readme.txt"_s << false;
+        QTest::newRow("longer than the name") << u"readme.txt!"_s << u"readme.txt"_s << false;
+        QTest::newRow("slash finds backslash") << u"docs/r"_s << u"docs\\readme"_s << true;
+        QTest::newRow("backslash finds slash") << u"docs\\r"_s << u"docs/readme"_s << true;
+        QTest::newRow("star") << u"*.png"_s << u"img\\a.PNG"_s << true;
+        QTest::newRow("star, nothing after") << u"a*z"_s << u"abc"_s << false;
+        QTest::newRow("star backtracks") << u"a*b*c"_s << u"xaxbxbxcx"_s << true;
+        QTest::newRow("question mark") << u"a?c"_s << u"xabcx"_s << true;
+        QTest::newRow("question mark needs a character") << u"abc?"_s << u"abc"_s << false;
+        // A character outside ASCII is one character for "?", in both paths.
+        QTest::newRow("? takes a kanji") << u"a?c"_s << u"a画c"_s << true;
+        QTest::newRow("? takes one kanji only") << u"a?c"_s << u"a画像c"_s << false;
+        QTest::newRow("? takes a character beyond 16 bits") << u"a?c"_s << u"a😀c"_s << true;
+        QTest::newRow("? beyond 16 bits, text not ASCII") << u"画?c"_s << u"画😀c"_s << true;
+        QTest::newRow("star over kanji") << u"a*c"_s << u"a画像c"_s << true;
+        // Characters outside ASCII that fold into it.
+        QTest::newRow("Kelvin sign found by k") << u"k.txt"_s << u"\u212A.txt"_s << true;
+        QTest::newRow("long s found by S") << u"S"_s << u"\u017F"_s << true;
+        QTest::newRow("long s, wildcard") << u"?s?"_s << u"a\u017Fb"_s << true;
+        QTest::newRow("Kelvin sign in the text") << u"\u212A"_s << u"K"_s << true;
+        QTest::newRow("full width folded") << u"Ａ.TXT"_s << u"ａ.txt"_s << true;
+        QTest::newRow("full width is not ASCII") << u"a.txt"_s << u"ａ.txt"_s << false;
+        QTest::newRow("Greek final sigma") << u"Σ"_s << u"ς"_s << true;
+        QTest::newRow("Cyrillic") << u"ДОК"_s << u"документ"_s << true;
+        QTest::newRow("sharp s is not ss") << u"ss"_s << u"straße"_s << false;
+        QTest::newRow("Japanese") << u"画像"_s << u"素材\\画像\\a.png"_s << true;
+        QTest::newRow("Japanese, not there") << u"画像"_s << u"素材\\動画\\a.png"_s << false;
+        QTest::newRow("Japanese and wildcard") << u"素材*a.PNG"_s << u"素材\\画像\\A.png"_s << true;
+        QTest::newRow("ASCII text, Japanese name")
+            << u"file1"_s << u"フォルダ\\FILE12.dat"_s << true;
+        QTest::newRow("only stars") << u"**"_s << u"a"_s << true;
+        QTest::newRow("parts in order") << u"b*a"_s << u"a.b"_s << false;
+        QTest::newRow("a place is not taken twice") << u"画*画"_s << u"x画"_s << false;
+        QTest::newRow("parts, double star") << u"a**b?d"_s << u"xaxbcdx"_s << true;
+        QTest::newRow("? over a part's first place") << u"?.b*b"_s << u"aa.b"_s << false;
+        QTest::newRow("full width small f from capital") << u"ｆ"_s << u"Ｆ.txt"_s << true;
+        QTest::newRow("as stored, case and slash folded") << u"Dir/A"_s << u"x\\dIR\\a"_s << true;
+        QTest::newRow("as stored, kanji and a capital") << u"画A"_s << u"画a"_s << true;
+        QTest::newRow("as stored, part at the very end") << u"画.png"_s << u"画.PNG"_s << true;
+        QTest::newRow("kanji and digits as stored") << u"画12"_s << u"画12.png"_s << true;
+        QTest::newRow("kana, not a part of another character") << u"ア"_s << u"アイ"_s << true;
+        QTest::newRow("kanji parts in order") << u"像*画"_s << u"画像"_s << false;
+        QTest::newRow("backslash text finds slash") << u"画\\1"_s << u"画/1"_s << true;
+        QTest::newRow("deseret capital and small") << u"𐐀"_s << u"x𐐨y"_s << true;
+    }
+    void Matches()
+    {
+        QFETCH(QString, Text);
+        QFETCH(QString, Name);
+        QFETCH(bool, Expected);
+        QCOMPARE(ArchiveMatches(Text, Name), Expected); // the row itself is right
+        TNameFilter Filter(Text);
+        QCOMPARE(Filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
+        QCOMPARE(Filter.Matches(Name), Expected);
+        // The buffers kept between calls leave nothing behind.
+        QCOMPARE(Filter.Matches(QByteArrayView(QByteArray(300, 'q'))),
+                 ArchiveMatches(Text, u"q"_s.repeated(300)));
+        QCOMPARE(Filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
+    }
+
+    // Folding by character, through the block table, is the archive's
+    // folding of whole names.
+    void EveryCharacterFoldsAsTheArchiveFolds()
+    {
+        TNameFilter AnyOne(u"x?y"_s);
+        TNameFilter LetterK(u"xky"_s);
+        int Wrong = 0;
+        // Every character of the planes that have cases; a sample of the rest.
+        for (char32_t C = 1; C <= 0x10FFFF && Wrong < 5; C += C < 0x20000 ? 1 : 0x101) {
+            if (C >= 0xD800 && C <= 0xDFFF)
+                continue;
+            // Not fromUcs4, which takes U+FEFF for a byte order mark.
+            QString Char;
+            if (QChar::requiresSurrogates(C))
+                Char = QString(QChar(QChar::highSurrogate(C))) + QChar(QChar::lowSurrogate(C));
+            else
+                Char = QChar(char16_t(C));
+            const QString Name = u"x"_s + Char + u"y"_s;
+            const QByteArray Utf8 = Name.toUtf8();
+            const QString Folded = TwzNameMatcher::Key(Char);
+            const bool Same = SortKey(Name) == ArchiveSortKey(Name) &&
+                              AnyOne.Matches(QByteArrayView(Utf8)) &&
+                              LetterK.Matches(QByteArrayView(Utf8)) == (Folded == u"k"_s) &&
+                              TNameFilter(Folded).Matches(QByteArrayView(Utf8));
+            if (!Same) {
+                qWarning("U+%04X folds differently", unsigned(C));
+                ++Wrong;
+            }
+        }
+        QCOMPARE(Wrong, 0);
+    }
+
+    void SortKeysOrderAsTheArchive_data()
+    {
+        QTest::addColumn<QString>("A");
+        QTest::addColumn<QString>("B");
+        QTest::newRow("case ignored") << u"ABC"_s << u"abd"_s;
+        QTest::newRow("equal when folded") << u"Docs/A"_s << u"docs\\a"_s;
+        QTest::newRow("prefix first") << u"abc"_s << u"abcd"_s;
+        QTest::newRow("kana after ASCII") << u"あ"_s << u"z"_s;
+        // UTF-16 order, as the archive compares: a character beyond 16 bits
+        // comes before the last block of the basic plane.
+        QTest::newRow("beyond 16 bits before full width") << u"😀"_s << u"ａ"_s;
+        QTest::newRow("Kelvin sign is k") << u"\u212A1"_s << u"k2"_s;
+    }
+    void SortKeysOrderAsTheArchive()
+    {
+        QFETCH(QString, A);
+        QFETCH(QString, B);
+        const int Archive =
+            Sign(TwzNameMatcher::Key(A).compare(TwzNameMatcher::Key(B), Qt::CaseSensitive));
+        QCOMPARE(Sign(SortKey(A).compare(SortKey(B))), Archive);
+        QCOMPARE(Sign(SortKey(B).compare(SortKey(A))), -Archive);
+        // Keys go one after another into one buffer.
+        std::string Both;
+        TNameFilter::AppendSortKey(A.toUtf8(), Both);
+        TNameFilter::AppendSortKey(B.toUtf8(), Both);
+        QCOMPARE(Both, SortKey(A) + SortKey(B));
+    }
+
+    // Bytes that are not UTF-8 read as one replacement character each and
+    // never past the end.
+    void BrokenUtf8StaysInside_data()
+    {
+        QTest::addColumn<QByteArray>("Name");
+        QTest::newRow("cut-off lead byte") << QByteArray("ab\xE3\x81");
+        QTest::newRow("lone continuation") << QByteArray("a\x80z");
+        QTest::newRow("lead at the end") << QByteArray("abc\xF0");
+    }
+    void BrokenUtf8StaysInside()
+    {
+        QFETCH(QByteArray, Name);
+        const QByteArrayView Cut(Name);
+        QVERIFY(TNameFilter(u"a"_s).Matches(Cut));
+        QVERIFY(!TNameFilter(u"画"_s).Matches(Cut));
+        QVERIFY(TNameFilter(u"a*?"_s).Matches(Cut));
+        std::string Key;
+        TNameFilter::AppendSortKey(Cut, Key);
+        QVERIFY(Key.size() <= size_t(2 * Name.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTNameFilter)
+#include "tst_tnamefilter.moc"
