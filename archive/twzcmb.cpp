@@ -17,9 +17,9 @@ template <typename TBody> bool WithIndexText(const QString &FileName, const TBod
 {
     try {
         TwzIndexText text;
-        if (!text.Read(FileName))
+        if (!text.Open(FileName))
             return false;
-        Body(text.Text());
+        Body(text);
         return true;
     } catch (TwzError &Error) {
         if (Error.FileName().isEmpty())
@@ -36,12 +36,12 @@ bool TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
                        const std::function<void(const TwzEntryView &Entry)> &Visit)
 {
     return WithIndexText(FileName,
-                         [&](QByteArrayView Text) { TwzIndexReader::Walk(Text, Encoding, Visit); });
+                         [&](TwzIndexText &Text) { TwzIndexReader::Walk(Text, Encoding, Visit); });
 }
 
 bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
 {
-    return WithIndexText(FileName, [&](QByteArrayView Text) {
+    return WithIndexText(FileName, [&](TwzIndexText &Text) {
         TwzIndexContent content = TwzIndexReader::Parse(Text, Encoding);
 
         // Only a complete read replaces what the archive held.

@@ -1,8 +1,13 @@
 #include "twzcp932table.h"
 
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -125,7 +130,20 @@ char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
     const auto *p = reinterpret_cast<const unsigned char *>(Line.data());
     const auto *end = p + Line.size();
     while (p < end) {
-        // ASCII eight bytes at a time.
+        // ASCII sixteen bytes at a time: all sixteen are stored, as many as
+        // are ASCII count. Output never passes three bytes per input byte.
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), bytes);
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            const int ascii = high ? __builtin_ctz(high) : 16;
+            p += ascii;
+            Out += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
         while (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);
@@ -134,6 +152,21 @@ char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
             std::memcpy(Out, &word, 8);
             Out += 8;
             p += 8;
+        }
+        // A run of double-byte characters of three UTF-8 bytes each, the
+        // common case: the loop does not wait for one table entry to know
+        // where the next character goes.
+        while (end - p >= 2) {
+            const int lead = FLeadIndex[*p];
+            if (lead < 0)
+                break;
+            const quint32 packed = FPairsUtf8[lead][p[1]];
+            if ((packed & 0xFF) != 3)
+                break;
+            const quint32 bytes = qToLittleEndian(packed >> 8);
+            std::memcpy(Out, &bytes, 4);
+            Out += 3;
+            p += 2;
         }
         if (p >= end)
             break;
@@ -154,10 +187,10 @@ char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
             packed = PackUtf8(end - p >= 2 ? FBrokenLead : Replacement);
             ++p;
         }
-        // Three bytes are always written; the length says how many count.
-        Out[0] = static_cast<char>(packed >> 8);
-        Out[1] = static_cast<char>(packed >> 16);
-        Out[2] = static_cast<char>(packed >> 24);
+        // Four bytes are always written, in one store; the length says how
+        // many count.
+        const quint32 bytes = qToLittleEndian(packed >> 8);
+        std::memcpy(Out, &bytes, 4);
         Out += packed & 0xFF;
     }
     return Out;

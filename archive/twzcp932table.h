@@ -21,9 +21,10 @@ public:
     bool Decode(QByteArrayView Line, QString &Text) const;
 
     // The same as UTF-8 into Out, which has room for MaxUtf8Size(Line.size())
-    // bytes; returns the end of what was written.
+    // bytes; returns the end of what was written. The byte after the end may
+    // be overwritten.
     char *ToUtf8(QByteArrayView Line, char *Out) const;
-    static constexpr qsizetype MaxUtf8Size(qsizetype Bytes) { return Bytes * 3; }
+    static constexpr qsizetype MaxUtf8Size(qsizetype Bytes) { return Bytes * 3 + 1; }
 
 private:
     TwzCp932Table();

@@ -2,8 +2,13 @@
 
 #include "twzcp932table.h"
 #include "twzerrors.h"
+#include "twzindextext.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -123,7 +128,8 @@ inline std::optional<qint32> ParseIntegerBytes(QByteArrayView s)
     return static_cast<qint32>(negative ? -value : value);
 }
 
-qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
+// The slow part of ParseNumberLine, kept out of line.
+[[gnu::noinline]] qint32 ParseNumberLineFully(QByteArrayView Line, TwzLineDecoder &Decoder)
 {
     const QByteArrayView trimmed = TrimBytes(Line);
     if (const auto value = ParseIntegerBytes(trimmed))
@@ -132,6 +138,25 @@ qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
     // cost its size. A character takes at most four bytes.
     const qsizetype quoted = (TwzConvertError::QuotedCharacters + 1) * 4;
     throw TwzConvertError(Decoder.Decode(trimmed.first(qMin(trimmed.size(), quoted))));
+}
+
+inline qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
+{
+    // Most lines are a few decimal digits alone: nine cannot overflow.
+    const qsizetype size = Line.size();
+    if (size > 0 && size <= 9) {
+        qint32 value = 0;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const unsigned digit = static_cast<unsigned char>(Line[i]) - unsigned('0');
+            if (digit > 9)
+                break;
+            value = value * 10 + static_cast<qint32>(digit);
+        }
+        if (i == size)
+            return value;
+    }
+    return ParseNumberLineFully(Line, Decoder);
 }
 
 // "BinaryCombineData" with case ignored, for a name given as UTF-8. No
@@ -155,14 +180,16 @@ bool IsHeaderName(QByteArrayView NameUtf8)
 class SectionNames
 {
 public:
-    SectionNames(QByteArrayView Text, TwzEncoding Requested, TwzLineDecoder &Decoder)
+    explicit SectionNames(TwzLineDecoder &Decoder)
         : FDecoder(Decoder), FCp932(Decoder.Encoding() == TwzEncoding::Cp932)
     {
-        // Valid UTF-8 passes through untouched; Auto chose UTF-8 only if the
-        // whole text is valid.
-        FAllValid =
-            !FCp932 && (Requested == TwzEncoding::Auto || TwzLineDecoder::IsValidUtf8(Text));
     }
+
+    bool IsCp932() const { return FCp932; }
+    // Whether every line about to be read is valid UTF-8, which then passes
+    // through untouched. Checked for each window even when a first pass
+    // found the whole text valid: the file may have changed since.
+    void SetAllValid(bool Valid) { FAllValid = Valid; }
 
     // The name between the brackets of a trimmed line that starts with "[";
     // false when the line, decoded, does not end with "]".
@@ -203,6 +230,161 @@ private:
     QByteArray FBuffer;
 };
 
+// Where the last line of Window starts: after its last CR or LF; 0 if none.
+qsizetype LastLineStart(QByteArrayView Window)
+{
+    for (qsizetype i = Window.size(); i > 0; --i) {
+        if (Window[i - 1] == '\n' || Window[i - 1] == '\r')
+            return i;
+    }
+    return 0;
+}
+
+// Auto chooses UTF-8 only if the whole text is valid: a first pass checks
+// it window by window, stopping at the first fault.
+TwzEncoding ResolveAuto(TwzIndexText &Text)
+{
+    bool valid;
+    for (;;) {
+        const QByteArrayView window = Text.Window();
+        if (Text.AtEnd()) {
+            valid = TwzLineDecoder::IsValidUtf8(window);
+            break;
+        }
+        // A character cut by the window's end is checked with the next.
+        qsizetype cut = window.size();
+        for (qsizetype k = 1; k <= qMin<qsizetype>(3, window.size()); ++k) {
+            const auto b = static_cast<unsigned char>(window[window.size() - k]);
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                if ((b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > k)
+                    cut = window.size() - k;
+                break;
+            }
+        }
+        if (!TwzLineDecoder::IsValidUtf8(window.first(cut))) {
+            valid = false;
+            break;
+        }
+        Text.Advance(cut);
+    }
+    Text.Rewind();
+    return valid ? TwzEncoding::Utf8 : TwzEncoding::Cp932;
+}
+
+// Where the line that starts at Start ends, and where the line after it
+// starts. False when the window ends before that is known.
+struct LineEnds
+{
+    qsizetype End;
+    qsizetype Next;
+};
+
+inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnds &Line)
+{
+    const char *data = Window.data();
+    const qsizetype size = Window.size();
+    qsizetype i = Start;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none of them is CR or LF.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (size - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (hits) {
+            i += __builtin_ctz(hits);
+            break;
+        }
+        i += 16;
+    }
+#endif
+    // Eight bytes at a time while none of them is CR or LF.
+    while (size - i >= 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (HasByte(word, '\n') || HasByte(word, '\r'))
+            break;
+        i += 8;
+    }
+    while (i < size && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    if (i == size) {
+        Line = LineEnds{size, size};
+        return AtEnd;
+    }
+    if (data[i] == '\n') {
+        Line = LineEnds{i, i + 1};
+        return true;
+    }
+    // After a CR, an LF belongs to the same break.
+    if (i + 1 == size) {
+        Line = LineEnds{i, size};
+        return AtEnd;
+    }
+    Line = LineEnds{i, data[i + 1] == '\n' ? i + 2 : i + 1};
+    return true;
+}
+
+// Examines every section line of a window whose two following lines are
+// there too (or are known not to exist); returns where the next window has
+// to start for the rest. Each line counts for itself, including those a
+// section has just consumed. Only a line whose first non-blank byte is "["
+// can be a section, and "[" is never a CP932 lead byte, so the walk jumps
+// from one such line to the next instead of splitting every line.
+qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, TwzLineDecoder &Decoder,
+                     SectionNames &Names, TwzIndexContent &Content,
+                     const TwzIndexReader::TwzEntryVisitor &Visit)
+{
+    TwzEntryView entry;
+    const char *data = Window.data();
+    const qsizetype size = Window.size();
+    qsizetype from = 0;
+    while (from < size) {
+        const void *hit = std::memchr(data + from, '[', static_cast<size_t>(size - from));
+        if (!hit)
+            break;
+        const qsizetype bracket = static_cast<const char *>(hit) - data;
+        from = bracket + 1;
+        qsizetype lineStart = bracket;
+        while (lineStart > 0 && IsBlank(data[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && data[lineStart - 1] != '\n' && data[lineStart - 1] != '\r')
+            continue; // not the first non-blank byte of its line
+
+        // The line and the two after it, as far as the text has them.
+        LineEnds line{}, next1{}, next2{};
+        if (!FindLine(Window, AtEnd, lineStart, line))
+            return lineStart;
+        const bool has1 = line.Next < size;
+        if (has1 ? !FindLine(Window, AtEnd, line.Next, next1) : !AtEnd)
+            return lineStart;
+        const bool has2 = has1 && next1.Next < size;
+        if (has2 ? !FindLine(Window, AtEnd, next1.Next, next2) : has1 && !AtEnd)
+            return lineStart;
+
+        from = line.End;
+        const QByteArrayView trimmed = TrimBytes(Window.sliced(lineStart, line.End - lineStart));
+        if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
+            continue;
+        const auto lineAt = [&](qsizetype Start, const LineEnds &Ends) {
+            return Window.sliced(Start, Ends.End - Start);
+        };
+        if (IsHeaderName(entry.NameUtf8)) {
+            if (has1)
+                Content.DataFileLine = Decoder.Decode(lineAt(line.Next, next1));
+        } else if (has2) {
+            entry.Offset = ParseNumberLine(lineAt(line.Next, next1), Decoder);
+            entry.Size = ParseNumberLine(lineAt(next1.Next, next2), Decoder);
+            Visit(entry);
+            // A number line holds no "[": the next section is further on.
+            from = next2.End;
+        }
+    }
+    return AtEnd ? size : LastLineStart(Window);
+}
 } // namespace
 
 QByteArrayView TwzIndexReader::TextBeforeNul(QByteArrayView Bytes)
@@ -235,59 +417,43 @@ std::optional<qint32> TwzIndexReader::ParseInteger(QByteArrayView Trimmed)
 
 TwzIndexContent TwzIndexReader::Parse(QByteArrayView Bytes, TwzEncoding Encoding)
 {
-    TwzEntryStore entries;
-    TwzIndexContent content =
-        Walk(Bytes, Encoding, [&entries](const TwzEntryView &Entry) { entries.Append(Entry); });
-    entries.Squeeze();
-    content.Entries = std::move(entries);
-    return content;
+    TwzIndexText text(Bytes);
+    return Parse(text, Encoding);
 }
 
 TwzIndexContent TwzIndexReader::Walk(QByteArrayView Bytes, TwzEncoding Encoding,
                                      const TwzEntryVisitor &Visit)
 {
-    const QByteArrayView text = TextBeforeNul(Bytes);
-    TwzLineDecoder decoder(text, Encoding);
-    SectionNames names(text, Encoding, decoder);
+    TwzIndexText text(Bytes);
+    return Walk(text, Encoding, Visit);
+}
+
+TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding)
+{
+    TwzEntryStore entries;
+    TwzIndexContent content =
+        Walk(Text, Encoding, [&entries](const TwzEntryView &Entry) { entries.Append(Entry); });
+    entries.Squeeze();
+    content.Entries = std::move(entries);
+    return content;
+}
+
+TwzIndexContent TwzIndexReader::Walk(TwzIndexText &Text, TwzEncoding Encoding,
+                                     const TwzEntryVisitor &Visit)
+{
+    TwzLineDecoder decoder(Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding);
+    SectionNames names(decoder);
     TwzIndexContent content;
     content.Encoding = decoder.Encoding();
-
-    // Every line is examined in turn, including those a section has just
-    // consumed. Only a line whose first non-blank byte is "[" can be a
-    // section, and "[" is never a CP932 lead byte, so the walk jumps from one
-    // such line to the next instead of splitting every line.
-    TwzEntryView entry;
-    const char *data = text.data();
-    const qsizetype size = text.size();
-    qsizetype from = 0;
-    while (from < size) {
-        const void *hit = std::memchr(data + from, '[', static_cast<size_t>(size - from));
-        if (!hit)
-            break;
-        const qsizetype bracket = static_cast<const char *>(hit) - data;
-        from = bracket + 1;
-        qsizetype lineStart = bracket;
-        while (lineStart > 0 && IsBlank(data[lineStart - 1]))
-            --lineStart;
-        if (lineStart > 0 && data[lineStart - 1] != '\n' && data[lineStart - 1] != '\r')
-            continue; // not the first non-blank byte of its line
-
-        LineCursor cursor(text, lineStart);
-        QByteArrayView line, next1, next2;
-        cursor.Next(line);
-        from = lineStart + line.size();
-        const QByteArrayView trimmed = TrimBytes(line);
-        if (trimmed.size() < 2 || !names.Name(trimmed, entry.NameUtf8))
-            continue;
-        const bool has1 = cursor.Next(next1);
-        if (IsHeaderName(entry.NameUtf8)) {
-            if (has1)
-                content.DataFileLine = decoder.Decode(next1);
-        } else if (has1 && cursor.Next(next2)) {
-            entry.Offset = ParseNumberLine(next1, decoder);
-            entry.Size = ParseNumberLine(next2, decoder);
-            Visit(entry);
-        }
+    for (;;) {
+        const QByteArrayView window = Text.Window();
+        const bool atEnd = Text.AtEnd();
+        if (!names.IsCp932())
+            names.SetAllValid(TwzLineDecoder::IsValidUtf8(
+                window.first(atEnd ? window.size() : LastLineStart(window))));
+        const qsizetype keep = WalkWindow(window, atEnd, decoder, names, content, Visit);
+        if (atEnd)
+            return content;
+        Text.Advance(keep);
     }
-    return content;
 }

@@ -3,6 +3,8 @@
 #include "twzentrystore.h"
 #include "twzlinedecoder.h"
 
+class TwzIndexText;
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -33,6 +35,11 @@ public:
     static TwzIndexContent Parse(QByteArrayView Bytes, TwzEncoding Encoding);
     // The same without keeping the entries: Content.Entries stays empty.
     static TwzIndexContent Walk(QByteArrayView Bytes, TwzEncoding Encoding,
+                                const TwzEntryVisitor &Visit);
+    // The same for a text read window by window. Auto takes a first pass
+    // that only checks the bytes.
+    static TwzIndexContent Parse(TwzIndexText &Text, TwzEncoding Encoding);
+    static TwzIndexContent Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                 const TwzEntryVisitor &Visit);
 
     // Lines end at CR LF, lone CR or lone LF; a NUL ends the text; a final

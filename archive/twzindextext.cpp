@@ -1,7 +1,6 @@
 #include "twzindextext.h"
 
 #include "twzerrors.h"
-#include "twzregularfile.h"
 
 #include <QFile>
 
@@ -12,8 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr qsizetype FirstRead = 1 << 20;
 
 // Whether a failed open means the file is not there at all, as opposed to
 // being there and unreadable.
@@ -27,49 +24,122 @@ bool IsMissing(const QString &FileName)
 
 } // namespace
 
+TwzIndexText::TwzIndexText(qsizetype WindowSize) : FWindowSize(qMax<qsizetype>(WindowSize, 1)) {}
+
+TwzIndexText::TwzIndexText(QByteArrayView Bytes, qsizetype WindowSize)
+    : FSource(Bytes), FFromMemory(true), FWindowSize(WindowSize)
+{
+    if (WindowSize >= 0) {
+        FWindowSize = qMax<qsizetype>(WindowSize, 1);
+        Fill();
+        return;
+    }
+    // The whole text at once, without a copy.
+    const void *nul =
+        Bytes.isEmpty() ? nullptr : std::memchr(Bytes.data(), '\0', size_t(Bytes.size()));
+    FData = Bytes.data();
+    FLength = nul ? static_cast<const char *>(nul) - Bytes.data() : Bytes.size();
+    FAtEnd = true;
+}
+
 TwzIndexText::~TwzIndexText()
 {
     std::free(FBuffer);
 }
 
-bool TwzIndexText::Read(const QString &FileName)
+bool TwzIndexText::Open(const QString &FileName)
 {
-    std::free(FBuffer);
-    FBuffer = nullptr;
-    FLength = FCapacity = 0;
-
-    TwzRegularFile file;
+    FFileName = FileName;
     QString reason;
-    if (!file.Open(FileName, &reason)) {
+    if (!FFile.Open(FileName, &reason)) {
         if (IsMissing(FileName))
             return false;
         throw TwzFileOpenError(FileName, reason);
     }
-    // The size is a hint only: the file may grow or shrink while it is read.
-    const qint64 hint = qMax<qint64>(file.Size(), 0) + 1;
-    qsizetype capacity = static_cast<qsizetype>(qMin<qint64>(hint, FirstRead));
-    for (;;) {
-        if (FLength == FCapacity) {
-            if (FCapacity > 0)
-                capacity = FCapacity <= std::numeric_limits<qsizetype>::max() / 2
-                               ? FCapacity * 2
-                               : std::numeric_limits<qsizetype>::max();
-            void *grown = std::realloc(FBuffer, static_cast<size_t>(capacity));
-            if (!grown || capacity == FCapacity)
-                throw TwzOutOfMemoryError(FileName);
-            FBuffer = static_cast<char *>(grown);
-            FCapacity = capacity;
+    FStart = 0;
+    FLength = 0;
+    FAtEnd = false;
+    Fill();
+    return true;
+}
+
+void TwzIndexText::Grow()
+{
+    const qsizetype most = std::numeric_limits<qsizetype>::max();
+    const qsizetype capacity = FCapacity == 0          ? FWindowSize
+                               : FCapacity <= most / 2 ? FCapacity * 2
+                                                       : most;
+    void *grown = capacity > FCapacity ? std::realloc(FBuffer, size_t(capacity)) : nullptr;
+    if (!grown)
+        throw TwzOutOfMemoryError(FFileName);
+    FBuffer = static_cast<char *>(grown);
+    FData = FBuffer;
+    FCapacity = capacity;
+}
+
+void TwzIndexText::Fill()
+{
+    if (FCapacity == 0)
+        Grow();
+    while (!FAtEnd && FLength < FCapacity) {
+        char *const to = FBuffer + FLength;
+        const qint64 at = FStart + FLength;
+        qint64 n;
+        if (FFromMemory) {
+            n = qBound<qint64>(0, FSource.size() - at, FCapacity - FLength);
+            if (n > 0)
+                std::memcpy(to, FSource.data() + at, size_t(n));
+        } else {
+            // The file may grow or shrink while it is read: what read()
+            // returns is the text, and its end is where read() gives nothing.
+            n = FFile.ReadAt(to, FCapacity - FLength, at);
+            if (n < 0)
+                throw TwzFileOpenError(FFileName, QString::fromLocal8Bit(std::strerror(errno)));
         }
-        const qint64 n = file.ReadAt(FBuffer + FLength, FCapacity - FLength, FLength);
-        if (n < 0)
-            throw TwzFileOpenError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            return true;
+        if (n == 0) {
+            FAtEnd = true;
+            break;
+        }
         // Nothing after the first NUL is part of the text.
-        if (const void *nul = std::memchr(FBuffer + FLength, '\0', static_cast<size_t>(n))) {
+        if (const void *nul = std::memchr(to, '\0', size_t(n))) {
             FLength = static_cast<const char *>(nul) - FBuffer;
-            return true;
+            FAtEnd = true;
+            break;
         }
         FLength += n;
     }
+}
+
+void TwzIndexText::Advance(qsizetype Keep)
+{
+    Keep = qBound<qsizetype>(0, Keep, FLength);
+    FStart += Keep;
+    FLength -= Keep;
+    if (FData != FBuffer) { // the whole text from memory
+        FData += Keep;
+        return;
+    }
+    if (Keep > 0 && FLength > 0)
+        std::memmove(FBuffer, FBuffer + Keep, size_t(FLength));
+    if (FAtEnd)
+        return;
+    if (FLength == FCapacity)
+        Grow();
+    Fill();
+}
+
+void TwzIndexText::Rewind()
+{
+    if (FStart == 0)
+        return; // the window still begins with the text
+    if (FData != FBuffer) {
+        FData -= FStart;
+        FLength += FStart;
+        FStart = 0;
+        return;
+    }
+    FStart = 0;
+    FLength = 0;
+    FAtEnd = false;
+    Fill();
 }

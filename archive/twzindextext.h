@@ -1,31 +1,66 @@
 #pragma once
 
+#include "twzregularfile.h"
+
 #include <QByteArrayView>
 #include <QString>
 
-// The text of an index file: its bytes up to the first NUL. Reading stops at
-// that NUL, so an index of a few lines followed by gigabytes of zeros costs
+// The text of an index file, its bytes up to the first NUL, served as a
+// window that moves through it: a million entries need no buffer the size of
+// the file, and an index of a few lines followed by gigabytes of zeros costs
 // a few lines. Read with read(), not mapped: a file cut short by another
 // program while it is read must be an error, not a crash.
 class TwzIndexText
 {
 public:
-    TwzIndexText() = default;
+    static constexpr qsizetype DefaultWindow = 1 << 18;
+
+    // WindowSize: bytes read at a time; a window grows only for a line
+    // longer than it.
+    explicit TwzIndexText(qsizetype WindowSize = DefaultWindow);
+    // Bytes already in memory, served the same way.
+    explicit TwzIndexText(QByteArrayView Bytes, qsizetype WindowSize = -1);
     ~TwzIndexText();
     TwzIndexText(const TwzIndexText &) = delete;
     TwzIndexText &operator=(const TwzIndexText &) = delete;
 
-    // False when no file of that name exists. Throws TwzFileOpenError with
-    // the system's reason when it cannot be opened or read, and
-    // TwzOutOfMemoryError when its text does not fit in memory.
-    bool Read(const QString &FileName);
+    // Opens the file and reads the first window. False when no file of that
+    // name exists. Throws TwzFileOpenError with the system's reason when it
+    // cannot be opened or read, and TwzOutOfMemoryError when a line does not
+    // fit in memory (also from Advance and Rewind).
+    bool Open(const QString &FileName);
 
-    QByteArrayView Text() const { return QByteArrayView(FBuffer, FLength); }
-    // Bytes held, to show that reading stopped at the NUL.
+    // The bytes held now. The first is the text's first byte or follows
+    // the byte before Keep of the last Advance.
+    QByteArrayView Window() const { return QByteArrayView(FData, FLength); }
+    // Where the window starts in the text.
+    qint64 WindowStart() const { return FStart; }
+    // Whether the window ends where the text ends.
+    bool AtEnd() const { return FAtEnd; }
+
+    // Drops the bytes before Keep and reads what follows the window. When
+    // nothing is dropped, the window grows, so the text always moves on.
+    void Advance(qsizetype Keep);
+    // Back to the first window, for a second pass. Reads again only when
+    // the text did not fit in one window.
+    void Rewind();
+
+    // The largest number of bytes held at once, for measuring.
     qsizetype Capacity() const { return FCapacity; }
 
 private:
+    void Fill();
+    void Grow();
+
+    TwzRegularFile FFile;
+    QString FFileName;
+    QByteArrayView FSource; // when reading from memory
+    bool FFromMemory = false;
+    qsizetype FWindowSize;
     char *FBuffer = nullptr;
+    const char *FData = nullptr; // the window: FBuffer, or the bytes in memory
     qsizetype FLength = 0;
     qsizetype FCapacity = 0;
+    qint64 FStart = 0;
+    bool FAtEnd = false;
 };

@@ -18,6 +18,8 @@ class TwzLineDecoder
 public:
     // Resolves Auto by looking at the whole text once.
     TwzLineDecoder(QByteArrayView Text, TwzEncoding Encoding);
+    // For an encoding already resolved (not Auto).
+    explicit TwzLineDecoder(TwzEncoding Encoding);
 
     QString Decode(QByteArrayView Line);
     // The same into Text, reusing its memory: no allocation per line when a

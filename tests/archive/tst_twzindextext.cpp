@@ -52,9 +52,17 @@ void TstTwzIndexText::StopsAtFirstNul()
     file.close();
 
     TwzIndexText read;
-    QVERIFY(read.Read(file.fileName()));
-    QCOMPARE(read.Text().size(), text.size());
-    QVERIFY(read.Text() == text);
+    QVERIFY(read.Open(file.fileName()));
+    QByteArray seen;
+    for (;;) {
+        QCOMPARE(read.WindowStart(), qint64(seen.size()));
+        seen += read.Window().toByteArray();
+        if (read.AtEnd())
+            break;
+        read.Advance(read.Window().size());
+    }
+    QCOMPARE(seen.size(), text.size());
+    QVERIFY(seen == text);
     QVERIFY2(read.Capacity() <= mostHeld, qPrintable(QString::number(read.Capacity())));
 }
 

@@ -347,8 +347,12 @@ void TstCmbTool::ListToFullDisk()
 void TstCmbTool::IndexOutOfMemory_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("list") << QStringLiteral("list");
-    QTest::newRow("verify") << QStringLiteral("verify");
+    QTest::addColumn<QByteArray>("block"); // written 128 times
+    // Listing streams the entries, so only a line longer than memory is
+    // too large for it.
+    QTest::newRow("list") << QStringLiteral("list") << QByteArray(1 << 20, 'x');
+    QTest::newRow("verify") << QStringLiteral("verify")
+                            << QByteArray("[entry.txt]\n1\n2\n").repeated(1 << 16);
 }
 
 // With its address space capped, an index too large for it is a clear error
@@ -359,10 +363,10 @@ void TstCmbTool::IndexOutOfMemory()
     QSKIP("the address sanitizer reserves more address space than any cap");
 #endif
     QFETCH(QString, command);
+    QFETCH(QByteArray, block);
     {
         QFile file(Path(QStringLiteral("big.cmb")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block = QByteArray("[entry.txt]\n1\n2\n").repeated(1 << 16);
         for (int i = 0; i < 128; ++i) // 128 MiB
             QCOMPARE(file.write(block), block.size());
     }
