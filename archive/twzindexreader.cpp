@@ -292,8 +292,8 @@ inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnd
     const __m128i cr = _mm_set1_epi8('\r');
     while (size - i >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        const unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
         if (hits) {
             i += __builtin_ctz(hits);
             break;

@@ -2,6 +2,8 @@
 
 #include "cmbfixture.h"
 #include "twzcmb.h"
+#include "twzindexreader.h"
+#include "twzindextext.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,10 +24,17 @@ private slots:
     void encodings_data();
     void encodings();
     void backslashTrailByteInDataFileLine();
+    void utf8Check_data();
+    void utf8Check();
+    void utf8CheckAgreesWithCodePoints();
 
 private:
     // "name|offset|size" per entry, in index order.
     static QByteArrayList Describe(const TwzCMB &Archive);
+    static QByteArrayList Describe(const TwzEntryStore &Entries);
+    // Index read through windows of these sizes: every line and character
+    // is cut somewhere.
+    static constexpr qsizetype WindowSizes[] = {1, 2, 3, 4, 5, 7, 16, 33};
 };
 
 QByteArrayList TestTwzIndexFormat::Describe(const TwzCMB &Archive)
@@ -34,6 +43,15 @@ QByteArrayList TestTwzIndexFormat::Describe(const TwzCMB &Archive)
     for (const TwzCMB::TwzBCDItem &item : Archive.Items())
         result += item.Name.toUtf8() + '|' + QByteArray::number(item.Offset) + '|' +
                   QByteArray::number(item.Size);
+    return result;
+}
+
+QByteArrayList TestTwzIndexFormat::Describe(const TwzEntryStore &Entries)
+{
+    QByteArrayList result;
+    for (qsizetype i = 0; i < Entries.Count(); ++i)
+        result += Entries.NameUtf8(i).toByteArray() + '|' + QByteArray::number(Entries.Offset(i)) +
+                  '|' + QByteArray::number(Entries.Size(i));
     return result;
 }
 
@@ -172,6 +190,17 @@ void TestTwzIndexFormat::parse()
                    QByteArray::number(Entry.Size);
     }));
     QCOMPARE(scanned, entries);
+
+    // So does reading it in windows, wherever they cut.
+    const QByteArray nativeLine = QByteArray(dataFileLine).replace('/', '\\');
+    for (const qsizetype size : WindowSizes) {
+        TwzIndexText text(index, size);
+        const TwzIndexContent content = TwzIndexReader::Parse(text, TwzEncoding::Auto);
+        QCOMPARE(Describe(content.Entries), entries);
+        QCOMPARE(content.DataFileLine.has_value(), hasDataFile);
+        if (hasDataFile)
+            QCOMPARE(content.DataFileLine->toUtf8(), nativeLine);
+    }
 }
 
 void TestTwzIndexFormat::integers_data()
@@ -300,6 +329,15 @@ void TestTwzIndexFormat::badNumbers()
     }
     QVERIFY_THROWS_EXCEPTION(
         TwzConvertError, TwzCMB::ScanIndex(path, TwzEncoding::Auto, [](const TwzEntryView &) {}));
+    for (const qsizetype size : WindowSizes) {
+        TwzIndexText text(index, size);
+        try {
+            TwzIndexReader::Parse(text, TwzEncoding::Auto);
+            QFAIL("no conversion error");
+        } catch (const TwzConvertError &e) {
+            QCOMPARE(e.Message(), message);
+        }
+    }
 }
 
 void TestTwzIndexFormat::encodings_data()
@@ -354,9 +392,9 @@ void TestTwzIndexFormat::encodings()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = WriteFile(dir, QStringLiteral("test.cmb"),
-                                   JoinLines({"[BinaryCombineData]", "d.bin", "", "[" + name + "]",
-                                              "0", "1", "", "[plain]", "1", "1"}));
+    const QByteArray bytes = JoinLines(
+        {"[BinaryCombineData]", "d.bin", "", "[" + name + "]", "0", "1", "", "[plain]", "1", "1"});
+    const QString path = WriteFile(dir, QStringLiteral("test.cmb"), bytes);
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(path, requested));
     QCOMPARE(archive.Encoding(), resolved);
@@ -365,6 +403,14 @@ void TestTwzIndexFormat::encodings()
     QCOMPARE(names, (QStringList{expected, QStringLiteral("plain")}));
     // The lookup finds the entry by the name it lists.
     QCOMPARE(archive.FindItem(expected), 0);
+
+    for (const qsizetype size : WindowSizes) {
+        TwzIndexText text(bytes, size);
+        const TwzIndexContent content = TwzIndexReader::Parse(text, requested);
+        QCOMPARE(content.Encoding, resolved);
+        QCOMPARE(content.Entries.Count(), 2);
+        QCOMPARE(content.Entries.Name(0), expected);
+    }
 }
 
 // A folder named in Shift-JIS with a 0x5C trail byte keeps its character;
@@ -379,6 +425,109 @@ void TestTwzIndexFormat::backslashTrailByteInDataFileLine()
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(path));
     QCOMPARE(archive.DataFileName(), dir.path() + QStringLiteral("/ソ/表.bin"));
+}
+
+void TestTwzIndexFormat::utf8Check_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("ASCII") << QByteArray("a.txt") << true;
+    QTest::newRow("two bytes") << QByteArray("\xc2\x80\xdf\xbf") << true;
+    QTest::newRow("three bytes") << QByteArray("\xe0\xa0\x80\xef\xbf\xbf") << true;
+    QTest::newRow("four bytes") << QByteArray("\xf0\x90\x80\x80\xf4\x8f\xbf\xbf") << true;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+    QTest::newRow("overlong two") << QByteArray("\xc1\xbf") << false;
+    QTest::newRow("overlong three") << QByteArray("\xe0\x9f\xbf") << false;
+    QTest::newRow("overlong four") << QByteArray("\xf0\x8f\xbf\xbf") << false;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("last before surrogates") << QByteArray("\xed\x9f\xbf") << true;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("F5") << QByteArray("\xf5\x80\x80\x80") << false;
+    QTest::newRow("FF") << QByteArray("\xff") << false;
+    QTest::newRow("cut short") << QByteArray("\xe3\x82") << false;
+    QTest::newRow("five continuations") << QByteArray("\xe3\x82\xbd\x80") << false;
+    QTest::newRow("Shift-JIS") << QByteArray("\x83\x5c") << false;
+}
+
+// Every row at every place in a text long enough for the wide check,
+// including across the edges of its blocks and at the very end.
+void TestTwzIndexFormat::utf8Check()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    for (int before = 0; before <= 70; ++before) {
+        for (const int after : {0, 1, 2, 3, 31, 64}) {
+            const QByteArray text = QByteArray(before, 'a') + bytes + QByteArray(after, 'b');
+            QVERIFY2(TwzLineDecoder::IsValidUtf8(text) == valid,
+                     qPrintable(QStringLiteral("%1 before, %2 after").arg(before).arg(after)));
+        }
+    }
+}
+
+namespace {
+
+// UTF-8 read as code points, written plainly from its definition.
+bool ValidByCodePoints(QByteArrayView Bytes)
+{
+    for (qsizetype i = 0; i < Bytes.size();) {
+        const auto lead = static_cast<unsigned char>(Bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int more = lead >= 0xF8   ? -1
+                         : lead >= 0xF0 ? 3
+                         : lead >= 0xE0 ? 2
+                         : lead >= 0xC0 ? 1
+                                        : -1;
+        if (more < 0 || i + more >= Bytes.size())
+            return false;
+        char32_t c = lead & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto b = static_cast<unsigned char>(Bytes[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (b & 0x3F);
+        }
+        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// Four bytes from the values where the rules change, in every order, cut by
+// a block edge and not.
+void TestTwzIndexFormat::utf8CheckAgreesWithCodePoints()
+{
+    const unsigned char values[] = {0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
+                                    0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xe1, 0xed, 0xef,
+                                    0xf0, 0xf1, 0xf4, 0xf5, 0xf8, 0xff};
+    QByteArray text(96, 'a');
+    for (const int at : {30, 61, 92}) {
+        for (const unsigned char a : values) {
+            for (const unsigned char b : values) {
+                for (const unsigned char c : values) {
+                    for (const unsigned char d : values) {
+                        text.fill('a');
+                        text[at] = char(a);
+                        text[at + 1] = char(b);
+                        text[at + 2] = char(c);
+                        text[at + 3] = char(d);
+                        if (TwzLineDecoder::IsValidUtf8(text) != ValidByCodePoints(text))
+                            QFAIL(
+                                qPrintable(QStringLiteral("%1 at %2")
+                                               .arg(QString::fromLatin1(text.mid(at, 4).toHex(' ')),
+                                                    QString::number(at))));
+                    }
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTwzIndexFormat)
