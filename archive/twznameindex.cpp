@@ -5,7 +5,11 @@
 
 #include <QChar>
 #include <QThread>
+#include <QtEndian>
 
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -21,25 +25,43 @@ inline char32_t Fold(char32_t C)
     return QChar::toCaseFolded(C);
 }
 
-// Hashes folded code points, three to a 64-bit word, so the chain of
-// multiplications is a third as long as the name.
+// Hashes a name folded and written as UTF-8, eight bytes at a time, so
+// that a name given as UTF-8 costs little more than its bytes: ASCII is
+// folded eight letters at once, kana and CJK are copied as they are.
 class FoldedHasher
 {
 public:
-    void Add(char32_t C)
+    // Up to eight bytes, in the low bytes of Bytes, in order.
+    void Put(quint64 Bytes, size_t Count)
     {
-        FWord = FWord << 21 | Fold(C);
-        if (++FPending == 3) {
-            Mix();
-            FPending = 0;
-            FWord = 0;
-        }
+        if (FUsed + 8 > sizeof FBuffer)
+            Flush();
+        const quint64 little = qToLittleEndian(Bytes);
+        std::memcpy(FBuffer + FUsed, &little, 8);
+        FUsed += Count;
+    }
+
+    void Put(char32_t C)
+    {
+        C = Fold(C);
+        if (C < 0x80)
+            Put(C, 1);
+        else if (C < 0x800)
+            Put((0xC0 | C >> 6) | (0x80 | (C & 0x3F)) << 8, 2);
+        else if (C < 0x10000)
+            Put((0xE0 | C >> 12) | (0x80 | ((C >> 6) & 0x3F)) << 8 | (0x80 | (C & 0x3F)) << 16, 3);
+        else
+            Put((0xF0 | C >> 18) | (0x80 | ((C >> 12) & 0x3F)) << 8 |
+                    (0x80 | ((C >> 6) & 0x3F)) << 16 | quint64(0x80 | (C & 0x3F)) << 24,
+                4);
     }
 
     quint64 Finish()
     {
-        FWord ^= static_cast<quint64>(FPending) << 63;
-        Mix();
+        Flush();
+        quint64 last = 0;
+        std::memcpy(&last, FBuffer, FUsed);
+        Mix(qFromLittleEndian(last) ^ (FLength + FUsed) << 56);
         quint64 hash = FHash;
         hash ^= hash >> 33;
         hash *= 0xff51afd7ed558ccdULL;
@@ -49,15 +71,30 @@ public:
     }
 
 private:
-    void Mix()
+    // Hashes the whole words held; the rest stays.
+    void Flush()
     {
-        FHash = (FHash ^ FWord) * 0x9E3779B97F4A7C15ULL;
+        const size_t words = FUsed / 8;
+        for (size_t i = 0; i < words; ++i) {
+            quint64 word;
+            std::memcpy(&word, FBuffer + 8 * i, 8);
+            Mix(qFromLittleEndian(word));
+        }
+        FLength += 8 * words;
+        FUsed -= 8 * words;
+        std::memmove(FBuffer, FBuffer + 8 * words, FUsed);
+    }
+
+    void Mix(quint64 Word)
+    {
+        FHash = (FHash ^ Word) * 0x9E3779B97F4A7C15ULL;
         FHash ^= FHash >> 29;
     }
 
     quint64 FHash = 14695981039346656037ULL;
-    quint64 FWord = 0;
-    int FPending = 0;
+    quint64 FLength = 0;
+    size_t FUsed = 0;
+    unsigned char FBuffer[256 + 8];
 };
 
 // Most names looked up are spelt as stored: try the plain comparison first.
@@ -88,7 +125,7 @@ quint64 TwzNameIndex::FoldedHash(QStringView Name)
         char32_t c = Name[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < size && Name[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(static_cast<char16_t>(c), Name[++i].unicode());
-        hasher.Add(c);
+        hasher.Put(c);
     }
     return hasher.Finish();
 }
@@ -99,33 +136,103 @@ quint64 TwzNameIndex::FoldedHashUtf8(QByteArrayView Name)
     const auto *p = reinterpret_cast<const unsigned char *>(Name.data());
     const auto *end = p + Name.size();
     while (p < end) {
-        const unsigned char b = *p;
-        char32_t c;
-        if (b < 0x80) {
-            c = b;
-            p += 1;
-        } else if (b < 0xE0 && end - p >= 2) {
-            c = (b & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (b < 0xF0 && end - p >= 3) {
-            c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (end - p >= 4) {
-            c = (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-            p += 4;
-        } else {
-            c = 0xFFFD; // not valid UTF-8; cannot happen for a stored name
-            p = end;
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            word = qFromLittleEndian(word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                // Eight ASCII bytes: 0x20 added to each of A to Z. No byte
+                // carries into the next, all being below 0x80.
+                const quint64 atLeastA = word + 0x3F3F3F3F3F3F3F3FULL;
+                const quint64 aboveZ = word + 0x2525252525252525ULL;
+                hasher.Put(word | (atLeastA & ~aboveZ & 0x8080808080808080ULL) >> 2, 8);
+                p += 8;
+                continue;
+            }
         }
-        hasher.Add(c);
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            hasher.Put(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b, 1);
+            p += 1;
+        } else if (b >= 0xE3 && b <= 0xE9 && end - p >= 3) {
+            // U+3000 to U+9FFF: kana and CJK, which have no case.
+            hasher.Put(b | p[1] << 8 | p[2] << 16, 3);
+            p += 3;
+        } else {
+            char32_t c;
+            if (b < 0xE0 && end - p >= 2) {
+                c = (b & 0x1F) << 6 | (p[1] & 0x3F);
+                p += 2;
+            } else if (b < 0xF0 && end - p >= 3) {
+                c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                p += 3;
+            } else if (end - p >= 4) {
+                c = (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+                p += 4;
+            } else {
+                c = 0xFFFD; // not valid UTF-8; cannot happen for a stored name
+                p = end;
+            }
+            hasher.Put(c);
+        }
     }
     return hasher.Finish();
 }
 
+void TwzNameIndex::TwzFree::operator()(void *Block) const
+{
+    std::free(Block);
+}
+
+namespace {
+
+// Zeroed memory: a large block comes as fresh pages, not cleared again.
+template <typename T> T *ZeroedBlock(size_t Count)
+{
+    if (Count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    void *block = std::calloc(qMax<size_t>(Count, 1), sizeof(T));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<T *>(block);
+}
+
+// Runs First here and Second on another thread, both to the end. What
+// either throws is thrown here once both are done; when no thread can be
+// started, Second runs here too.
+template <typename TFirst, typename TSecond> void OnTwoThreads(TFirst First, TSecond Second)
+{
+    std::exception_ptr failed;
+    bool ran = false;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        ran = true;
+        try {
+            Second();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }));
+    other->start();
+    try {
+        First();
+    } catch (...) {
+        other->wait();
+        throw;
+    }
+    other->wait();
+    if (failed)
+        std::rethrow_exception(failed);
+    if (!ran)
+        Second();
+}
+
+} // namespace
+
 void TwzNameIndex::Clear()
 {
-    std::vector<TwzSlot>().swap(FSlots);
-    std::vector<quint32>().swap(FNext);
+    FSlots.reset();
+    FNext.reset();
+    FPartSlots = FParts = FCount = 0;
     FBuilt = false;
 }
 
@@ -135,32 +242,47 @@ void TwzNameIndex::Build(const TwzEntryStore &Entries)
     const qsizetype count = Entries.Count();
     if (count >= 0xFFFFFFFFLL)
         throw std::bad_alloc(); // more entries than the slots can number
-    const auto hashes = std::make_unique<quint64[]>(static_cast<size_t>(qMax<qsizetype>(count, 1)));
-    if (count >= 65536) {
-        QThread *other =
-            QThread::create(HashRange, std::cref(Entries), hashes.get(), count / 2, count);
-        other->start();
-        HashRange(Entries, hashes.get(), 0, count / 2);
-        other->wait();
-        delete other;
+    const bool twoThreads = count >= 65536;
+    // Only written before it is read: no need to zero it.
+    const std::unique_ptr<quint64[], TwzFree> hashes(
+        static_cast<quint64 *>(std::malloc(sizeof(quint64) * size_t(qMax<qsizetype>(count, 1)))));
+    if (!hashes)
+        throw std::bad_alloc();
+    // Fill to at most two thirds, so probe runs stay short.
+    FParts = twoThreads ? 2 : 1;
+    FPartSlots = static_cast<size_t>(count + count / 2 + 8) / FParts;
+    FSlots.reset(ZeroedBlock<TwzSlot>(FPartSlots * FParts));
+    FNext.reset(ZeroedBlock<quint32>(static_cast<size_t>(count)));
+    FCount = static_cast<size_t>(count);
+
+    if (twoThreads) {
+        OnTwoThreads([&] { HashRange(Entries, hashes.get(), 0, count / 2); },
+                     [&] { HashRange(Entries, hashes.get(), count / 2, count); });
+        OnTwoThreads([&] { Fill(Entries, hashes.get(), 0); },
+                     [&] { Fill(Entries, hashes.get(), 1); });
     } else {
         HashRange(Entries, hashes.get(), 0, count);
+        Fill(Entries, hashes.get(), 0);
     }
+    FBuilt = true;
+}
 
-    // Fill to at most two thirds, so probe runs stay short.
-    FSlots.assign(static_cast<size_t>(count + count / 2 + 8), TwzSlot{0, 0});
-    FNext.assign(static_cast<size_t>(count), 0);
+void TwzNameIndex::Fill(const TwzEntryStore &Entries, const quint64 *Hashes, size_t Part)
+{
+    const auto count = static_cast<qsizetype>(FCount);
     // The last entry so far of each name with more than one, made on the
-    // first duplicate.
-    std::vector<quint32> last;
+    // first duplicate. Equal names share a hash, so a part keeps its own.
+    std::unique_ptr<quint32[], TwzFree> last;
 
     constexpr qsizetype Ahead = 16;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + Ahead < count)
-            __builtin_prefetch(&FSlots[Home(hashes[static_cast<size_t>(i + Ahead)])], 1);
-        const quint64 hash = hashes[static_cast<size_t>(i)];
+            __builtin_prefetch(&FSlots[Home(Hashes[i + Ahead])], 1);
+        const quint64 hash = Hashes[i];
+        if (this->Part(hash) != Part)
+            continue;
         const auto tag = static_cast<quint32>(hash >> 32);
-        for (size_t slot = Home(hash);; slot = slot + 1 == FSlots.size() ? 0 : slot + 1) {
+        for (size_t slot = Home(hash);; slot = After(slot)) {
             TwzSlot &s = FSlots[slot];
             if (s.Entry == 0) {
                 s = TwzSlot{static_cast<quint32>(i + 1), tag};
@@ -168,8 +290,8 @@ void TwzNameIndex::Build(const TwzEntryStore &Entries)
             }
             const qsizetype first = s.Entry - 1;
             if (s.Tag == tag && SameName(Entries.NameUtf8(i), Entries.NameUtf8(first))) {
-                if (last.empty())
-                    last.assign(static_cast<size_t>(count), 0);
+                if (!last)
+                    last.reset(ZeroedBlock<quint32>(FCount));
                 quint32 &tail = last[static_cast<size_t>(first)];
                 FNext[tail ? tail - 1 : static_cast<size_t>(first)] = static_cast<quint32>(i + 1);
                 tail = static_cast<quint32>(i + 1);
@@ -177,16 +299,15 @@ void TwzNameIndex::Build(const TwzEntryStore &Entries)
             }
         }
     }
-    FBuilt = true;
 }
 
 qsizetype TwzNameIndex::Find(QStringView Name, const TwzEntryStore &Entries) const
 {
-    if (FSlots.empty())
+    if (!FSlots)
         return -1;
     const quint64 hash = FoldedHash(Name);
     const auto tag = static_cast<quint32>(hash >> 32);
-    for (size_t slot = Home(hash);; slot = slot + 1 == FSlots.size() ? 0 : slot + 1) {
+    for (size_t slot = Home(hash);; slot = After(slot)) {
         const TwzSlot &s = FSlots[slot];
         if (s.Entry == 0)
             return -1;
@@ -197,13 +318,12 @@ qsizetype TwzNameIndex::Find(QStringView Name, const TwzEntryStore &Entries) con
 
 qsizetype TwzNameIndex::Next(qsizetype Index) const
 {
-    if (Index < 0 || static_cast<size_t>(Index) >= FNext.size())
+    if (Index < 0 || static_cast<size_t>(Index) >= FCount)
         return -1;
     return static_cast<qsizetype>(FNext[static_cast<size_t>(Index)]) - 1;
 }
 
 qint64 TwzNameIndex::MemoryUse() const
 {
-    return static_cast<qint64>(FSlots.capacity() * sizeof(TwzSlot) +
-                               FNext.capacity() * sizeof(quint32));
+    return static_cast<qint64>(FPartSlots * FParts * sizeof(TwzSlot) + FCount * sizeof(quint32));
 }

@@ -4,17 +4,18 @@
 #include <QString>
 #include <QStringView>
 
-#include <vector>
+#include <memory>
 
 class TwzEntryStore;
 
 // Finds entries by name, case folded, in index order: the first entry of a
 // name, then each later entry of an equal name. An open-addressing table
-// whose slots keep an entry and part of its name's folded hash. All hashes
-// are computed first (on two threads for a large index), then the table is
-// filled with the slots of the next entries already on their way from
-// memory, so that a million names take a few tens of milliseconds and five
-// million five times as long.
+// whose slots keep an entry and part of its name's folded hash. A large
+// table is two independent halves, chosen by a bit of the hash, so that
+// two threads fill it: all hashes are computed first (half the names each),
+// then each thread fills its half with the slots of the next entries
+// already on their way from memory. A million names take a few tens of
+// milliseconds and five million five times as long.
 class TwzNameIndex
 {
 public:
@@ -42,13 +43,35 @@ private:
         quint32 Tag;   // the high half of the name's hash
     };
 
+    struct TwzFree
+    {
+        void operator()(void *Block) const;
+    };
+
+    // The half of the table a hash belongs to, and its first slot there.
+    size_t Part(quint64 Hash) const
+    {
+        return FParts == 2 ? static_cast<size_t>((Hash >> 31) & 1) : 0;
+    }
     size_t Home(quint64 Hash) const
     {
-        // The low half spread over the table (no power-of-two size needed).
-        return static_cast<size_t>((Hash & 0xFFFFFFFFULL) * FSlots.size() >> 32);
+        // The low half of the hash spread over the part (no power-of-two
+        // size needed); its top bit chose the part.
+        const quint64 low = FParts == 2 ? (Hash << 1) & 0xFFFFFFFFULL : Hash & 0xFFFFFFFFULL;
+        return Part(Hash) * FPartSlots + static_cast<size_t>(low * FPartSlots >> 32);
     }
+    // The slot probed after Slot: the next one, wrapping within its part.
+    size_t After(size_t Slot) const
+    {
+        ++Slot;
+        return Slot % FPartSlots == 0 ? Slot - FPartSlots : Slot;
+    }
+    void Fill(const TwzEntryStore &Entries, const quint64 *Hashes, size_t Part);
 
-    std::vector<TwzSlot> FSlots;
-    std::vector<quint32> FNext; // per entry: the next entry of the same name + 1; 0: none
+    std::unique_ptr<TwzSlot[], TwzFree> FSlots;
+    std::unique_ptr<quint32[], TwzFree> FNext; // per entry: the next of the same name + 1; 0: none
+    size_t FPartSlots = 0;
+    size_t FParts = 0;
+    size_t FCount = 0;
     bool FBuilt = false;
 };

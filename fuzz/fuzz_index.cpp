@@ -5,6 +5,7 @@
 #include "twzcmb.h"
 #include "twzcp932table.h"
 #include "twzindexreader.h"
+#include "twzindextext.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -89,6 +90,44 @@ void CompareWithReference(QByteArrayView Bytes, TwzEncoding Encoding)
     }
 }
 
+// Read through small windows, the index gives what it gives at once.
+void CompareWindowed(QByteArrayView Bytes)
+{
+    auto read = [](TwzIndexText &Text, QList<TwzCMB::TwzBCDItem> &Entries,
+                   std::optional<QString> &DataFileLine) {
+        try {
+            const TwzIndexContent content = TwzIndexReader::Parse(Text, TwzEncoding::Auto);
+            for (qsizetype i = 0; i < content.Entries.Count(); ++i)
+                Entries.append(TwzCMB::TwzBCDItem{
+                    content.Entries.Name(i), content.Entries.Offset(i), content.Entries.Size(i)});
+            DataFileLine = content.DataFileLine;
+            return QString();
+        } catch (const TwzConvertError &e) {
+            return e.Message();
+        }
+    };
+    TwzIndexText whole(Bytes);
+    QList<TwzCMB::TwzBCDItem> expected;
+    std::optional<QString> expectedLine;
+    const QString expectedError = read(whole, expected, expectedLine);
+    // The window size comes from the input, so the fuzzer tries many.
+    const qsizetype size = Bytes.isEmpty() ? 1 : 1 + static_cast<unsigned char>(Bytes[0]) % 37;
+    TwzIndexText windowed(Bytes, size);
+    QList<TwzCMB::TwzBCDItem> actual;
+    std::optional<QString> actualLine;
+    if (read(windowed, actual, actualLine) != expectedError)
+        abort();
+    if (!expectedError.isEmpty())
+        return;
+    if (actualLine != expectedLine || actual.size() != expected.size())
+        abort();
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        if (actual[i].Name != expected[i].Name || actual[i].Offset != expected[i].Offset ||
+            actual[i].Size != expected[i].Size)
+            abort();
+    }
+}
+
 void WriteFile(const QString &Path, QByteArrayView Bytes)
 {
     QFile file(Path);
@@ -104,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(Data), static_cast<qsizetype>(Size));
     for (TwzEncoding encoding : {TwzEncoding::Auto, TwzEncoding::Cp932, TwzEncoding::Utf8})
         CompareWithReference(bytes, encoding);
+    CompareWindowed(bytes);
 
     // The table decoder must agree with the system's converter wherever it
     // claims to know the bytes, but where Windows is followed instead: the

@@ -39,6 +39,7 @@ void TstTwzNameIndex::MatchesReference_data()
     QTest::newRow("wide letters") << 20000 << 300 << wide;
     // Enough names for the hashes to be computed on two threads.
     QTest::newRow("large") << 200000 << 150000 << ascii;
+    QTest::newRow("large, many duplicates") << 200000 << 3000 << wide;
 }
 
 void TstTwzNameIndex::MatchesReference()
