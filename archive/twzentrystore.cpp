@@ -83,6 +83,29 @@ void TwzEntryStore::Append(const TwzEntryView &Entry)
     FNamesUsed += length;
 }
 
+void TwzEntryStore::Append(const TwzEntryStore &Other)
+{
+    if (Other.FCount == 0)
+        return;
+    const auto count = static_cast<quint64>(FCount) + static_cast<quint64>(Other.FCount);
+    if (count > static_cast<quint64>(FRecordCapacity)) {
+        FRecords = Resize(FRecords, count);
+        FRecordCapacity = static_cast<qsizetype>(count);
+    }
+    if (FNamesCapacity - FNamesUsed < Other.FNamesUsed) {
+        FNames = Resize(FNames, FNamesUsed + Other.FNamesUsed);
+        FNamesCapacity = FNamesUsed + Other.FNamesUsed;
+    }
+    if (Other.FNamesUsed)
+        std::memcpy(FNames + FNamesUsed, Other.FNames, static_cast<size_t>(Other.FNamesUsed));
+    for (qsizetype i = 0; i < Other.FCount; ++i) {
+        const TwzRecord &record = Other.FRecords[i];
+        FRecords[FCount + i] = TwzRecord{record.NameStart + FNamesUsed, record.Offset, record.Size};
+    }
+    FCount += Other.FCount;
+    FNamesUsed += Other.FNamesUsed;
+}
+
 void TwzEntryStore::Squeeze()
 {
     // A shrink that fails leaves the larger block, which serves as well.

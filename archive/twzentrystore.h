@@ -34,6 +34,8 @@ public:
 
     // NameUtf8 must be valid UTF-8.
     void Append(const TwzEntryView &Entry);
+    // Appends all entries of Other, in their order.
+    void Append(const TwzEntryStore &Other);
     // Gives back what growing left unused.
     void Squeeze();
     void Clear();

@@ -3,8 +3,10 @@
 #include "twzcp932table.h"
 #include "twzerrors.h"
 #include "twzindextext.h"
+#include "twztwothreads.h"
 
 #include <cstring>
+#include <exception>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -334,16 +336,23 @@ inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnd
 // section has just consumed. Only a line whose first non-blank byte is "["
 // can be a section, and "[" is never a CP932 lead byte, so the walk jumps
 // from one such line to the next instead of splitting every line.
-qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, TwzLineDecoder &Decoder,
+//
+// Stop, when not negative, is where the next reader's part of the text
+// begins (a line start): the sections from there on are left to it, and -1
+// is returned once every section before it has been examined.
+qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineDecoder &Decoder,
                      SectionNames &Names, TwzIndexContent &Content,
                      const TwzIndexReader::TwzEntryVisitor &Visit)
 {
     TwzEntryView entry;
     const char *data = Window.data();
     const qsizetype size = Window.size();
+    // No line that starts before Stop reaches it: a "[" from there on
+    // begins a line of the next part.
+    const qsizetype limit = Stop >= 0 && Stop < size ? Stop : size;
     qsizetype from = 0;
-    while (from < size) {
-        const void *hit = std::memchr(data + from, '[', static_cast<size_t>(size - from));
+    while (from < limit) {
+        const void *hit = std::memchr(data + from, '[', static_cast<size_t>(limit - from));
         if (!hit)
             break;
         const qsizetype bracket = static_cast<const char *>(hit) - data;
@@ -383,7 +392,37 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, TwzLineDecoder &Decoder,
             from = next2.End;
         }
     }
+    if (Stop >= 0 && Stop <= size)
+        return -1;
     return AtEnd ? size : LastLineStart(Window);
+}
+
+// Walks the text to its end, or with Stop (not negative) up to that place
+// in the text; Reached tells whether the text went that far.
+TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
+                         const TwzIndexReader::TwzEntryVisitor &Visit, bool *Reached = nullptr)
+{
+    TwzLineDecoder decoder(Resolved);
+    SectionNames names(decoder);
+    TwzIndexContent content;
+    content.Encoding = decoder.Encoding();
+    for (;;) {
+        const QByteArrayView window = Text.Window();
+        const bool atEnd = Text.AtEnd();
+        if (!names.IsCp932())
+            names.SetAllValid(TwzLineDecoder::IsValidUtf8(
+                window.first(atEnd ? window.size() : LastLineStart(window))));
+        const qsizetype stop = Stop < 0 ? -1 : qMax<qint64>(Stop - Text.WindowStart(), 0);
+        const qsizetype keep = WalkWindow(window, atEnd, stop, decoder, names, content, Visit);
+        if (keep < 0) {
+            if (Reached)
+                *Reached = true;
+            return content;
+        }
+        if (atEnd)
+            return content;
+        Text.Advance(keep);
+    }
 }
 } // namespace
 
@@ -428,32 +467,49 @@ TwzIndexContent TwzIndexReader::Walk(QByteArrayView Bytes, TwzEncoding Encoding,
     return Walk(text, Encoding, Visit);
 }
 
-TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding)
+TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, qint64 SplitAbove)
 {
-    TwzEntryStore entries;
-    TwzIndexContent content =
-        Walk(Text, Encoding, [&entries](const TwzEntryView &Entry) { entries.Append(Entry); });
-    entries.Squeeze();
-    content.Entries = std::move(entries);
+    const TwzEncoding resolved = Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding;
+    const std::unique_ptr<TwzIndexText> tail =
+        Text.SizeHint() > SplitAbove ? Text.SplitOff(Text.SizeHint() / 2) : nullptr;
+    TwzEntryStore head;
+    const auto append = [](TwzEntryStore &Store) {
+        return [&Store](const TwzEntryView &Entry) { Store.Append(Entry); };
+    };
+    TwzIndexContent content;
+    if (!tail) {
+        content = WalkText(Text, resolved, -1, append(head));
+    } else {
+        // Each half on its own thread. The second half counts only if the
+        // first reached it: a NUL or the end of the file may come first.
+        TwzEntryStore rest;
+        TwzIndexContent restContent;
+        std::exception_ptr restFailed;
+        bool reached = false;
+        const qint64 split = tail->WindowStart();
+        TwzOnTwoThreads([&] { content = WalkText(Text, resolved, split, append(head), &reached); },
+                        [&] {
+                            try {
+                                restContent = WalkText(*tail, resolved, -1, append(rest));
+                            } catch (...) {
+                                restFailed = std::current_exception();
+                            }
+                        });
+        if (reached) {
+            if (restFailed)
+                std::rethrow_exception(restFailed);
+            head.Append(rest);
+            if (restContent.DataFileLine)
+                content.DataFileLine = restContent.DataFileLine;
+        }
+    }
+    head.Squeeze();
+    content.Entries = std::move(head);
     return content;
 }
 
 TwzIndexContent TwzIndexReader::Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                      const TwzEntryVisitor &Visit)
 {
-    TwzLineDecoder decoder(Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding);
-    SectionNames names(decoder);
-    TwzIndexContent content;
-    content.Encoding = decoder.Encoding();
-    for (;;) {
-        const QByteArrayView window = Text.Window();
-        const bool atEnd = Text.AtEnd();
-        if (!names.IsCp932())
-            names.SetAllValid(TwzLineDecoder::IsValidUtf8(
-                window.first(atEnd ? window.size() : LastLineStart(window))));
-        const qsizetype keep = WalkWindow(window, atEnd, decoder, names, content, Visit);
-        if (atEnd)
-            return content;
-        Text.Advance(keep);
-    }
+    return WalkText(Text, Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding, -1, Visit);
 }

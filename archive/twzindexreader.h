@@ -37,8 +37,11 @@ public:
     static TwzIndexContent Walk(QByteArrayView Bytes, TwzEncoding Encoding,
                                 const TwzEntryVisitor &Visit);
     // The same for a text read window by window. Auto takes a first pass
-    // that only checks the bytes.
-    static TwzIndexContent Parse(TwzIndexText &Text, TwzEncoding Encoding);
+    // that only checks the bytes. A text of more than SplitAbove bytes is
+    // read in two halves by two threads.
+    static constexpr qint64 DefaultSplit = 4 << 20;
+    static TwzIndexContent Parse(TwzIndexText &Text, TwzEncoding Encoding,
+                                 qint64 SplitAbove = DefaultSplit);
     static TwzIndexContent Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                 const TwzEntryVisitor &Visit);
 

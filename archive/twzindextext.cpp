@@ -92,7 +92,7 @@ void TwzIndexText::Fill()
         } else {
             // The file may grow or shrink while it is read: what read()
             // returns is the text, and its end is where read() gives nothing.
-            n = FFile.ReadAt(to, FCapacity - FLength, at);
+            n = FReadFrom->ReadAt(to, FCapacity - FLength, at);
             if (n < 0)
                 throw TwzFileOpenError(FFileName, QString::fromLocal8Bit(std::strerror(errno)));
         }
@@ -142,4 +142,49 @@ void TwzIndexText::Rewind()
     FLength = 0;
     FAtEnd = false;
     Fill();
+}
+
+qint64 TwzIndexText::SizeHint() const
+{
+    return FFromMemory ? FSource.size() : FReadFrom->Size();
+}
+
+std::unique_ptr<TwzIndexText> TwzIndexText::SplitOff(qint64 About) const
+{
+    // Where the next line starts: after the first LF, which always ends a
+    // line (alone or after CR). A NUL first means the text ends before.
+    constexpr qint64 Probe = 1 << 16;
+    QByteArray probe(Probe, Qt::Uninitialized);
+    qint64 got;
+    if (FFromMemory) {
+        got = qBound<qint64>(0, FSource.size() - About, Probe);
+        if (got > 0)
+            std::memcpy(probe.data(), FSource.data() + About, size_t(got));
+    } else {
+        got = FReadFrom->ReadAt(probe.data(), Probe, About);
+    }
+    qint64 split = -1;
+    for (qint64 i = 0; i < got && split < 0; ++i) {
+        if (probe[i] == '\0')
+            return nullptr;
+        if (probe[i] == '\n')
+            split = About + i + 1;
+    }
+    if (split < 0)
+        return nullptr;
+
+    std::unique_ptr<TwzIndexText> other(new TwzIndexText(qMax<qsizetype>(FWindowSize, 1)));
+    other->FFileName = FFileName;
+    other->FSource = FSource;
+    other->FFromMemory = FFromMemory;
+    other->FReadFrom = FReadFrom;
+    other->FStart = split;
+    if (FFromMemory && FData != FBuffer) { // the whole text in memory
+        other->FData = FSource.data() + split;
+        other->FLength = qMax<qint64>(FStart + FLength - split, 0);
+        other->FAtEnd = true;
+    } else {
+        other->Fill();
+    }
+    return other;
 }

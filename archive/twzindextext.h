@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 // The text of an index file, its bytes up to the first NUL, served as a
 // window that moves through it: a million entries need no buffer the size of
 // the file, and an index of a few lines followed by gigabytes of zeros costs
@@ -45,6 +47,13 @@ public:
     // the text did not fit in one window.
     void Rewind();
 
+    // The size of the text as it was when opened: a hint only.
+    qint64 SizeHint() const;
+    // A second reader of the same text (the same open file), for another
+    // thread: it starts at the first line that begins after an LF at or
+    // beyond About, if one is found soon after it. Null otherwise.
+    std::unique_ptr<TwzIndexText> SplitOff(qint64 About) const;
+
     // The largest number of bytes held at once, for measuring.
     qsizetype Capacity() const { return FCapacity; }
 
@@ -53,6 +62,7 @@ private:
     void Grow();
 
     TwzRegularFile FFile;
+    const TwzRegularFile *FReadFrom = &FFile; // shared by a reader split off
     QString FFileName;
     QByteArrayView FSource; // when reading from memory
     bool FFromMemory = false;

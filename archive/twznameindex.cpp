@@ -1,15 +1,14 @@
 #include "twznameindex.h"
 
 #include "twzentrystore.h"
+#include "twztwothreads.h"
 #include "twzutf8.h"
 
 #include <QChar>
-#include <QThread>
 #include <QtEndian>
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 
@@ -197,35 +196,6 @@ template <typename T> T *ZeroedBlock(size_t Count)
     return static_cast<T *>(block);
 }
 
-// Runs First here and Second on another thread, both to the end. What
-// either throws is thrown here once both are done; when no thread can be
-// started, Second runs here too.
-template <typename TFirst, typename TSecond> void OnTwoThreads(TFirst First, TSecond Second)
-{
-    std::exception_ptr failed;
-    bool ran = false;
-    std::unique_ptr<QThread> other(QThread::create([&] {
-        ran = true;
-        try {
-            Second();
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    }));
-    other->start();
-    try {
-        First();
-    } catch (...) {
-        other->wait();
-        throw;
-    }
-    other->wait();
-    if (failed)
-        std::rethrow_exception(failed);
-    if (!ran)
-        Second();
-}
-
 } // namespace
 
 void TwzNameIndex::Clear()
@@ -256,10 +226,10 @@ void TwzNameIndex::Build(const TwzEntryStore &Entries)
     FCount = static_cast<size_t>(count);
 
     if (twoThreads) {
-        OnTwoThreads([&] { HashRange(Entries, hashes.get(), 0, count / 2); },
-                     [&] { HashRange(Entries, hashes.get(), count / 2, count); });
-        OnTwoThreads([&] { Fill(Entries, hashes.get(), 0); },
-                     [&] { Fill(Entries, hashes.get(), 1); });
+        TwzOnTwoThreads([&] { HashRange(Entries, hashes.get(), 0, count / 2); },
+                        [&] { HashRange(Entries, hashes.get(), count / 2, count); });
+        TwzOnTwoThreads([&] { Fill(Entries, hashes.get(), 0); },
+                        [&] { Fill(Entries, hashes.get(), 1); });
     } else {
         HashRange(Entries, hashes.get(), 0, count);
         Fill(Entries, hashes.get(), 0);

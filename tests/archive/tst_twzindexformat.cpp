@@ -94,6 +94,9 @@ void TestTwzIndexFormat::parse_data()
                                     << QByteArrayList() << false << QByteArray("");
     row("NUL first") << QByteArray("\0[a.txt]\r\n0\r\n5\r\n", 16) << QByteArrayList() << false
                      << QByteArray("");
+    row("NUL well before the middle")
+        << QByteArray("[a]\n1\n2\n\0[b]\n3\n4\n[c]\n5\n6\n[BinaryCombineData]\nd.bin\n", 46)
+        << QByteArrayList{"a|1|2"} << false << QByteArray("");
 
     row("trimmed section and numbers")
         << QByteArray("\x0b \t[a.txt]\x01\x1f \r\n   120  \r\n\t7\x0b\r\n")
@@ -191,15 +194,19 @@ void TestTwzIndexFormat::parse()
     }));
     QCOMPARE(scanned, entries);
 
-    // So does reading it in windows, wherever they cut.
+    // So does reading it in windows, wherever they cut, by one reader or
+    // by two that split the text in the middle.
     const QByteArray nativeLine = QByteArray(dataFileLine).replace('/', '\\');
     for (const qsizetype size : WindowSizes) {
-        TwzIndexText text(index, size);
-        const TwzIndexContent content = TwzIndexReader::Parse(text, TwzEncoding::Auto);
-        QCOMPARE(Describe(content.Entries), entries);
-        QCOMPARE(content.DataFileLine.has_value(), hasDataFile);
-        if (hasDataFile)
-            QCOMPARE(content.DataFileLine->toUtf8(), nativeLine);
+        for (const qint64 splitAbove : {TwzIndexReader::DefaultSplit, qint64(0)}) {
+            TwzIndexText text(index, size);
+            const TwzIndexContent content =
+                TwzIndexReader::Parse(text, TwzEncoding::Auto, splitAbove);
+            QCOMPARE(Describe(content.Entries), entries);
+            QCOMPARE(content.DataFileLine.has_value(), hasDataFile);
+            if (hasDataFile)
+                QCOMPARE(content.DataFileLine->toUtf8(), nativeLine);
+        }
     }
 }
 
@@ -255,6 +262,13 @@ void TestTwzIndexFormat::badNumbers_data()
         QTest::newRow(name) << JoinLines({"[a]", offsetLine, "1"})
                             << QStringLiteral("'%1' は整数ではありません").arg(shown);
     };
+    // Read in two halves, the first fault in the file is the one reported.
+    QTest::newRow("fault late in the file")
+        << JoinLines({"[a]", "1", "2", "[b]", "3", "4", "[c]", "5", "6", "[d]", "x", "7"})
+        << QStringLiteral("'x' は整数ではありません");
+    QTest::newRow("first of two faults")
+        << JoinLines({"[a]", "y", "2", "[b]", "3", "4", "[c]", "5", "6", "[d]", "x", "7"})
+        << QStringLiteral("'y' は整数ではありません");
     bad("trailing letter", "12a", QStringLiteral("12a"));
     bad("trailing letter between spaces", "  12a\t", QStringLiteral("12a"));
     bad("empty", "", QString());
@@ -330,12 +344,14 @@ void TestTwzIndexFormat::badNumbers()
     QVERIFY_THROWS_EXCEPTION(
         TwzConvertError, TwzCMB::ScanIndex(path, TwzEncoding::Auto, [](const TwzEntryView &) {}));
     for (const qsizetype size : WindowSizes) {
-        TwzIndexText text(index, size);
-        try {
-            TwzIndexReader::Parse(text, TwzEncoding::Auto);
-            QFAIL("no conversion error");
-        } catch (const TwzConvertError &e) {
-            QCOMPARE(e.Message(), message);
+        for (const qint64 splitAbove : {TwzIndexReader::DefaultSplit, qint64(0)}) {
+            TwzIndexText text(index, size);
+            try {
+                TwzIndexReader::Parse(text, TwzEncoding::Auto, splitAbove);
+                QFAIL("no conversion error");
+            } catch (const TwzConvertError &e) {
+                QCOMPARE(e.Message(), message);
+            }
         }
     }
 }
