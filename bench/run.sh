@@ -112,9 +112,10 @@ for where in "$work" "$disk"; do
   interleaved "list 1,000,000 UTF-8 entries ($wfs)" "wc -l of the index" \
     "$tool list $where/u8/archive.cmb >/dev/null" "wc -l $where/u8/archive.cmb >/dev/null"
   : >"$work/core"
-  for ((i = 0; i < runs; i++)); do "$lookup" "$where/sj/archive.cmb" 2>/dev/null >>"$work/core"; done
+  for ((i = 0; i < runs; i++)); do "$lookup" "$where/sj/archive.cmb" --core 2>/dev/null >>"$work/core"; done
   med() { awk -v k="$1" '$1 == k {print $2}' "$work/core" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
   row "core: load 1,000,000 entries + build the lookup ($wfs)" "$(med core_seconds)" "" "" s
+  row "core: the same, processor time of both threads ($wfs)" "$(med core_cpu_seconds)" "" "" s
   row "memory per loaded entry ($wfs)" "$(med bytes_per_entry)" "" "" B
   row "memory per loaded entry with the lookup ($wfs)" "$(med bytes_with_lookup)" "" "" B
   rm -rf "$where/sj" "$where/u8"

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -90,13 +91,15 @@ void CompareWithReference(QByteArrayView Bytes, TwzEncoding Encoding)
     }
 }
 
-// Read through small windows, the index gives what it gives at once.
+// Read through small windows and split in two, the index gives what it
+// gives at once.
 void CompareWindowed(QByteArrayView Bytes)
 {
     auto read = [](TwzIndexText &Text, QList<TwzCMB::TwzBCDItem> &Entries,
-                   std::optional<QString> &DataFileLine) {
+                   std::optional<QString> &DataFileLine, qint64 SplitAbove) {
         try {
-            const TwzIndexContent content = TwzIndexReader::Parse(Text, TwzEncoding::Auto);
+            const TwzIndexContent content =
+                TwzIndexReader::Parse(Text, TwzEncoding::Auto, SplitAbove);
             for (qsizetype i = 0; i < content.Entries.Count(); ++i)
                 Entries.append(TwzCMB::TwzBCDItem{
                     content.Entries.Name(i), content.Entries.Offset(i), content.Entries.Size(i)});
@@ -109,13 +112,15 @@ void CompareWindowed(QByteArrayView Bytes)
     TwzIndexText whole(Bytes);
     QList<TwzCMB::TwzBCDItem> expected;
     std::optional<QString> expectedLine;
-    const QString expectedError = read(whole, expected, expectedLine);
+    const QString expectedError =
+        read(whole, expected, expectedLine, std::numeric_limits<qint64>::max());
     // The window size comes from the input, so the fuzzer tries many.
     const qsizetype size = Bytes.isEmpty() ? 1 : 1 + static_cast<unsigned char>(Bytes[0]) % 37;
     TwzIndexText windowed(Bytes, size);
     QList<TwzCMB::TwzBCDItem> actual;
     std::optional<QString> actualLine;
-    if (read(windowed, actual, actualLine) != expectedError)
+    // Two readers, each with half of the text.
+    if (read(windowed, actual, actualLine, 0) != expectedError)
         abort();
     if (!expectedError.isEmpty())
         return;
