@@ -25,43 +25,6 @@ bool HasByte(quint64 Word, char Byte)
     return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
 }
 
-// Hands out the lines of a text one at a time, so a large index is walked
-// without a list of all its lines.
-class LineCursor
-{
-public:
-    explicit LineCursor(QByteArrayView Text, qsizetype Start = 0) : FText(Text), FPos(Start) {}
-
-    bool Next(QByteArrayView &Line)
-    {
-        const qsizetype size = FText.size();
-        if (FPos >= size)
-            return false;
-        const char *data = FText.data();
-        qsizetype i = FPos;
-        // Eight bytes at a time while none of them is CR or LF.
-        while (size - i >= 8) {
-            quint64 word;
-            std::memcpy(&word, data + i, 8);
-            if (HasByte(word, '\n') || HasByte(word, '\r'))
-                break;
-            i += 8;
-        }
-        while (i < size && data[i] != '\n' && data[i] != '\r')
-            ++i;
-        Line = FText.sliced(FPos, i - FPos);
-        if (i < size && data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            FPos = i + 2;
-        else
-            FPos = i + 1;
-        return true;
-    }
-
-private:
-    QByteArrayView FText;
-    qsizetype FPos;
-};
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -437,10 +400,12 @@ QByteArrayView TwzIndexReader::TextBeforeNul(QByteArrayView Bytes)
 QList<QByteArrayView> TwzIndexReader::SplitLines(QByteArrayView Bytes)
 {
     QList<QByteArrayView> lines;
-    LineCursor cursor(TextBeforeNul(Bytes));
-    QByteArrayView line;
-    while (cursor.Next(line))
-        lines.append(line);
+    const QByteArrayView text = TextBeforeNul(Bytes);
+    LineEnds line{};
+    for (qsizetype start = 0; start < text.size(); start = line.Next) {
+        FindLine(text, true, start, line);
+        lines.append(text.sliced(start, line.End - start));
+    }
     return lines;
 }
 
