@@ -30,10 +30,31 @@ struct TReference
     QString Error;
 };
 
+// Lines split one byte at a time, independently of the reader's line finder:
+// a NUL ends the text; CR LF, a lone CR and a lone LF each end a line; a final
+// break adds no empty line.
+QList<QByteArrayView> SplitPlainly(QByteArrayView Bytes)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    for (; i < Bytes.size() && Bytes[i] != '\0'; ++i) {
+        if (Bytes[i] != '\r' && Bytes[i] != '\n')
+            continue;
+        lines.append(Bytes.sliced(start, i - start));
+        if (Bytes[i] == '\r' && i + 1 < Bytes.size() && Bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < i)
+        lines.append(Bytes.sliced(start, i - start));
+    return lines;
+}
+
 TReference ReadPlainly(QByteArrayView Bytes, TwzEncoding Encoding)
 {
     TReference result;
-    const QList<QByteArrayView> lines = TwzIndexReader::SplitLines(Bytes);
+    const QList<QByteArrayView> lines = SplitPlainly(Bytes);
     TwzLineDecoder decoder(TwzIndexReader::TextBeforeNul(Bytes), Encoding);
     auto number = [&](QByteArrayView Line) {
         const QByteArrayView trimmed = TwzIndexReader::Trim(Line);
