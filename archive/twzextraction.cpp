@@ -43,20 +43,20 @@ constexpr auto WaitLimit = std::chrono::milliseconds(20);
 const QString ShrankReason = QStringLiteral("the data file ended before the entry did");
 const QString BeyondReason = QStringLiteral("the entry lies beyond the end of the data file");
 
-bool IsSeparator(QChar C)
+bool IsSeparator(char C)
 {
-    return C == QLatin1Char('\\') || C == QLatin1Char('/');
+    return C == '\\' || C == '/';
 }
 
 // "img\" and "img\." name a folder, not a file.
-bool DenotesFolder(const QString &Name)
+bool DenotesFolder(std::string_view Name)
 {
-    const qsizetype k = Name.size();
+    const size_t k = Name.size();
     if (k == 0)
         return false;
     if (IsSeparator(Name[k - 1]))
         return true;
-    return Name[k - 1] == QLatin1Char('.') && (k == 1 || IsSeparator(Name[k - 2]));
+    return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
 }
 
 // UTF-8 as QFile::encodeName makes it, into a reused buffer.
@@ -116,7 +116,6 @@ struct TwzExtraction::TSlot
     qsizetype Index = -1;
     qint64 Offset = 0;
     qint64 Size = 0;
-    QString Name;
     TwzStatus Status = TwzStatus::Written;
     QString Reason;
     qint64 Bytes = 0;
@@ -284,44 +283,48 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     Slot.Index = -1;
     Slot.Offset = Slot.Size = 0;
 
+    // The name as UTF-8 bytes, straight from the entry store: no string
+    // is made for it unless a result needs one.
     const qint64 request = FAll ? Request : FRequests[size_t(Request)];
-    QString pathName;
+    std::string_view pathName;
     if (request >= 0) {
         Slot.Index = request;
-        Slot.Name = FArchive.ItemName(request);
-        pathName = Slot.Name;
+        const QUtf8StringView name = FArchive.ItemNameUtf8(request);
+        pathName =
+            std::string_view(reinterpret_cast<const char *>(name.data()), size_t(name.size()));
     } else {
         const qsizetype n = -1 - request;
-        Slot.Name = FNames[n];
-        pathName = FOutputNames[n].isEmpty() ? Slot.Name : FOutputNames[n];
-        Slot.Index = FirstReadable(Slot.Name);
+        Slot.Index = FirstReadable(FNames[n]);
         if (Slot.Index < 0) {
             Slot.Status = TwzStatus::NotFound;
             Slot.Reason = QStringLiteral("no entry of that name");
             return;
         }
+        FNameBytes.clear();
+        AppendUtf8(FNameBytes, FOutputNames[n].isEmpty() ? FNames[n] : FOutputNames[n]);
+        pathName = FNameBytes;
     }
     Slot.Offset = FArchive.ItemOffset(Slot.Index);
     Slot.Size = FArchive.ItemSize(Slot.Index);
 
-    const TwzSafePath safe = TwzSafePath::FromEntryName(pathName);
-    if (!safe.IsSafe()) {
+    const QString refused = TwzSafePath::SplitUtf8(pathName, FComponents);
+    if (!refused.isEmpty()) {
         Slot.Status = TwzStatus::UnsafeName;
-        Slot.Reason = safe.Reason();
+        Slot.Reason = refused;
         return;
     }
     Slot.IsFolder = DenotesFolder(pathName);
-    const QStringList &components = safe.Components();
-    if (components.size() <= FStrip) {
+    const size_t components = FComponents.size();
+    if (components <= size_t(qMax(FStrip, 0))) {
         Slot.Status = TwzStatus::Skipped;
         return;
     }
-    for (qsizetype i = FStrip; i < components.size(); ++i) {
-        if (i > FStrip)
+    for (size_t i = size_t(qMax(FStrip, 0)); i < components; ++i) {
+        if (!Slot.Relative.empty())
             Slot.Relative.push_back('/');
-        if (i + 1 == components.size())
+        if (i + 1 == components)
             Slot.LeafStart = Slot.Relative.size();
-        AppendUtf8(Slot.Relative, components[i]);
+        Slot.Relative.append(FComponents[i]);
     }
 
     const std::string_view relative(Slot.Relative);
@@ -526,7 +529,8 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Status = Slot.Status;
     result.Request = Slot.Request.load(std::memory_order_relaxed);
     result.Index = Slot.Index;
-    result.Name = std::move(Slot.Name);
+    const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
+    result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
     result.Reason = std::move(Slot.Reason);
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;

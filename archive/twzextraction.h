@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TwzCMB;
@@ -147,4 +148,7 @@ private:
     std::atomic<bool> FStop{false};
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
+    // Reused by Prepare: a looked-up name's bytes, a name's components.
+    std::string FNameBytes;
+    std::vector<std::string_view> FComponents;
 };

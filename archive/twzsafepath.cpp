@@ -13,6 +13,31 @@ bool IsAsciiLetter(QChar C)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
+QString ControlReason()
+{
+    return QStringLiteral("the name contains a control character");
+}
+QString UncReason()
+{
+    return QStringLiteral("the name is a network (UNC) path");
+}
+QString AbsoluteReason()
+{
+    return QStringLiteral("the name is an absolute path");
+}
+QString DriveReason()
+{
+    return QStringLiteral("the name starts with a drive letter");
+}
+QString ParentReason()
+{
+    return QStringLiteral("the name contains a \"..\" component");
+}
+QString NoFileReason()
+{
+    return QStringLiteral("the name names no file");
+}
+
 } // namespace
 
 TwzSafePath TwzSafePath::Refused(const QString &Reason)
@@ -27,16 +52,16 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
     for (const QChar c : Name) {
         // C0, DEL and C1 alike: none of them belongs in a file name.
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-            return Refused(QStringLiteral("the name contains a control character"));
+            return Refused(ControlReason());
     }
     // "\\server\share" and "\\?\C:\" are checked before the plain leading
     // separator only to give the clearer reason.
     if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1]))
-        return Refused(QStringLiteral("the name is a network (UNC) path"));
+        return Refused(UncReason());
     if (!Name.isEmpty() && IsSeparator(Name[0]))
-        return Refused(QStringLiteral("the name is an absolute path"));
+        return Refused(AbsoluteReason());
     if (Name.size() >= 2 && Name[1] == QLatin1Char(':') && IsAsciiLetter(Name[0]))
-        return Refused(QStringLiteral("the name starts with a drive letter"));
+        return Refused(DriveReason());
 
     TwzSafePath path;
     qsizetype start = 0;
@@ -49,12 +74,47 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
         if (component.isEmpty() || component == u".")
             continue;
         if (component == u"..")
-            return Refused(QStringLiteral("the name contains a \"..\" component"));
+            return Refused(ParentReason());
         path.FComponents.append(component.toString());
     }
     if (path.FComponents.isEmpty())
-        return Refused(QStringLiteral("the name names no file"));
+        return Refused(NoFileReason());
     return path;
+}
+
+QString TwzSafePath::SplitUtf8(std::string_view Name, std::vector<std::string_view> &Components)
+{
+    Components.clear();
+    const auto separator = [](char C) { return C == '\\' || C == '/'; };
+    const size_t length = Name.size();
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(Name[i]);
+        // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F.
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < length && static_cast<unsigned char>(Name[i + 1]) <= 0x9F))
+            return ControlReason();
+    }
+    if (length >= 2 && separator(Name[0]) && separator(Name[1]))
+        return UncReason();
+    if (length >= 1 && separator(Name[0]))
+        return AbsoluteReason();
+    if (length >= 2 && Name[1] == ':' && IsAsciiLetter(QLatin1Char(Name[0])))
+        return DriveReason();
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && !separator(Name[i]))
+            continue;
+        const std::string_view component = Name.substr(start, i - start);
+        start = i + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            Components.clear();
+            return ParentReason();
+        }
+        Components.push_back(component);
+    }
+    return Components.empty() ? NoFileReason() : QString();
 }
 
 QString TwzSafePath::DirectoryPart() const
