@@ -13,28 +13,25 @@ bool IsAsciiLetter(QChar C)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-QString ControlReason()
+enum class TRefusal { Control, Unc, Absolute, Drive, Parent, NoFile };
+
+// One text per refusal, shared by the string and the byte form.
+QString RefusalText(TRefusal Refusal)
 {
-    return QStringLiteral("the name contains a control character");
-}
-QString UncReason()
-{
-    return QStringLiteral("the name is a network (UNC) path");
-}
-QString AbsoluteReason()
-{
-    return QStringLiteral("the name is an absolute path");
-}
-QString DriveReason()
-{
-    return QStringLiteral("the name starts with a drive letter");
-}
-QString ParentReason()
-{
-    return QStringLiteral("the name contains a \"..\" component");
-}
-QString NoFileReason()
-{
+    switch (Refusal) {
+    case TRefusal::Control:
+        return QStringLiteral("the name contains a control character");
+    case TRefusal::Unc:
+        return QStringLiteral("the name is a network (UNC) path");
+    case TRefusal::Absolute:
+        return QStringLiteral("the name is an absolute path");
+    case TRefusal::Drive:
+        return QStringLiteral("the name starts with a drive letter");
+    case TRefusal::Parent:
+        return QStringLiteral("the name contains a \"..\" component");
+    case TRefusal::NoFile:
+        break;
+    }
     return QStringLiteral("the name names no file");
 }
 
@@ -52,16 +49,16 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
     for (const QChar c : Name) {
         // C0, DEL and C1 alike: none of them belongs in a file name.
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-            return Refused(ControlReason());
+            return Refused(RefusalText(TRefusal::Control));
     }
     // "\\server\share" and "\\?\C:\" are checked before the plain leading
     // separator only to give the clearer reason.
     if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1]))
-        return Refused(UncReason());
+        return Refused(RefusalText(TRefusal::Unc));
     if (!Name.isEmpty() && IsSeparator(Name[0]))
-        return Refused(AbsoluteReason());
+        return Refused(RefusalText(TRefusal::Absolute));
     if (Name.size() >= 2 && Name[1] == QLatin1Char(':') && IsAsciiLetter(Name[0]))
-        return Refused(DriveReason());
+        return Refused(RefusalText(TRefusal::Drive));
 
     TwzSafePath path;
     qsizetype start = 0;
@@ -74,11 +71,11 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
         if (component.isEmpty() || component == u".")
             continue;
         if (component == u"..")
-            return Refused(ParentReason());
+            return Refused(RefusalText(TRefusal::Parent));
         path.FComponents.append(component.toString());
     }
     if (path.FComponents.isEmpty())
-        return Refused(NoFileReason());
+        return Refused(RefusalText(TRefusal::NoFile));
     return path;
 }
 
@@ -92,14 +89,14 @@ QString TwzSafePath::SplitUtf8(std::string_view Name, std::vector<std::string_vi
         // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F.
         if (c < 0x20 || c == 0x7F ||
             (c == 0xC2 && i + 1 < length && static_cast<unsigned char>(Name[i + 1]) <= 0x9F))
-            return ControlReason();
+            return RefusalText(TRefusal::Control);
     }
     if (length >= 2 && separator(Name[0]) && separator(Name[1]))
-        return UncReason();
+        return RefusalText(TRefusal::Unc);
     if (length >= 1 && separator(Name[0]))
-        return AbsoluteReason();
+        return RefusalText(TRefusal::Absolute);
     if (length >= 2 && Name[1] == ':' && IsAsciiLetter(QLatin1Char(Name[0])))
-        return DriveReason();
+        return RefusalText(TRefusal::Drive);
     size_t start = 0;
     for (size_t i = 0; i <= length; ++i) {
         if (i < length && !separator(Name[i]))
@@ -110,11 +107,11 @@ QString TwzSafePath::SplitUtf8(std::string_view Name, std::vector<std::string_vi
             continue;
         if (component == "..") {
             Components.clear();
-            return ParentReason();
+            return RefusalText(TRefusal::Parent);
         }
         Components.push_back(component);
     }
-    return Components.empty() ? NoFileReason() : QString();
+    return Components.empty() ? RefusalText(TRefusal::NoFile) : QString();
 }
 
 QString TwzSafePath::DirectoryPart() const
