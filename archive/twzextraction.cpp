@@ -712,10 +712,12 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             TSlot &slot = SlotOf(prepared);
             Prepare(slot, prepared, !threaded);
             moved = true;
-            if (slot.IsFile() && (!threaded || slot.Folder.Owned)) {
-                // Alone, or with a handle of its own that is not to be kept
-                // waiting: written at once.
-                writeHere(slot, prepared);
+            if (!threaded || (slot.IsFile() && slot.Folder.Owned)) {
+                // Alone, one entry at a time, each reported before the next
+                // is touched; or a file with a handle of its own, which is
+                // not kept waiting: written at once.
+                if (slot.IsFile())
+                    writeHere(slot, prepared);
                 slot.State.store(TSlotState::Done, std::memory_order_release);
                 ++prepared;
                 if (!threaded)
