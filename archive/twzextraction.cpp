@@ -29,24 +29,34 @@ constexpr qint64 CopyStep = 1 << 20;
 constexpr qsizetype RingSize = 1024;
 // Fewer entries than this are not worth a thread.
 constexpr qsizetype ThreadedMinimum = 16;
+// A thread takes entries in runs: long enough that taking one costs little
+// and that its small entries share one read, short enough in entries and
+// bytes that both threads stay busy to the end.
+constexpr qsizetype RunEntries = 32;
+constexpr qint64 RunBytes = 256 << 10;
+// Prepared entries not yet taken: keeps the other thread fed while this one
+// writes a run.
+constexpr qsizetype Backlog = 256;
+// A waiting thread looks again after this long even if nobody wakes it.
+constexpr auto WaitLimit = std::chrono::milliseconds(20);
 
 const QString ShrankReason = QStringLiteral("the data file ended before the entry did");
 const QString BeyondReason = QStringLiteral("the entry lies beyond the end of the data file");
 
-bool IsSeparator(QChar C)
+bool IsSeparator(char C)
 {
-    return C == QLatin1Char('\\') || C == QLatin1Char('/');
+    return C == '\\' || C == '/';
 }
 
 // "img\" and "img\." name a folder, not a file.
-bool DenotesFolder(const QString &Name)
+bool DenotesFolder(std::string_view Name)
 {
-    const qsizetype k = Name.size();
+    const size_t k = Name.size();
     if (k == 0)
         return false;
     if (IsSeparator(Name[k - 1]))
         return true;
-    return Name[k - 1] == QLatin1Char('.') && (k == 1 || IsSeparator(Name[k - 2]));
+    return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
 }
 
 // UTF-8 as QFile::encodeName makes it, into a reused buffer.
@@ -95,16 +105,17 @@ TwzEntryStatus PublishStatus(int Error, bool KeepExisting, bool SkipExisting)
 
 } // namespace
 
-enum class TSlotState { Free, Ready, Taken, Done };
+enum class TSlotState { Free, Ready, Done };
 
 struct TwzExtraction::TSlot
 {
     std::atomic<TSlotState> State{TSlotState::Free};
     std::atomic<qsizetype> Request{-1};
+    // In the first slot of a published run: the request after the run.
+    std::atomic<qsizetype> RunEnd{0};
     qsizetype Index = -1;
     qint64 Offset = 0;
     qint64 Size = 0;
-    QString Name;
     TwzStatus Status = TwzStatus::Written;
     QString Reason;
     qint64 Bytes = 0;
@@ -115,6 +126,9 @@ struct TwzExtraction::TSlot
     std::string Relative;
     size_t LeafStart = 0;
     TwzFolderTree::THandle Folder;
+
+    bool IsFile() const { return Status == TwzStatus::Written && !IsFolder; }
+    bool IsSmallFile() const { return IsFile() && Size > 0 && Size <= SmallEntryLimit; }
 };
 
 // What one writing thread keeps between entries.
@@ -127,21 +141,48 @@ struct TwzExtraction::TWorker
     // Called between the steps of a large copy on the caller's thread, so
     // that progress shows and a stop is heard within the entry.
     std::function<void()> Poll;
+
+    bool Covers(qint64 Offset, qint64 Size) const
+    {
+        return Offset >= WindowStart && Offset + Size <= WindowStart + WindowLength;
+    }
 };
 
-// The writing threads and what they share with the caller's thread.
+// The helper threads and what they share with the caller's thread. Runs are
+// taken without a lock; the lock only guards going to sleep, and a thread is
+// woken only when it sleeps, so that most entries cost no system call for
+// the hand-over.
 class TwzExtraction::TPool
 {
 public:
+    std::atomic<qsizetype> Published{0}; // requests in runs that may be taken
+    std::atomic<qsizetype> Claimed{0};   // requests in runs taken
+    std::atomic<bool> Quit{false};
+    std::atomic<int> WorkersAsleep{0};
+    std::atomic<bool> CallerAsleep{false};
     std::mutex Lock;
     std::condition_variable WorkAvailable;
     std::condition_variable WorkDone;
-    qsizetype Published = 0; // requests prepared so far
-    qsizetype Claimed = 0;   // requests looked at by a thread
-    int Busy = 0;            // threads inside an entry
-    bool Pause = false;
-    bool Quit = false;
     std::vector<std::thread> Threads;
+
+    void WakeWorkers()
+    {
+        if (WorkersAsleep.load() > 0) {
+            {
+                std::lock_guard lock(Lock);
+            }
+            WorkAvailable.notify_all();
+        }
+    }
+    void WakeCaller()
+    {
+        if (CallerAsleep.load()) {
+            {
+                std::lock_guard lock(Lock);
+            }
+            WorkDone.notify_one();
+        }
+    }
 };
 
 TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
@@ -242,44 +283,48 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     Slot.Index = -1;
     Slot.Offset = Slot.Size = 0;
 
+    // The name as UTF-8 bytes, straight from the entry store: no string
+    // is made for it unless a result needs one.
     const qint64 request = FAll ? Request : FRequests[size_t(Request)];
-    QString pathName;
+    std::string_view pathName;
     if (request >= 0) {
         Slot.Index = request;
-        Slot.Name = FArchive.ItemName(request);
-        pathName = Slot.Name;
+        const QUtf8StringView name = FArchive.ItemNameUtf8(request);
+        pathName =
+            std::string_view(reinterpret_cast<const char *>(name.data()), size_t(name.size()));
     } else {
         const qsizetype n = -1 - request;
-        Slot.Name = FNames[n];
-        pathName = FOutputNames[n].isEmpty() ? Slot.Name : FOutputNames[n];
-        Slot.Index = FirstReadable(Slot.Name);
+        Slot.Index = FirstReadable(FNames[n]);
         if (Slot.Index < 0) {
             Slot.Status = TwzStatus::NotFound;
             Slot.Reason = QStringLiteral("no entry of that name");
             return;
         }
+        FNameBytes.clear();
+        AppendUtf8(FNameBytes, FOutputNames[n].isEmpty() ? FNames[n] : FOutputNames[n]);
+        pathName = FNameBytes;
     }
     Slot.Offset = FArchive.ItemOffset(Slot.Index);
     Slot.Size = FArchive.ItemSize(Slot.Index);
 
-    const TwzSafePath safe = TwzSafePath::FromEntryName(pathName);
-    if (!safe.IsSafe()) {
+    const QString refused = TwzSafePath::SplitUtf8(pathName, FComponents);
+    if (!refused.isEmpty()) {
         Slot.Status = TwzStatus::UnsafeName;
-        Slot.Reason = safe.Reason();
+        Slot.Reason = refused;
         return;
     }
     Slot.IsFolder = DenotesFolder(pathName);
-    const QStringList &components = safe.Components();
-    if (components.size() <= FStrip) {
+    const size_t components = FComponents.size();
+    if (components <= size_t(qMax(FStrip, 0))) {
         Slot.Status = TwzStatus::Skipped;
         return;
     }
-    for (qsizetype i = FStrip; i < components.size(); ++i) {
-        if (i > FStrip)
+    for (size_t i = size_t(qMax(FStrip, 0)); i < components; ++i) {
+        if (!Slot.Relative.empty())
             Slot.Relative.push_back('/');
-        if (i + 1 == components.size())
+        if (i + 1 == components)
             Slot.LeafStart = Slot.Relative.size();
-        AppendUtf8(Slot.Relative, components[i]);
+        Slot.Relative.append(FComponents[i]);
     }
 
     const std::string_view relative(Slot.Relative);
@@ -401,7 +446,7 @@ QString CopyReason(TCopy Copy, int Error)
 
 } // namespace
 
-void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
+void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
 {
     // A folder handle of the slot's own is not kept past its file.
     const auto releaseFolder = qScopeGuard([&Slot] { TwzFolderTree::Release(Slot.Folder); });
@@ -434,13 +479,15 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker)
     if (size > 0 && size <= SmallEntryLimit) {
         // Small entries mostly follow each other in the data file: one read
         // serves many.
-        if (Slot.Offset < Worker.WindowStart ||
-            Slot.Offset + size > Worker.WindowStart + Worker.WindowLength) {
+        if (!Worker.Covers(Slot.Offset, size)) {
             if (!Worker.Window)
                 Worker.Window.reset(new char[WindowSize]);
             Worker.WindowStart = Slot.Offset;
             Worker.WindowLength = 0;
-            const qint64 got = FDataFile->ReadAt(Worker.Window.get(), WindowSize, Slot.Offset);
+            const qint64 want = ReadEnd > Slot.Offset
+                                    ? qBound(size, ReadEnd - Slot.Offset, WindowSize)
+                                    : WindowSize;
+            const qint64 got = FDataFile->ReadAt(Worker.Window.get(), want, Slot.Offset);
             if (got < size) {
                 fail(TwzStatus::EntryUnreadable, got < 0 ? TwzSystemReason(errno) : ShrankReason);
                 return;
@@ -482,7 +529,8 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Status = Slot.Status;
     result.Request = Slot.Request.load(std::memory_order_relaxed);
     result.Index = Slot.Index;
-    result.Name = std::move(Slot.Name);
+    const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
+    result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
     result.Reason = std::move(Slot.Reason);
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;
@@ -505,6 +553,63 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
         OnResult(result);
 }
 
+TwzExtraction::TSlot &TwzExtraction::SlotOf(qsizetype Request)
+{
+    return FRing[size_t(Request) % FRing.size()];
+}
+
+bool TwzExtraction::ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End)
+{
+    qsizetype claimed = Pool.Claimed.load(std::memory_order_acquire);
+    for (;;) {
+        if (claimed >= Pool.Published.load(std::memory_order_acquire))
+            return false;
+        // Taken runs end where published ones begin, so Claimed is always a
+        // run's first request; a stale one fails the exchange below.
+        const qsizetype end = SlotOf(claimed).RunEnd.load(std::memory_order_relaxed);
+        if (end <= claimed) {
+            claimed = Pool.Claimed.load(std::memory_order_acquire);
+            continue;
+        }
+        if (Pool.Claimed.compare_exchange_weak(claimed, end, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+            Begin = claimed;
+            End = end;
+            return true;
+        }
+    }
+}
+
+void TwzExtraction::WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool)
+{
+    for (qsizetype r = Begin; r < End; ++r) {
+        if (FStop.load(std::memory_order_relaxed) || Pool.Quit.load(std::memory_order_relaxed))
+            return; // what is left stays Ready: dropped, or done again alone
+        TSlot &slot = SlotOf(r);
+        if (slot.State.load(std::memory_order_acquire) != TSlotState::Ready)
+            continue;
+        // The small entries of the run mostly follow each other in the data
+        // file: one read of just their bytes serves them all, and each thread
+        // reads only what it writes.
+        qint64 readEnd = 0;
+        if (slot.IsSmallFile() && !Worker.Covers(slot.Offset, slot.Size)) {
+            readEnd = slot.Offset + slot.Size;
+            for (qsizetype q = r + 1; q < End; ++q) {
+                const TSlot &next = SlotOf(q);
+                if (next.State.load(std::memory_order_acquire) != TSlotState::Ready)
+                    continue;
+                if (!next.IsSmallFile() || next.Offset < slot.Offset ||
+                    next.Offset + next.Size - slot.Offset > WindowSize)
+                    break;
+                readEnd = qMax(readEnd, next.Offset + next.Size);
+            }
+        }
+        WriteFile(slot, Worker, readEnd);
+        slot.State.store(TSlotState::Done);
+        Pool.WakeCaller();
+    }
+}
+
 TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                                              const TwzProgressSink &OnProgress)
 {
@@ -519,10 +624,8 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
     FArchive.PrepareLookup();
 
     const qsizetype ring = qMin(count, RingSize);
-    std::vector<TSlot> pending(static_cast<size_t>(ring));
-    const auto slotOf = [&](qsizetype Request) -> TSlot & {
-        return pending[size_t(Request % ring)];
-    };
+    FRing = std::vector<TSlot>(static_cast<size_t>(ring));
+    const auto dropRing = qScopeGuard([this] { FRing.clear(); });
     TPool pool;
     TWorker own;
     own.Poll = [&] {
@@ -530,34 +633,34 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             RequestStop();
     };
 
+    // The caller's thread writes too: one helper thread fewer than asked.
     bool threaded = FThreads > 1 && count >= ThreadedMinimum && FFolders.Capacity() > 0;
     const auto workerLoop = [&] {
         TWorker worker;
-        std::unique_lock lock(pool.Lock);
         for (;;) {
-            pool.WorkAvailable.wait(lock, [&] {
-                return pool.Quit || (!pool.Pause && !FStop.load(std::memory_order_relaxed) &&
-                                     pool.Claimed < pool.Published);
-            });
-            if (pool.Quit)
+            if (pool.Quit.load())
                 return;
-            TSlot &slot = slotOf(pool.Claimed++);
-            TSlotState expected = TSlotState::Ready;
-            if (!slot.State.compare_exchange_strong(expected, TSlotState::Taken))
+            qsizetype begin = 0;
+            qsizetype end = 0;
+            if (!FStop.load(std::memory_order_relaxed) && ClaimRun(pool, begin, end)) {
+                WriteRun(begin, end, worker, pool);
                 continue;
-            ++pool.Busy;
-            lock.unlock();
-            WriteFile(slot, worker);
-            slot.State.store(TSlotState::Done, std::memory_order_release);
-            lock.lock();
-            --pool.Busy;
-            pool.WorkDone.notify_one();
+            }
+            // Asleep is announced before looking again, so that a run
+            // published meanwhile either is seen here or wakes this thread.
+            std::unique_lock lock(pool.Lock);
+            pool.WorkersAsleep.fetch_add(1);
+            pool.WorkAvailable.wait_for(lock, WaitLimit, [&] {
+                return pool.Quit.load() || (!FStop.load(std::memory_order_relaxed) &&
+                                            pool.Claimed.load() < pool.Published.load());
+            });
+            pool.WorkersAsleep.fetch_sub(1);
         }
     };
     const auto stopThreads = [&] {
+        pool.Quit.store(true);
         {
             std::lock_guard lock(pool.Lock);
-            pool.Quit = true;
         }
         pool.WorkAvailable.notify_all();
         for (std::thread &thread : pool.Threads)
@@ -565,7 +668,7 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
         pool.Threads.clear();
     };
     if (threaded) {
-        for (int t = 0; t < FThreads; ++t)
+        for (int t = 1; t < FThreads; ++t)
             pool.Threads.emplace_back(workerLoop);
     }
 
@@ -578,48 +681,63 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             FFolders.CloseCached();
             FFolders.SetCapacity(FFolders.Capacity() / 2);
             Prepare(Slot, Request, true);
-            if (Slot.Status == TwzStatus::Written && !Slot.IsFolder)
+            if (Slot.IsFile())
                 WriteFile(Slot, own);
             Slot.Retry = false;
         }
     };
-    const auto isFile = [](const TSlot &Slot) {
-        return Slot.Status == TwzStatus::Written && !Slot.IsFolder;
-    };
 
     qsizetype prepared = 0;
     qsizetype reported = 0;
+    // The run being gathered: its first request and its bytes.
+    qsizetype runStart = 0;
+    qint64 runBytes = 0;
+    const auto closeRun = [&] {
+        if (runStart == prepared)
+            return;
+        SlotOf(runStart).RunEnd.store(prepared, std::memory_order_relaxed);
+        runStart = prepared;
+        runBytes = 0;
+        pool.Published.store(prepared);
+        pool.WakeWorkers();
+    };
     bool stopping = false;
     auto lastProgress = std::chrono::steady_clock::now();
     while (reported < count) {
         bool moved = false;
-        // Prepare ahead: folders are made here, files go to the threads.
-        for (int batch = 0; !stopping && prepared < count && prepared - reported < ring &&
-                            batch < (threaded ? 64 : 1);
-             ++batch) {
-            TSlot &slot = slotOf(prepared);
+        // Prepare ahead: folders are made here, files are gathered in runs
+        // for whichever thread is free.
+        while (!stopping && prepared < count && prepared - reported < ring &&
+               (!threaded || prepared - pool.Claimed.load(std::memory_order_relaxed) < Backlog)) {
+            TSlot &slot = SlotOf(prepared);
             Prepare(slot, prepared, !threaded);
-            if (isFile(slot) && (!threaded || slot.Folder.Owned)) {
-                writeHere(slot, prepared);
-                slot.State.store(TSlotState::Done, std::memory_order_release);
-            } else {
-                slot.State.store(isFile(slot) ? TSlotState::Ready : TSlotState::Done,
-                                 std::memory_order_release);
-            }
-            ++prepared;
             moved = true;
-        }
-        if (threaded && moved) {
-            {
-                std::lock_guard lock(pool.Lock);
-                pool.Published = prepared;
+            if (!threaded || (slot.IsFile() && slot.Folder.Owned)) {
+                // Alone, one entry at a time, each reported before the next
+                // is touched; or a file with a handle of its own, which is
+                // not kept waiting: written at once.
+                if (slot.IsFile())
+                    writeHere(slot, prepared);
+                slot.State.store(TSlotState::Done, std::memory_order_release);
+                ++prepared;
+                if (!threaded)
+                    break;
+                continue;
             }
-            pool.WorkAvailable.notify_all();
+            slot.State.store(slot.IsFile() ? TSlotState::Ready : TSlotState::Done,
+                             std::memory_order_release);
+            if (slot.IsFile())
+                runBytes += slot.Size;
+            ++prepared;
+            if (prepared - runStart >= RunEntries || runBytes >= RunBytes)
+                closeRun();
         }
+        if (threaded && (prepared == count || prepared - reported >= ring))
+            closeRun();
 
         // Report in request order what is finished.
         while (reported < prepared) {
-            TSlot &slot = slotOf(reported);
+            TSlot &slot = SlotOf(reported);
             if (slot.State.load(std::memory_order_acquire) != TSlotState::Done)
                 break;
             if (slot.Retry && threaded && !stopping) {
@@ -628,15 +746,15 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                 stopThreads();
                 threaded = false;
                 for (qsizetype r = reported; r < prepared; ++r)
-                    TwzFolderTree::Release(slotOf(r).Folder);
+                    TwzFolderTree::Release(SlotOf(r).Folder);
                 FFolders.CloseCached();
                 FFolders.SetCapacity(FFolders.Capacity() / 2);
                 for (qsizetype r = reported; r < prepared; ++r) {
-                    TSlot &redo = slotOf(r);
+                    TSlot &redo = SlotOf(r);
                     if (redo.State.load() == TSlotState::Done && !redo.Retry)
                         continue;
                     Prepare(redo, r, true);
-                    if (isFile(redo))
+                    if (redo.IsFile())
                         writeHere(redo, r);
                     redo.Retry = false;
                     redo.State.store(TSlotState::Done);
@@ -654,22 +772,21 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
         }
 
         const auto now = std::chrono::steady_clock::now();
-        if (OnProgress && !stopping &&
-            (moved || now - lastProgress > std::chrono::milliseconds(50))) {
+        if (OnProgress && !stopping && (moved || now - lastProgress > WaitLimit * 2)) {
             lastProgress = now;
             if (!OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
                 RequestStop();
         }
         if (FStop.load(std::memory_order_relaxed) && !stopping) {
             stopping = true;
-            pool.WorkAvailable.notify_all();
+            pool.WakeWorkers();
         }
         if (stopping) {
             // The entries in progress end (dropped whole when unfinished);
             // what was finished before is still reported.
             stopThreads();
             for (qsizetype r = reported; r < prepared; ++r) {
-                TSlot &slot = slotOf(r);
+                TSlot &slot = SlotOf(r);
                 if (slot.State.load() == TSlotState::Done && slot.Status != TwzStatus::Cancelled &&
                     !slot.Retry)
                     Report(slot, OnResult, summary);
@@ -679,10 +796,29 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             summary.Cancelled = true;
             break;
         }
-        if (!moved && threaded) {
-            std::unique_lock lock(pool.Lock);
-            pool.WorkDone.wait_for(lock, std::chrono::milliseconds(20));
+        if (!threaded || reported == count)
+            continue;
+
+        // This thread writes a run too; with none left it waits for the
+        // entry to be reported next.
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        if (ClaimRun(pool, begin, end)) {
+            WriteRun(begin, end, own, pool);
+            continue;
         }
+        if (moved)
+            continue;
+        closeRun();
+        TSlot &next = SlotOf(reported);
+        std::unique_lock lock(pool.Lock);
+        pool.CallerAsleep.store(true);
+        pool.WorkDone.wait_for(lock, WaitLimit, [&] {
+            return next.State.load() == TSlotState::Done ||
+                   pool.Claimed.load() < pool.Published.load() ||
+                   FStop.load(std::memory_order_relaxed);
+        });
+        pool.CallerAsleep.store(false);
     }
     stopThreads();
     if (OnProgress && !summary.Cancelled)

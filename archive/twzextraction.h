@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TwzCMB;
@@ -27,9 +28,10 @@ class TwzRegularFile;
 // whole and ends with Cancelled; nothing is thrown through it.
 //
 // Folders are made as the entries are prepared, on the caller's thread; the
-// files are then written by two threads (copy_file_range from the data file
-// where the file systems allow). The work in flight is bounded, whatever
-// the number of entries.
+// files are then written in runs of neighbouring entries by the caller's
+// thread and a helper thread (copy_file_range from the data file where the
+// file systems allow). The work in flight is bounded, whatever the number
+// of entries.
 //
 //     TwzExtraction job(archive);
 //     if (!job.Open(folder, &why)) ...;
@@ -113,8 +115,14 @@ private:
 
     // Resolves the request into the slot: the entry, its path, its folder.
     void Prepare(TSlot &Slot, qsizetype Request, bool MayClose);
-    // Writes the prepared slot's file.
-    void WriteFile(TSlot &Slot, TWorker &Worker);
+    // Writes the prepared slot's file. A small entry not in the worker's
+    // window fills it from the entry's offset up to ReadEnd (0: a whole window).
+    void WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
+    // Writes the files among the requests Begin to End, a run one thread took.
+    void WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool);
+    // Takes the next published run for this thread; false when there is none.
+    bool ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End);
+    TSlot &SlotOf(qsizetype Request);
     // Fills Result from a finished slot and reports it.
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
     qsizetype FirstReadable(const QString &Name) const;
@@ -139,4 +147,8 @@ private:
     int FThreads = 2;
     std::atomic<bool> FStop{false};
     std::atomic<qint64> FBytesDone{0};
+    std::vector<TSlot> FRing; // the requests in flight, while Run runs
+    // Reused by Prepare: a looked-up name's bytes, a name's components.
+    std::string FNameBytes;
+    std::vector<std::string_view> FComponents;
 };

@@ -13,6 +13,28 @@ bool IsAsciiLetter(QChar C)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
+enum class TRefusal { Control, Unc, Absolute, Drive, Parent, NoFile };
+
+// One text per refusal, shared by the string and the byte form.
+QString RefusalText(TRefusal Refusal)
+{
+    switch (Refusal) {
+    case TRefusal::Control:
+        return QStringLiteral("the name contains a control character");
+    case TRefusal::Unc:
+        return QStringLiteral("the name is a network (UNC) path");
+    case TRefusal::Absolute:
+        return QStringLiteral("the name is an absolute path");
+    case TRefusal::Drive:
+        return QStringLiteral("the name starts with a drive letter");
+    case TRefusal::Parent:
+        return QStringLiteral("the name contains a \"..\" component");
+    case TRefusal::NoFile:
+        break;
+    }
+    return QStringLiteral("the name names no file");
+}
+
 } // namespace
 
 TwzSafePath TwzSafePath::Refused(const QString &Reason)
@@ -27,16 +49,16 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
     for (const QChar c : Name) {
         // C0, DEL and C1 alike: none of them belongs in a file name.
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-            return Refused(QStringLiteral("the name contains a control character"));
+            return Refused(RefusalText(TRefusal::Control));
     }
     // "\\server\share" and "\\?\C:\" are checked before the plain leading
     // separator only to give the clearer reason.
     if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1]))
-        return Refused(QStringLiteral("the name is a network (UNC) path"));
+        return Refused(RefusalText(TRefusal::Unc));
     if (!Name.isEmpty() && IsSeparator(Name[0]))
-        return Refused(QStringLiteral("the name is an absolute path"));
+        return Refused(RefusalText(TRefusal::Absolute));
     if (Name.size() >= 2 && Name[1] == QLatin1Char(':') && IsAsciiLetter(Name[0]))
-        return Refused(QStringLiteral("the name starts with a drive letter"));
+        return Refused(RefusalText(TRefusal::Drive));
 
     TwzSafePath path;
     qsizetype start = 0;
@@ -49,12 +71,47 @@ TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
         if (component.isEmpty() || component == u".")
             continue;
         if (component == u"..")
-            return Refused(QStringLiteral("the name contains a \"..\" component"));
+            return Refused(RefusalText(TRefusal::Parent));
         path.FComponents.append(component.toString());
     }
     if (path.FComponents.isEmpty())
-        return Refused(QStringLiteral("the name names no file"));
+        return Refused(RefusalText(TRefusal::NoFile));
     return path;
+}
+
+QString TwzSafePath::SplitUtf8(std::string_view Name, std::vector<std::string_view> &Components)
+{
+    Components.clear();
+    const auto separator = [](char C) { return C == '\\' || C == '/'; };
+    const size_t length = Name.size();
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(Name[i]);
+        // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F.
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < length && static_cast<unsigned char>(Name[i + 1]) <= 0x9F))
+            return RefusalText(TRefusal::Control);
+    }
+    if (length >= 2 && separator(Name[0]) && separator(Name[1]))
+        return RefusalText(TRefusal::Unc);
+    if (length >= 1 && separator(Name[0]))
+        return RefusalText(TRefusal::Absolute);
+    if (length >= 2 && Name[1] == ':' && IsAsciiLetter(QLatin1Char(Name[0])))
+        return RefusalText(TRefusal::Drive);
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && !separator(Name[i]))
+            continue;
+        const std::string_view component = Name.substr(start, i - start);
+        start = i + 1;
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            Components.clear();
+            return RefusalText(TRefusal::Parent);
+        }
+        Components.push_back(component);
+    }
+    return Components.empty() ? RefusalText(TRefusal::NoFile) : QString();
 }
 
 QString TwzSafePath::DirectoryPart() const

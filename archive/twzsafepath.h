@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+#include <vector>
+
 // Where an entry name may be written below a chosen folder. Entry names are
 // Windows-style relative paths: "\" and "/" both separate folders. A name
 // that could reach outside the folder (absolute, drive or UNC prefix, "..")
@@ -11,6 +14,11 @@ class TwzSafePath
 {
 public:
     static TwzSafePath FromEntryName(const QString &Name);
+    // The same rules for a name in UTF-8, allocating nothing once Components
+    // has grown (for extraction's many names): the reason the name is refused,
+    // or an empty string and its components as views into Name (none when
+    // refused).
+    static QString SplitUtf8(std::string_view Name, std::vector<std::string_view> &Components);
 
     bool IsSafe() const { return FReason.isEmpty(); }
     // Why the name was refused; empty when it is safe.

@@ -2,15 +2,21 @@
 // [MIN, MAX] bytes, names spread over nested folders, and optionally the same
 // files as a plain folder tree (for tar and cp to work on).
 //
-//   cmb-bench-gen [--tree] [--no-data] [--utf8] OUTDIR COUNT MIN MAX
+//   cmb-bench-gen [--tree] [--layout grouped|interleaved] [--no-data] [--utf8]
+//                 OUTDIR COUNT MIN MAX
 //
 // OUTDIR/archive.cmb (CP932, CR LF, as Japanese Windows writes it) and
-// OUTDIR/archive.bin; with --tree also OUTDIR/tree/...; with --no-data the data
-// file stays empty (enough for listing and opening an index); with --utf8 the
-// same Japanese names are written in UTF-8.
+// OUTDIR/archive.bin; with --tree also OUTDIR/tree/... and OUTDIR/tree.list,
+// the files' paths in entry order (for tar -T, so that tar meets the files in
+// the archive's order); with --no-data the data file stays empty (enough for
+// listing and opening an index); with --utf8 the same Japanese names are
+// written in UTF-8. --layout spreads the entries over 500 folders, taking
+// them in turn (interleaved) or filling one after another (grouped); without
+// it about a hundred files share a folder.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringEncoder>
 
 #include <cstdio>
@@ -18,13 +24,24 @@
 
 namespace {
 
-QString EntryName(qint64 Index)
+enum class TLayout { Hundreds, Grouped, Interleaved };
+
+constexpr qint64 LayoutFolders = 500;
+
+QString EntryName(qint64 Index, qint64 Count, TLayout Layout)
 {
-    // About a hundred files per folder, two levels deep.
-    const qint64 folder = Index / 100;
+    // Two levels deep: hundreds of files per folder by default, or one of
+    // 500 folders (10 x 50).
+    qint64 folder = Index / 100;
+    qint64 width = 100;
+    if (Layout != TLayout::Hundreds) {
+        width = 50;
+        folder = Layout == TLayout::Interleaved ? Index % LayoutFolders
+                                                : Index * LayoutFolders / qMax<qint64>(Count, 1);
+    }
     return QStringLiteral("フォルダ%1\\sub%2\\ファイル%3.dat")
-        .arg(folder / 100, 3, 10, QLatin1Char('0'))
-        .arg(folder % 100, 2, 10, QLatin1Char('0'))
+        .arg(folder / width, 3, 10, QLatin1Char('0'))
+        .arg(folder % width, 2, 10, QLatin1Char('0'))
         .arg(Index, 7, 10, QLatin1Char('0'));
 }
 
@@ -48,9 +65,20 @@ int main(int argc, char *argv[])
     const bool tree = args.removeAll(QStringLiteral("--tree")) > 0;
     const bool noData = args.removeAll(QStringLiteral("--no-data")) > 0;
     const bool utf8 = args.removeAll(QStringLiteral("--utf8")) > 0;
+    TLayout layout = TLayout::Hundreds;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--layout")); at >= 0) {
+        const QString value = args.value(at + 1);
+        if (value == QLatin1String("grouped"))
+            layout = TLayout::Grouped;
+        else if (value == QLatin1String("interleaved"))
+            layout = TLayout::Interleaved;
+        else
+            return Fail(QStringLiteral("--layout takes grouped or interleaved"));
+        args.remove(at, 2);
+    }
     if (args.size() != 4)
-        return Fail(QStringLiteral(
-            "usage: cmb-bench-gen [--tree] [--no-data] [--utf8] OUTDIR COUNT MIN MAX"));
+        return Fail(QStringLiteral("usage: cmb-bench-gen [--tree] [--layout grouped|interleaved] "
+                                   "[--no-data] [--utf8] OUTDIR COUNT MIN MAX"));
     const QString out = args[0];
     const qint64 count = args[1].toLongLong();
     const qint64 minSize = args[2].toLongLong();
@@ -73,11 +101,15 @@ int main(int argc, char *argv[])
     for (qsizetype i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(random());
 
+    QFile list(out + QStringLiteral("/tree.list"));
+    if (tree && !list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Fail(QStringLiteral("cannot write into %1").arg(out));
+    QSet<QString> folders;
+
     QByteArray text = "[BinaryCombineData]\r\narchive.bin\r\n\r\n";
     qint64 offset = 0;
-    QString lastFolder;
     for (qint64 i = 0; i < count; ++i) {
-        const QString name = EntryName(i);
+        const QString name = EntryName(i, count, layout);
         const qint64 size = sizes(random);
         if (offset + size > 0x7fffffff)
             return Fail(QStringLiteral("the data file would pass 2 GiB"));
@@ -94,13 +126,17 @@ int main(int argc, char *argv[])
         // Content: a slice of the random block, shifted per entry.
         QFile file;
         if (tree) {
-            QString path = name;
-            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            path = out + QStringLiteral("/tree/") + path;
+            QString relative = name;
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (!WriteAll(list, "./" + relative.toUtf8() + '\n'))
+                return Fail(list.errorString());
+            const QString path = out + QStringLiteral("/tree/") + relative;
             const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-            if (folder != lastFolder && !QDir().mkpath(folder))
-                return Fail(QStringLiteral("cannot create %1").arg(folder));
-            lastFolder = folder;
+            if (!folders.contains(folder)) {
+                if (!QDir().mkpath(folder))
+                    return Fail(QStringLiteral("cannot create %1").arg(folder));
+                folders.insert(folder);
+            }
             file.setFileName(path);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return Fail(file.errorString());

@@ -51,22 +51,71 @@ tar -cf "$work/small.tar" -C "$work/small/tree" .
 "$gen" --tree "$work/big" 8 $((64 << 20)) $((64 << 20))
 tar -cf "$work/big.tar" -C "$work/big/tree" .
 "$gen" --no-data "$work/huge" 1000000 0 8192
+
+# wall seconds of one run of a shell command
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  eval "$1"
+  end=$(date +%s%N)
+  echo "scale=6; ($end - $start) / 1000000000" | bc
+}
+# interleaved NAME PEERNAME OURS PEER [PREPARE]: rounds alternate the two
+# commands, each after PREPARE (not timed); the row holds the median times and
+# the median of the per-round ratios
+interleaved() {
+  local i a b prepare=${5:-:}
+  : >"$work/pairs"
+  eval "$prepare"; eval "$3"; eval "$prepare"; eval "$4" # warm-up
+  for ((i = 0; i < runs; i++)); do
+    eval "$prepare"; a=$(elapsed "$3")
+    eval "$prepare"; b=$(elapsed "$4")
+    echo "$a $b" >>"$work/pairs"
+  done
+  rows+=("$1|$(sort -n -k1 "$work/pairs" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')|$(
+    sort -n -k2 "$work/pairs" | awk '{v[NR]=$2} END {print v[int((NR+1)/2)]}')|$2|s|$(
+    awk '{print $1 / $2}' "$work/pairs" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')")
+}
+disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/cmbbench-disk.XXXXXX")
+trap 'rm -rf "$work" "$disk"' EXIT
+# the same archive and tree on tmpfs and on the disk (a folder under /var/tmp
+# unless BENCH_DISK names another): 20,000 entries over 500 folders, taken in
+# turn or one folder after another, tar's archive in the same order; and 8
+# entries of 64 MiB. Each round writes into an empty folder; on the disk the
+# round before is synced first, so that no command pays for another's
+# writeback.
+for where in "$work" "$disk"; do
+  wfs=$(df -T "$where" | awk 'NR==2 {print $2}')
+  out=$where/out
+  fresh="rm -rf $out && mkdir -p $out"
+  [ "$where" = "$disk" ] && fresh="$fresh && sync"
+  echo "== 1. extract 20,000 small entries ($wfs)" >&2
+  for layout in interleaved grouped; do
+    xs=$where/x-$layout
+    "$gen" --tree --layout "$layout" "$xs" 20000 0 8192
+    tar -cf "$xs.tar" -C "$xs/tree" -T "$xs/tree.list"
+    interleaved "extract 20,000 entries of 0-8 KiB, 500 folders $layout ($wfs)" "GNU tar -xf" \
+      "$tool extract -q -C $out $xs/archive.cmb" "tar -xf $xs.tar -C $out" "$fresh"
+  done
+  interleaved "extract 20,000 entries of 0-8 KiB, 500 folders grouped ($wfs)" "bsdtar -xf" \
+    "$tool extract -q -C $out $xs/archive.cmb" "bsdtar -xf $xs.tar -C $out" "$fresh"
+  rm -rf "$where"/x-interleaved* "$where"/x-grouped*
+
+  echo "== 2. extract 8 entries of 64 MiB ($wfs)" >&2
+  big=$work/big bigtar=$work/big.tar
+  if [ "$where" = "$disk" ]; then
+    big=$disk/big bigtar=$disk/big/big.tar
+    mkdir -p "$big" && cp "$work/big/archive.cmb" "$work/big/archive.bin" "$work/big.tar" "$big/"
+  fi
+  interleaved "extract 8 x 64 MiB ($wfs)" "cp of the data file" \
+    "$tool extract -q -C $out $big/archive.cmb" "cp $big/archive.bin $out/" "$fresh"
+  interleaved "extract 8 x 64 MiB ($wfs)" "GNU tar -xf" \
+    "$tool extract -q -C $out $big/archive.cmb" "tar -xf $bigtar -C $out" "$fresh"
+  [ "$where" = "$disk" ] && rm -rf "$big"
+  rm -rf "$out"
+done
 out=$work/out
 fresh="rm -rf $out && mkdir -p $out"
-
-echo "== 1. extract 20,000 small entries" >&2
-ours=$(median "$fresh" "$tool extract -q -C $out $work/small/archive.cmb")
-gnu=$(median "$fresh" "tar -xf $work/small.tar -C $out")
-bsd=$(median "$fresh" "bsdtar -xf $work/small.tar -C $out")
-row "extract 20,000 entries of 0-8 KiB" "$ours" "$gnu" "GNU tar -xf" s
-row "extract 20,000 entries of 0-8 KiB" "$ours" "$bsd" "bsdtar -xf" s
-
-echo "== 2. extract 8 entries of 64 MiB" >&2
-ours=$(median "$fresh" "$tool extract -q -C $out $work/big/archive.cmb")
-cpt=$(median "$fresh" "cp $work/big/archive.bin $out/")
-tart=$(median "$fresh" "tar -xf $work/big.tar -C $out")
-row "extract 8 x 64 MiB" "$ours" "$cpt" "cp of the data file" s
-row "extract 8 x 64 MiB" "$ours" "$tart" "GNU tar -xf" s
 rm -rf "$out"; mkdir -p "$out"
 m_ours=$(peak_mib "$tool" extract -q -C "$out" "$work/big/archive.cmb")
 rm -rf "$out"; mkdir -p "$out"
@@ -79,30 +128,6 @@ rm -rf "$out"
 
 echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
 lookup=$bin/bench/cmb-index-lookup
-# wall seconds of one run of a shell command
-elapsed() {
-  local start end
-  start=$(date +%s%N)
-  eval "$1"
-  end=$(date +%s%N)
-  echo "scale=6; ($end - $start) / 1000000000" | bc
-}
-# interleaved NAME PEERNAME OURS PEER: rounds alternate the two commands;
-# the row holds the median times and the median of the per-round ratios
-interleaved() {
-  local i a b
-  : >"$work/pairs"
-  eval "$3"; eval "$4" # warm-up
-  for ((i = 0; i < runs; i++)); do
-    a=$(elapsed "$3"); b=$(elapsed "$4")
-    echo "$a $b" >>"$work/pairs"
-  done
-  rows+=("$1|$(sort -n -k1 "$work/pairs" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')|$(
-    sort -n -k2 "$work/pairs" | awk '{v[NR]=$2} END {print v[int((NR+1)/2)]}')|$2|s|$(
-    awk '{print $1 / $2}' "$work/pairs" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')")
-}
-disk=$(mktemp -d "${BENCH_DISK:-$PWD/build}/cmbbench-disk.XXXXXX")
-trap 'rm -rf "$work" "$disk"' EXIT
 for where in "$work" "$disk"; do
   wfs=$(df -T "$where" | awk 'NR==2 {print $2}')
   "$gen" --no-data "$where/sj" 1000000 0 8192

@@ -295,6 +295,26 @@ private slots:
             QCOMPARE(ReadFile(Out() + QLatin1Char('/') + file), entries[file.mid(1).toInt()].Bytes);
     }
 
+    // Alone, the job reports each entry before it touches the next: a stop
+    // asked for on a failure leaves the later entries unwritten.
+    void OneThreadStopsAtAFailure()
+    {
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(
+            WriteArchive(FDir->path(), {{"a", "A"}, {"..\\b", "B"}, {"c", "C"}, {"d", "D"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetThreads(1);
+        job.AddAllEntries();
+        const TwzExtraction::TwzSummary summary =
+            job.Run([&](const TwzExtraction::TwzResult &Result) {
+                if (!Result.Ok())
+                    job.RequestStop();
+            });
+        QVERIFY(summary.Cancelled);
+        QCOMPARE(Tree(Out()), QStringList{u"a"_s});
+    }
+
     // An entry that runs past the end of the data file writes nothing.
     void EntryPastTheEnd()
     {

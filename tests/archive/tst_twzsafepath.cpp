@@ -45,6 +45,9 @@ void TstTwzSafePath::MapsNames_data()
     safe("colon inside", QStringLiteral("ab:c"), QStringLiteral("ab:c"));
     safe("digit colon", QStringLiteral("1:x"), QStringLiteral("1:x"));
     safe("spaces", QStringLiteral(" a b "), QStringLiteral(" a b "));
+    // The first characters past the C1 controls, whose UTF-8 shares their lead byte.
+    safe("no-break space", QStringLiteral("a\u00a0\u00bf\u00c0"),
+         QStringLiteral("a\u00a0\u00bf\u00c0"));
     // Decoded CP932 names: the second byte of ソ and 表 is 0x5C, which must
     // not have become a separator.
     safe("cp932 so", QStringLiteral("ソフト\\表紙.txt"), QStringLiteral("ソフト/表紙.txt"),
@@ -89,6 +92,17 @@ void TstTwzSafePath::MapsNames()
     QFETCH(QString, directory);
 
     const TwzSafePath path = TwzSafePath::FromEntryName(name);
+    // The byte form gives the same verdict, reason and components.
+    const QByteArray utf8 = name.toUtf8();
+    std::vector<std::string_view> components{"stale"};
+    QCOMPARE(
+        TwzSafePath::SplitUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), components),
+        path.Reason());
+    QStringList joined;
+    for (const std::string_view component : components)
+        joined << QString::fromUtf8(component.data(), qsizetype(component.size()));
+    QCOMPARE(joined.join(QLatin1Char('/')), safe ? relative : QString());
+
     QCOMPARE(path.IsSafe(), safe);
     if (!safe) {
         QVERIFY(!path.Reason().isEmpty());
