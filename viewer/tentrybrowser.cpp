@@ -16,11 +16,11 @@
 
 namespace {
 
-// A byte count as people read it: "512 バイト", "1.9 KiB", "3.0 GiB".
+// A byte count as people read it: "512 bytes", "1.9 KiB", "3.0 GiB".
 QString SizeText(qint64 Bytes)
 {
     if (Bytes < 1024)
-        return QStringLiteral("%1 バイト").arg(Bytes);
+        return TEntryBrowser::tr("%1 bytes").arg(Bytes);
     static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB"};
     double Value = double(Bytes) / 1024;
     int Unit = 0;
@@ -55,8 +55,8 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
 
     FFilter = new TFilterEdit(&FFilterBar);
     FFilter->setObjectName(QStringLiteral("edFilter"));
-    FFilter->setPlaceholderText(QStringLiteral("名前の一部 (* と ? も使えます)"));
     FFilter->setClearButtonEnabled(true);
+    FFilter->setPlaceholderText(tr("Part of a name (* and ? work too)"));
     FFilterBar.addWidget(FFilter);
     FFilterBar.hide();
     FFilterBar.toggleViewAction()->setVisible(false);
@@ -93,6 +93,15 @@ void TEntryBrowser::ShowArchive(const TwzCMB *Archive)
     FHasArchive = Archive != nullptr;
     if (Archive)
         FNotice->setText(ArchiveNotice(*Archive));
+    UpdateStatus();
+}
+
+void TEntryBrowser::Retranslate()
+{
+    FFilter->setPlaceholderText(tr("Part of a name (* and ? work too)"));
+    FModel->Retranslate();
+    if (FHasArchive && FModel->Archive())
+        FNotice->setText(ArchiveNotice(*FModel->Archive()));
     UpdateStatus();
 }
 
@@ -299,19 +308,16 @@ void TEntryBrowser::UpdateStatus()
     }
     QString Text;
     if (Selected == 0)
-        Text = FModel->Filtered() ? QStringLiteral("%1 件中 %2 件を表示").arg(Total).arg(Shown)
-                                  : QStringLiteral("%1 件").arg(Total);
+        Text = FModel->Filtered() ? tr("Shown: %2 of %1").arg(Total).arg(Shown)
+                                  : tr("Entries: %1").arg(Total);
     else if (FModel->Filtered())
-        Text = QStringLiteral("%1 件中 %2 件を表示、%3 件を選択 (%4)")
+        Text = tr("Shown: %2 of %1, selected: %3 (%4)")
                    .arg(Total)
                    .arg(Shown)
                    .arg(Selected)
                    .arg(SizeText(Bytes));
     else
-        Text = QStringLiteral("%1 件中 %2 件を選択 (%3)")
-                   .arg(Total)
-                   .arg(Selected)
-                   .arg(SizeText(Bytes));
+        Text = tr("Selected: %2 of %1 (%3)").arg(Total).arg(Selected).arg(SizeText(Bytes));
     FStatus->setText(Text);
 }
 
@@ -319,13 +325,12 @@ QString TEntryBrowser::ArchiveNotice(const TwzCMB &Archive)
 {
     const QString DataFile = Archive.DataFileName();
     if (DataFile.isEmpty())
-        return Archive.Count() == 0 ? QStringLiteral("cmb インデックスではありません")
-                                    : QStringLiteral("データファイルの指定がありません");
+        return Archive.Count() == 0 ? tr("Not a cmb index") : tr("The index names no data file");
     if (Archive.Count() == 0)
         return QString();
     const QFileInfo Info(DataFile);
     if (!Info.isFile())
-        return QStringLiteral("データファイル %1 がありません").arg(Info.fileName());
+        return tr("The data file %1 is missing").arg(Info.fileName());
     // Said once here rather than once per entry at write-out.
     const qint64 Size = Info.size();
     qsizetype Outside = 0;
@@ -337,7 +342,5 @@ QString TEntryBrowser::ArchiveNotice(const TwzCMB &Archive)
     }
     if (Outside == 0)
         return QString();
-    return QStringLiteral("データファイル %1 の外を指すエントリが %2 件あります")
-        .arg(Info.fileName())
-        .arg(Outside);
+    return tr("Entries pointing outside the data file %1: %2").arg(Info.fileName()).arg(Outside);
 }

@@ -64,6 +64,9 @@ public:
     void SetDetails(bool On);
     // Shows the filter field and puts the keyboard there.
     void ShowFilter();
+    // The filter's hint, the column headers and the status bar in the
+    // language now spoken.
+    void Retranslate();
 
     TMemo Remember(const TwzCMB &Archive) const;
     // After Archive was read again: the order, and selected what reads the same.

@@ -356,6 +356,11 @@ bool TEntryListModel::setData(const QModelIndex &Index, const QVariant &Value, i
     return true;
 }
 
+void TEntryListModel::Retranslate()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 QVariant TEntryListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
     if (Orientation != Qt::Horizontal)
@@ -363,11 +368,11 @@ QVariant TEntryListModel::headerData(int Section, Qt::Orientation Orientation, i
     if (Role == Qt::DisplayRole) {
         switch (Section) {
         case NameColumn:
-            return QStringLiteral("ファイル名");
+            return tr("Name");
         case SizeColumn:
-            return QStringLiteral("サイズ");
+            return tr("Size");
         case OffsetColumn:
-            return QStringLiteral("オフセット");
+            return tr("Offset");
         }
     }
     if (Role == Qt::TextAlignmentRole && Section != NameColumn)

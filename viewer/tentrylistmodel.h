@@ -32,6 +32,9 @@ public:
     // Shows the entries of Archive (null: none) in index order, with no
     // edited names; the filter stays and applies. Archive must outlive its use.
     void SetArchive(const TwzCMB *Archive);
+    const TwzCMB *Archive() const { return FArchive; }
+    // The column headers are asked for again, in the language now spoken.
+    void Retranslate();
 
     // Adds or removes the size and offset columns.
     void SetDetails(bool On);

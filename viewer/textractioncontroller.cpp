@@ -47,7 +47,7 @@ bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folde
     TwzExtraction Job(Archive);
     QString Why;
     if (!Job.Open(Folder, &Why)) // gone since it was chosen
-        throw TwzError(QStringLiteral("フォルダ %1 に書き出せません (%2)").arg(Folder, Why));
+        throw TwzError(TWriteOutTexts::tr("Cannot write into folder %1 (%2)").arg(Folder, Why));
     for (const QString &Caption : Captions)
         Job.AddName(Caption);
 
@@ -121,9 +121,9 @@ void TExtractionController::OpenWithApplication(const TwzCMB &Archive, const QSt
         return;
     if (!Result.Ok() || Result.IsFolder) {
         TFailureBox Box = TWriteOutTexts::FailureBox(Result, false);
-        Box.Text = Caption + TWriteOutTexts::NotWrittenSuffix;
+        Box.Text = TWriteOutTexts::NotWritten(Caption);
         if (Result.Ok())
-            Box.Detail = QStringLiteral("フォルダを表す名前です");
+            Box.Detail = TWriteOutTexts::tr("The name stands for a folder");
         FSeam.ShowFailure(MessageOwner(*Progress), Box);
         return;
     }

@@ -11,7 +11,6 @@ TfrmAbout::TfrmAbout(QWidget *Owner)
       ui(std::make_unique<Ui::frmAbout>())
 {
     ui->setupUi(this);
-    setFont(TwzApplication::UiFont());
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     FormCreate();
 }

@@ -6,6 +6,7 @@
 #include "textractioncontroller.h"
 #include "tfrmabout.h"
 #include "tindexdrop.h"
+#include "tlanguage.h"
 #include "tpreviewcontroller.h"
 #include "tpreviewpane.h"
 #include "trecentfilesmenu.h"
@@ -33,8 +34,9 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     : QMainWindow(Parent), ui(std::make_unique<Ui::frmMain>()), FSeam(Seam),
       FSettings(std::make_unique<TViewerSettings>())
 {
+    // The form is made in the language chosen, with the font that goes with it.
+    TLanguage::Apply(FSettings->Language());
     ui->setupUi(this);
-    setFont(TwzApplication::UiFont());
     setWindowIcon(TwzApplication::Icon());
     setAcceptDrops(true);
 
@@ -54,9 +56,16 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
          {ui->actView_EncodingAuto, ui->actView_EncodingShiftJis, ui->actView_EncodingUtf8})
         FEncodings->addAction(Item);
 
-    // Ctrl+Q quits too, as elsewhere on this desktop; the menu shows Ctrl+W.
-    ui->actFile_Exit->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    FLanguages = new QActionGroup(this);
+    FLanguages->setExclusive(true);
+    ui->actView_LanguageAuto->setData(int(TLanguage::TChoice::Automatic));
+    ui->actView_LanguageEnglish->setData(int(TLanguage::TChoice::English));
+    ui->actView_LanguageJapanese->setData(int(TLanguage::TChoice::Japanese));
+    for (QAction *Item :
+         {ui->actView_LanguageAuto, ui->actView_LanguageEnglish, ui->actView_LanguageJapanese})
+        FLanguages->addAction(Item);
+
+    SetExitShortcuts();
     // The shortcuts work anywhere in the window, also for the actions that
     // only the context menu shows.
     addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
@@ -89,6 +98,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(ui->actView_IndexOrder, &QAction::triggered, FBrowser, &TEntryBrowser::SortByIndex);
     connect(ui->actView_Preview, &QAction::toggled, this, &TfrmMain::actView_PreviewExecute);
     connect(FEncodings, &QActionGroup::triggered, this, &TfrmMain::actView_EncodingExecute);
+    connect(FLanguages, &QActionGroup::triggered, this, &TfrmMain::actView_LanguageExecute);
     connect(FBrowser, &TEntryBrowser::CurrentEntryChanged, FPreview,
             &TPreviewController::ShowEntry);
     connect(ui->lvFiles, &TFileListView::DragOut, this, &TfrmMain::lvFilesDragOut);
@@ -161,8 +171,7 @@ void TfrmMain::Guarded(const std::function<void()> &Body)
     } catch (const std::exception &Error) {
         FSeam.ShowError(this, TwzApplication::ErrorDisplayText(Error));
     } catch (...) {
-        FSeam.ShowError(this, TwzApplication::ErrorDisplayText(
-                                  QStringLiteral("予期しないエラーが発生しました")));
+        FSeam.ShowError(this, TwzApplication::ErrorDisplayText(tr("An unexpected error occurred")));
     }
 }
 
@@ -208,9 +217,8 @@ bool TfrmMain::OpenIndexFile(const QString &FileName)
 void TfrmMain::actFile_OpenExecute()
 {
     Guarded([&] {
-        const QString FileName =
-            FSeam.GetOpenFileName(this, QStringLiteral("cmbファイルを開く"),
-                                  QStringLiteral("cmb (*.cmb)"), FLastOpenPath);
+        const QString FileName = FSeam.GetOpenFileName(
+            this, tr("Open cmb File"), QStringLiteral("cmb (*.cmb)"), FLastOpenPath);
         if (FileName.isEmpty())
             return;
         FLastOpenPath = FileName;
@@ -244,8 +252,8 @@ void TfrmMain::actFile_WriteOutExecute()
         if (Start.isEmpty() && !FIndexFileName.isEmpty())
             Start = QFileInfo(FIndexFileName).absolutePath();
         // Owned by the window: nothing else runs while it is open.
-        const QString Folder = FSeam.BrowseForFolder(
-            this, QStringLiteral("ファイルの書き出し先を指定してください"), Start);
+        const QString Folder =
+            FSeam.BrowseForFolder(this, tr("Choose the folder to write the files into"), Start);
         if (Folder.isEmpty() || !FArchive)
             return;
         FSettings->SetWriteOutFolder(Folder);
@@ -330,6 +338,40 @@ void TfrmMain::actView_EncodingExecute(QAction *Chosen)
     Guarded([&] { ReloadIndex(); });
 }
 
+void TfrmMain::actView_LanguageExecute(QAction *Chosen)
+{
+    const auto Choice = static_cast<TLanguage::TChoice>(Chosen->data().toInt());
+    FSettings->SetLanguage(Choice);
+    // Every window hears of the change and speaks the new language at once.
+    TLanguage::Apply(Choice);
+}
+
+void TfrmMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::LanguageChange)
+        Retranslate();
+}
+
+void TfrmMain::Retranslate()
+{
+    // The form's texts come back from its source, the caption and the
+    // shortcuts set here with them.
+    const QString Caption = windowTitle();
+    ui->retranslateUi(this);
+    setWindowTitle(Caption);
+    SetExitShortcuts();
+    FmmmiRecent->Retranslate();
+    FBrowser->Retranslate();
+}
+
+void TfrmMain::SetExitShortcuts()
+{
+    // Ctrl+Q quits too, as elsewhere on this desktop; the menu shows Ctrl+W.
+    ui->actFile_Exit->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+}
+
 void TfrmMain::ReloadIndex()
 {
     if (FIndexFileName.isEmpty())
@@ -394,6 +436,8 @@ void TfrmMain::RestoreSettings()
     for (QAction *Item : FEncodings->actions())
         Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
     ui->actView_Preview->setChecked(FSettings->Preview());
+    for (QAction *Item : FLanguages->actions())
+        Item->setChecked(Item->data().toInt() == int(TLanguage::Choice()));
     FBrowser->RestoreSettings();
     FmmmiRecent->SetFiles(FSettings->RecentFiles());
 }

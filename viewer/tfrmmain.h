@@ -56,6 +56,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -72,10 +73,15 @@ private:
     void lvFilesContextMenu(const QPoint &Pos);
     void actView_PreviewExecute(bool On);
     void actView_EncodingExecute(QAction *Chosen);
+    void actView_LanguageExecute(QAction *Chosen);
     void lvFilesDragOut();
     void RecentFileChosen(const QString &FileName);
 
     void RestoreSettings();
+    // Ctrl+W, and Ctrl+Q as elsewhere on this desktop.
+    void SetExitShortcuts();
+    // The texts that are not in the form, in the language now spoken.
+    void Retranslate();
     void LoadIndex(const QString &FileName);
     // The open index read again with the chosen encoding, keeping selected
     // the entries whose names read the same.
@@ -95,6 +101,7 @@ private:
     QMenu *FpmMain = nullptr;
     TRecentFilesMenu *FmmmiRecent = nullptr;
     QActionGroup *FEncodings = nullptr;
+    QActionGroup *FLanguages = nullptr;
     TwzEncoding FIndexEncoding = TwzEncoding::Auto;
     QString FIndexFileName; // the index on show; empty before the first
     QString FPendingIndex;  // to open once the window is on screen

@@ -146,7 +146,7 @@ TPreviewContent TPreviewDecoder::Decode(const QByteArray &Bytes, qint64 EntrySiz
 
     if (!ImageFormat(Bytes).isEmpty()) {
         if (EntrySize > ImageLimit || cut) {
-            content.Reason = QStringLiteral("画像が 64 MiB を超えるため表示しません");
+            content.Reason = tr("The picture is larger than 64 MiB and is not shown");
         } else {
             QString reason;
             content.Image = DecodeImage(Bytes, Box, content, reason);
@@ -155,7 +155,7 @@ TPreviewContent TPreviewDecoder::Decode(const QByteArray &Bytes, qint64 EntrySiz
                 content.Shown = Bytes.size();
                 return content;
             }
-            content.Reason = QStringLiteral("画像として読めません: %1").arg(reason);
+            content.Reason = tr("Cannot read it as a picture: %1").arg(reason);
             content.Format.clear();
         }
     } else {
@@ -271,7 +271,7 @@ QString TPreviewDecoder::EncodingName(TPreviewEncoding Encoding)
 {
     switch (Encoding) {
     case TPreviewEncoding::Auto:
-        return QStringLiteral("自動");
+        return tr("Automatic");
     case TPreviewEncoding::ShiftJis:
         return QStringLiteral("Shift_JIS");
     case TPreviewEncoding::Utf8:

@@ -3,6 +3,7 @@
 #include "tpreviewcontent.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QSize>
 
 #include <functional>
@@ -13,6 +14,8 @@ struct TwzEntryRange;
 // or a hex dump. Reentrant: runs on worker threads.
 class TPreviewDecoder
 {
+    Q_DECLARE_TR_FUNCTIONS(TPreviewDecoder)
+
 public:
     static constexpr qint64 TextLimit = 1 << 20;
     static constexpr qint64 HexLimit = 64 << 10;

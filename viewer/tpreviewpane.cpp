@@ -4,6 +4,7 @@
 #include "twzcmb.h"
 #include "ui_previewpane.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QStandardItemModel>
@@ -18,7 +19,7 @@ QString Bytes(qint64 Count)
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions({});
-    return QStringLiteral("%1 バイト").arg(locale.toString(Count));
+    return TPreviewPane::tr("%1 bytes").arg(locale.toString(Count));
 }
 
 QString Amount(qint64 Count)
@@ -30,11 +31,11 @@ QString Amount(qint64 Count)
     return Bytes(Count);
 }
 
-// "UTF-8  12,345 バイト", or what part is shown when the entry was cut.
+// "UTF-8  12,345 bytes", or what part is shown when the entry was cut.
 QString SizeNote(const TPreviewContent &Content)
 {
     if (Content.Shown < Content.EntrySize)
-        return QStringLiteral("先頭 %1 を表示 (全体 %2)")
+        return TPreviewPane::tr("First %1 shown (of %2)")
             .arg(Amount(Content.Shown), Bytes(Content.EntrySize));
     return Bytes(Content.EntrySize);
 }
@@ -43,7 +44,7 @@ QString Info(const TPreviewContent &Content)
 {
     switch (Content.Kind) {
     case TKind::Image:
-        return QStringLiteral("%1  %2 × %3 ピクセル")
+        return TPreviewPane::tr("%1  %2 × %3 pixels")
             .arg(QString::fromLatin1(Content.Format.toUpper()))
             .arg(Content.PixelSize.width())
             .arg(Content.PixelSize.height());
@@ -51,7 +52,7 @@ QString Info(const TPreviewContent &Content)
         return TPreviewDecoder::EncodingName(Content.Encoding) + QStringLiteral("  ") +
                SizeNote(Content);
     case TKind::Binary: {
-        QString info = QStringLiteral("16 進ダンプ  ") + SizeNote(Content);
+        QString info = TPreviewPane::tr("Hex dump") + QStringLiteral("  ") + SizeNote(Content);
         if (!Content.Reason.isEmpty())
             info += QStringLiteral("  ") + Content.Reason;
         return info;
@@ -83,9 +84,9 @@ TPreviewPane::TPreviewPane(QWidget *Parent)
         if (!TPreviewDecoder::IsAvailable(encoding) && items) {
             QStandardItem *item = items->item(items->rowCount() - 1);
             item->setEnabled(false);
-            item->setToolTip(QStringLiteral("この環境では使えません"));
         }
     }
+    Retranslate();
     connect(ui->cbPreviewEncoding, &QComboBox::activated, this, &TPreviewPane::EncodingChosen);
 
     FResizeTimer.setSingleShot(true);
@@ -160,7 +161,7 @@ void TPreviewPane::Request(int Index)
     request.Index = Index;
     request.Encoding = FEncoding;
     request.Box = ImageBox();
-    QString reason = QStringLiteral("アーカイブが開かれていません");
+    QString reason = tr("No archive is open");
     if (!FArchive || !TwzEntryReader::Range(*FArchive, Index, request.Range, &reason)) {
         FPending.reset();
         TPreviewContent failed;
@@ -170,7 +171,7 @@ void TPreviewPane::Request(int Index)
         return;
     }
     ui->lblPreviewName->setText(FArchive->ItemName(Index));
-    ui->lblPreviewInfo->setText(QStringLiteral("読み込み中…"));
+    ui->lblPreviewInfo->setText(tr("Loading…"));
     FPending = std::move(request);
     if (!FLoading)
         StartPending();
@@ -243,8 +244,7 @@ void TPreviewPane::ShowContent(int Index)
         ui->stkPreview->setCurrentWidget(ui->hexPreview);
         break;
     case TKind::Error:
-        ui->lblPreviewError->setText(
-            QStringLiteral("このエントリは読み込めません。\n%1").arg(content.Reason));
+        ui->lblPreviewError->setText(tr("This entry cannot be read.\n%1").arg(content.Reason));
         ui->stkPreview->setCurrentWidget(ui->lblPreviewError);
         break;
     }
@@ -258,6 +258,30 @@ void TPreviewPane::ShowContent(int Index)
     if (Index < 0)
         ui->lblPreviewName->clear();
     ui->lblPreviewInfo->setText(Info(content));
+}
+
+void TPreviewPane::Retranslate()
+{
+    auto *items = qobject_cast<QStandardItemModel *>(ui->cbPreviewEncoding->model());
+    for (int row = 0; row < ui->cbPreviewEncoding->count(); ++row) {
+        const auto encoding =
+            static_cast<TPreviewEncoding>(ui->cbPreviewEncoding->itemData(row).toInt());
+        ui->cbPreviewEncoding->setItemText(row, TPreviewDecoder::EncodingName(encoding));
+        if (items && !items->item(row)->isEnabled())
+            items->item(row)->setToolTip(tr("Not available on this system"));
+    }
+}
+
+void TPreviewPane::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::LanguageChange)
+        return;
+    ui->retranslateUi(this);
+    Retranslate();
+    // A load on its way says so itself when it arrives.
+    if (!FLoading && !FPending)
+        ShowContent(FIndex);
 }
 
 void TPreviewPane::resizeEvent(QResizeEvent *Event)

@@ -60,6 +60,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     struct TRequest
@@ -76,6 +77,9 @@ private:
     void Finished(quint64 Sequence, int Index, const TPreviewContent &Content);
     void ShowContent(int Index);
     void EncodingChosen();
+    // The encodings' names and what is said about the entry shown, in the
+    // language now spoken.
+    void Retranslate();
     void ImageBoxChanged();
     // The picture area in device pixels.
     QSize ImageBox() const;

@@ -3,6 +3,7 @@
 #include "tqtprogressreporter.h"
 #include "twzapplication.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -66,10 +67,12 @@ TFailureChoice TQtDesktopSeam::ShowFailure(QWidget *Owner, const TFailureBox &Bo
     QPushButton *Collect = nullptr;
     QPushButton *Stop = nullptr;
     if (Box.Choices) {
-        Collect =
-            Message.addButton(QStringLiteral("以降のエラーを表示しない"), QMessageBox::ActionRole);
+        Collect = Message.addButton(
+            QCoreApplication::translate("TQtDesktopSeam", "Do Not Show Further Errors"),
+            QMessageBox::ActionRole);
         Collect->setObjectName(QStringLiteral("btnCollectRest"));
-        Stop = Message.addButton(QStringLiteral("中止"), QMessageBox::RejectRole);
+        Stop = Message.addButton(QCoreApplication::translate("TQtDesktopSeam", "Stop"),
+                                 QMessageBox::RejectRole);
         Stop->setObjectName(QStringLiteral("btnStop"));
     }
     // Pressing on as before goes on as before: one box per failure.

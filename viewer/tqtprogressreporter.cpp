@@ -35,9 +35,9 @@ TQtProgressReporter::~TQtProgressReporter()
 
 QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone)
 {
-    // Grouped digits whatever the user's locale; the texts are Japanese anyway.
+    // Grouped digits whatever the user's locale, as the other counts.
     const QLocale Locale(QLocale::Japanese, QLocale::Japan);
-    return QStringLiteral("%1 / %2 件, %3")
+    return QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
         .arg(Locale.toString(ItemsDone), Locale.toString(ItemCount),
              Locale.formattedDataSize(BytesDone, 1, QLocale::DataSizeIecFormat));
 }
@@ -85,7 +85,7 @@ void TQtProgressReporter::ShowDialog()
     // reaching the window, which stops the work and closes. The window
     // keeps its own input away while the work runs.
     Dialog->setWindowModality(Qt::NonModal);
-    Dialog->setCancelButtonText(QStringLiteral("キャンセル"));
+    Dialog->setCancelButtonText(QCoreApplication::translate("TQtProgressReporter", "Cancel"));
     // It stays up, at the end too, until the work returns and drops it.
     Dialog->setAutoReset(false);
     Dialog->setAutoClose(false);

@@ -21,7 +21,7 @@ public:
     bool Report(qint64 ItemsDone, qint64 BytesDone) override;
     QWidget *MessageOwner() const override;
 
-    // "12,345 / 100,000 件, 34.5 MiB"
+    // "Entries: 12,345 / 100,000, 34.5 MiB"
     static QString LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone);
 
 private:

@@ -1,9 +1,14 @@
 #include "trecentfilesmenu.h"
 
-TRecentFilesMenu::TRecentFilesMenu(QWidget *Parent)
-    : QMenu(QStringLiteral("最近使ったファイル(&R)"), Parent)
+TRecentFilesMenu::TRecentFilesMenu(QWidget *Parent) : QMenu(Parent)
 {
     setObjectName(QStringLiteral("mmmiRecent"));
+    Retranslate();
+}
+
+void TRecentFilesMenu::Retranslate()
+{
+    setTitle(tr("&Recent Files"));
 }
 
 void TRecentFilesMenu::SetFiles(const QStringList &Files)

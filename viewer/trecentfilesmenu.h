@@ -13,6 +13,8 @@ public:
     explicit TRecentFilesMenu(QWidget *Parent = nullptr);
 
     void SetFiles(const QStringList &Files);
+    // The title in the language now spoken.
+    void Retranslate();
 
 signals:
     void Chosen(const QString &FileName);

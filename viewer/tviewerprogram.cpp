@@ -4,6 +4,7 @@
 #include "tqtdesktopseam.h"
 #include "twzapplication.h"
 #include "twzstopsignals.h"
+#include "twztranslations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,12 @@
 
 #include <cstdio>
 
+// Its messages in the language of the window.
+static QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TViewerProgram", English);
+}
+
 TViewerProgram::TViewerProgram(TDesktopSeam &Seam) : FSeam(Seam) {}
 
 TViewerProgram::~TViewerProgram() = default;
@@ -20,10 +27,12 @@ TViewerProgram::~TViewerProgram() = default;
 bool TViewerProgram::ParseArguments(const QStringList &Arguments)
 {
     QCommandLineParser Parser;
-    Parser.setApplicationDescription(QStringLiteral("Viewer and extractor for .cmb archives."));
-    Parser.addPositionalArgument(QStringLiteral("INDEX"),
-                                 QStringLiteral("The .cmb index file to open at start."),
-                                 QStringLiteral("[INDEX]"));
+    Parser.setApplicationDescription(
+        Tr(QT_TRANSLATE_NOOP("TViewerProgram", "Viewer and extractor for .cmb archives.")));
+    Parser.addPositionalArgument(
+        QStringLiteral("INDEX"),
+        Tr(QT_TRANSLATE_NOOP("TViewerProgram", "The .cmb index file to open at start.")),
+        QStringLiteral("[INDEX]"));
     const QCommandLineOption Help = Parser.addHelpOption();
     const QCommandLineOption Version = Parser.addVersionOption();
 
@@ -31,9 +40,10 @@ bool TViewerProgram::ParseArguments(const QStringList &Arguments)
     if (!Parser.parse(Arguments))
         Error = Parser.errorText();
     else if (Parser.positionalArguments().size() > 1)
-        Error = QStringLiteral("only one index file can be opened");
+        Error = Tr(QT_TRANSLATE_NOOP("TViewerProgram", "only one index file can be opened"));
     if (!Error.isEmpty()) {
-        std::fprintf(stderr, "cmbviewer: %s\n%s", qPrintable(Error), qPrintable(Parser.helpText()));
+        std::fputs(qPrintable(QStringLiteral("cmbviewer: %1\n%2").arg(Error, Parser.helpText())),
+                   stderr);
         FExitCode = 2;
         return false;
     }
@@ -55,7 +65,11 @@ bool TViewerProgram::ParseArguments(const QStringList &Arguments)
         if (Url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             Url.setHost(QString());
         if (!Url.isValid() || !Url.isLocalFile() || !Url.host().isEmpty()) {
-            std::fprintf(stderr, "cmbviewer: not a local file: %s\n", qPrintable(Index));
+            std::fputs(
+                qPrintable(QStringLiteral("cmbviewer: %1\n")
+                               .arg(Tr(QT_TRANSLATE_NOOP("TViewerProgram", "not a local file: %1"))
+                                        .arg(Index))),
+                stderr);
             FExitCode = 2;
             return false;
         }
@@ -116,10 +130,14 @@ int TViewerProgram::Run(int &Argc, char **Argv)
         // --help, --version and usage errors still work without a display.
         QCoreApplication Application(Argc, Argv);
         QCoreApplication::setApplicationName(QStringLiteral("cmbviewer"));
+        TwzTranslations::Use(TwzTranslations::FromSystem(), {QStringLiteral("cmbviewer")});
         if (!Program.ParseArguments(QCoreApplication::arguments()))
             return Program.ExitCode();
-        std::fputs("cmbviewer: no display to open the window on "
-                   "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+        std::fputs(qPrintable(QStringLiteral("cmbviewer: %1\n")
+                                  .arg(Tr(QT_TRANSLATE_NOOP(
+                                      "TViewerProgram",
+                                      "no display to open the window on (neither DISPLAY "
+                                      "nor WAYLAND_DISPLAY is set)")))),
                    stderr);
         return 1;
     }

@@ -14,6 +14,7 @@ const QString FilterTextKey = QStringLiteral("view/filterText");
 const QString PreviewKey = QStringLiteral("view/preview");
 const QString PreviewSplitterKey = QStringLiteral("view/previewSplitter");
 const QString IndexEncodingKey = QStringLiteral("view/indexEncoding");
+const QString LanguageKey = QStringLiteral("view/language");
 const QString WriteOutFolderKey = QStringLiteral("writeOut/folder");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 
@@ -115,6 +116,16 @@ void TViewerSettings::SetIndexEncoding(TwzEncoding Encoding)
         break;
     }
     FStore.remove(IndexEncodingKey);
+}
+
+TLanguage::TChoice TViewerSettings::Language() const
+{
+    return TLanguage::FromKey(FStore.value(LanguageKey).toString());
+}
+
+void TViewerSettings::SetLanguage(TLanguage::TChoice Choice)
+{
+    FStore.setValue(LanguageKey, TLanguage::Key(Choice));
 }
 
 QString TViewerSettings::WriteOutFolder() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tlanguage.h"
 #include "twzlinedecoder.h"
 
 #include <QByteArray>
@@ -39,6 +40,10 @@ public:
     // How index names are decoded; Auto unless chosen otherwise.
     TwzEncoding IndexEncoding() const;
     void SetIndexEncoding(TwzEncoding Encoding);
+
+    // The language chosen in the menu; Automatic follows the desktop.
+    TLanguage::TChoice Language() const;
+    void SetLanguage(TLanguage::TChoice Choice);
 
     // The folder last written to; empty when none or gone.
     QString WriteOutFolder() const;

@@ -2,9 +2,15 @@
 
 #include <QLocale>
 
-const QString TWriteOutTexts::NotWrittenSuffix = QStringLiteral("は正常に書き出せませんでした");
-const QString TWriteOutTexts::FolderNotMadeSuffix =
-    QStringLiteral("ディレクトリが作成できませんでした");
+QString TWriteOutTexts::NotWritten(const QString &Name)
+{
+    return tr("%1 could not be written").arg(Name);
+}
+
+QString TWriteOutTexts::FolderNotMade(const QString &Folder)
+{
+    return tr("%1 could not be created").arg(Folder);
+}
 
 QString TWriteOutTexts::Count(qint64 Value)
 {
@@ -16,29 +22,30 @@ QString TWriteOutTexts::FailureReason(const TwzExtraction::TwzResult &Result, bo
     QString What;
     switch (Result.Status) {
     case TwzEntryStatus::UnsafeName:
-        What = QStringLiteral("書き出し先の外を指すか、使えない文字を含む名前です");
+        What =
+            tr("The name points outside the destination or holds characters that cannot be used");
         break;
     case TwzEntryStatus::FolderNotCreatable:
-        What = WithFolder ? QStringLiteral("フォルダ %1 を作成できません").arg(Result.Folder)
-                          : QStringLiteral("フォルダを作成できません");
+        What = WithFolder ? tr("Cannot create folder %1").arg(Result.Folder)
+                          : tr("Cannot create the folder");
         break;
     case TwzEntryStatus::FileNotCreatable:
-        What = QStringLiteral("ファイルを作成できません");
+        What = tr("Cannot create the file");
         break;
     case TwzEntryStatus::Exists:
-        What = QStringLiteral("同じ名前のものが既にあります");
+        What = tr("Something of that name is there already");
         break;
     case TwzEntryStatus::EntryUnreadable:
-        What = QStringLiteral("データファイルから読み取れません");
+        What = tr("Cannot read it from the data file");
         break;
     case TwzEntryStatus::WriteError:
-        What = QStringLiteral("書き込めません");
+        What = tr("Cannot write it");
         break;
     case TwzEntryStatus::NotFound:
-        What = QStringLiteral("この名前のエントリはありません");
+        What = tr("No entry has this name");
         break;
     case TwzEntryStatus::Cancelled:
-        What = QStringLiteral("中止しました");
+        What = tr("Stopped");
         break;
     case TwzEntryStatus::Written:
     case TwzEntryStatus::Skipped:
@@ -53,7 +60,7 @@ TFailureBox TWriteOutTexts::FailureBox(const TwzExtraction::TwzResult &Result, b
 {
     TFailureBox Box;
     Box.Plain = Result.Status == TwzEntryStatus::FolderNotCreatable;
-    Box.Text = Box.Plain ? Result.Folder + FolderNotMadeSuffix : Result.Name + NotWrittenSuffix;
+    Box.Text = Box.Plain ? FolderNotMade(Result.Folder) : NotWritten(Result.Name);
     Box.Detail = FailureReason(Result, false);
     Box.Choices = Choices;
     return Box;
@@ -61,15 +68,13 @@ TFailureBox TWriteOutTexts::FailureBox(const TwzExtraction::TwzResult &Result, b
 
 QString TWriteOutTexts::Status(const TwzExtraction::TwzSummary &Summary, const QString &Folder)
 {
-    const QString Written = QStringLiteral("%1 件を %2 に書き出しました")
-                                .arg(Count(Summary.Entries - Summary.Failed), Folder);
+    const QString Written =
+        tr("Entries written to %2: %1").arg(Count(Summary.Entries - Summary.Failed), Folder);
     if (Summary.Cancelled)
-        return QStringLiteral("書き出しを中止しました (%1)").arg(Written);
+        return tr("Write-out stopped (%1)").arg(Written);
     if (Summary.Failed > 0 && Summary.Failed == Summary.Entries)
-        return QStringLiteral("%1 件を %2 に書き出せませんでした")
-            .arg(Count(Summary.Failed), Folder);
+        return tr("Entries not written to %2: %1").arg(Count(Summary.Failed), Folder);
     if (Summary.Failed > 0)
-        return QStringLiteral("%1 (%2 件は書き出せませんでした)")
-            .arg(Written, Count(Summary.Failed));
+        return tr("%1 (not written: %2)").arg(Written, Count(Summary.Failed));
     return Written;
 }

@@ -3,17 +3,22 @@
 #include "tdesktopseam.h"
 #include "twzextraction.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // What the window says about written entries: a failed entry's box and
 // reason, and the status bar's line once a write-out has ended.
 class TWriteOutTexts
 {
-public:
-    static const QString NotWrittenSuffix;
-    static const QString FolderNotMadeSuffix;
+    Q_DECLARE_TR_FUNCTIONS(TWriteOutTexts)
 
-    // A count as the window shows counts: "20,000".
+public:
+    // "<name> could not be written", the warning for a failed entry.
+    static QString NotWritten(const QString &Name);
+    // "<folder> could not be created", the plain box for a folder.
+    static QString FolderNotMade(const QString &Folder);
+
+    // A count as the window shows counts, in every language: "20,000".
     static QString Count(qint64 Value);
 
     // Why an entry was not written: what went wrong, then the system's or

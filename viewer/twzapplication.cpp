@@ -1,9 +1,9 @@
 #include "twzapplication.h"
 
+#include "tlanguage.h"
+#include "tviewersettings.h"
+
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 static void InitViewerResources()
 {
@@ -60,16 +60,9 @@ void TwzApplication::Initialise(QApplication &Application)
     // Matches the installed .desktop file, so the desktop shows our entry and icon.
     QApplication::setDesktopFileName(QStringLiteral("org.cmbviewer.CmbViewer"));
     QApplication::setWindowIcon(Icon());
-    // Menus are windows of their own and do not inherit a window's font.
-    Application.setFont(UiFont());
-    // File dialogs, message box buttons and the like in the user's
-    // language (qtbase_ja for Japanese); English where none is installed.
-    auto *QtTexts = new QTranslator(&Application);
-    if (QtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(QtTexts);
-    else
-        delete QtTexts;
+    (void)Application;
+    // The language chosen last, or the desktop's; Qt's own dialogs follow it.
+    TLanguage::Apply(TViewerSettings().Language());
 }
 
 QString TwzApplication::ErrorDisplayText(const QString &Message)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <stdexcept>
 
 // Errors that the archive lets pass to its caller. what() is UTF-8 and holds
-// the text the user is shown; the file concerned and the system's reason
-// travel beside it, so no caller has to reopen a file to learn why.
+// the text the user is shown, in the language of the running program; the
+// file concerned and the system's reason travel beside it, so no caller has
+// to reopen a file to learn why, nor to take them out of the text.
 class TwzError : public std::runtime_error
 {
 public:
@@ -26,6 +28,13 @@ public:
 private:
     QString FFileName;
     QString FReason;
+
+protected:
+    // The core's messages, in the language the program speaks.
+    static QString Tr(const char *English)
+    {
+        return QCoreApplication::translate("TwzError", English);
+    }
 };
 
 // A number line of an index that is not a 32-bit integer. A long line is
@@ -36,7 +45,9 @@ public:
     static constexpr qsizetype QuotedCharacters = 200;
 
     explicit TwzConvertError(const QString &TrimmedLine, const QString &FileName = QString())
-        : TwzError(QStringLiteral("'%1' は整数ではありません").arg(Quote(TrimmedLine)), FileName)
+        : TwzError(
+              Tr(QT_TRANSLATE_NOOP("TwzError", "'%1' is not an integer")).arg(Quote(TrimmedLine)),
+              FileName)
     {
     }
 
@@ -61,7 +72,8 @@ class TwzFileOpenError : public TwzError
 {
 public:
     explicit TwzFileOpenError(const QString &FileName, const QString &Reason = QString())
-        : TwzError(QStringLiteral("ファイル %1 は開けません").arg(FileName), FileName, Reason)
+        : TwzError(Tr(QT_TRANSLATE_NOOP("TwzError", "Cannot open file %1")).arg(FileName), FileName,
+                   Reason)
     {
     }
 };
@@ -71,7 +83,8 @@ class TwzFileCreateError : public TwzError
 {
 public:
     explicit TwzFileCreateError(const QString &FileName, const QString &Reason = QString())
-        : TwzError(QStringLiteral("ファイル %1 を作成できません").arg(FileName), FileName, Reason)
+        : TwzError(Tr(QT_TRANSLATE_NOOP("TwzError", "Cannot create file %1")).arg(FileName),
+                   FileName, Reason)
     {
     }
 };
@@ -81,7 +94,8 @@ class TwzStreamWriteError : public TwzError
 {
 public:
     explicit TwzStreamWriteError(const QString &Reason = QString())
-        : TwzError(QStringLiteral("ストリームへの書き込みエラー"), QString(), Reason)
+        : TwzError(Tr(QT_TRANSLATE_NOOP("TwzError", "Error writing to the stream")), QString(),
+                   Reason)
     {
     }
 };
@@ -94,7 +108,7 @@ public:
     static constexpr const char *EnglishText = "out of memory";
 
     explicit TwzOutOfMemoryError(const QString &FileName = QString())
-        : TwzError(QStringLiteral("メモリが足りません"), FileName)
+        : TwzError(Tr(QT_TRANSLATE_NOOP("TwzError", "Out of memory")), FileName)
     {
     }
 };

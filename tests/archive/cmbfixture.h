@@ -2,12 +2,22 @@
 
 // Small archives built inside a test's temporary folder.
 
+#include "twztranslations.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+
+// The core's messages in the language of the test's locale.
+inline void UseSystemLanguage()
+{
+    TwzTranslations::Use(TwzTranslations::FromSystem(), {});
+}
+Q_COREAPP_STARTUP_FUNCTION(UseSystemLanguage)
 
 namespace CmbFixture {
 

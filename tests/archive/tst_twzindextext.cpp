@@ -1,6 +1,7 @@
 // Reading an index file: only up to its first NUL, with a clear error (file
 // name, system reason) when it cannot be read, and a clear error rather than
 // an abort when its text does not fit in memory.
+#include "cmbfixture.h"
 #include "twzcmb.h"
 #include "twzindextext.h"
 

@@ -518,10 +518,10 @@ void TstCmbTool::BadIndex_data()
     const QByteArray badNumber = "[BinaryCombineData]\r\nx.bin\r\n\r\n[a.txt]\r\n12z\r\n1\r\n";
     for (const char *command : {"list", "extract", "cat", "verify"}) {
         QTest::addRow("%s, missing", command) << QString::fromLatin1(command) << QByteArray()
-                                              << QStringLiteral("ファイル x.cmb は開けません (%1)")
+                                              << QStringLiteral("Cannot open file x.cmb (%1)")
                                                      .arg(QString::fromLocal8Bit(strerror(ENOENT)));
         QTest::addRow("%s, bad number", command) << QString::fromLatin1(command) << badNumber
-                                                 << QStringLiteral("'12z' は整数ではありません");
+                                                 << QStringLiteral("'12z' is not an integer");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tfrmabout.h"
+#include "tviewerfixture.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(
             Names(Top[1]->menu()->actions()),
             QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s,
-                         u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s}));
+                         u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
         auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
         QVERIFY(Encodings);
         QCOMPARE(Encodings->title(), QStringLiteral("文字コード(&E)"));

@@ -1,4 +1,5 @@
 #include "tqtprogressreporter.h"
+#include "tviewerfixture.h"
 
 #include <QDeadlineTimer>
 #include <QMainWindow>

@@ -1,3 +1,5 @@
+#include "tlanguage.h"
+#include "tviewerfixture.h"
 #include "twzapplication.h"
 #include "twzerrors.h"
 
@@ -64,32 +66,28 @@ private slots:
         QVERIFY(Font.families().contains(QStringLiteral("IPAPGothic")));
     }
 
-    // Qt's own dialogs speak the user's language; other languages keep
-    // Qt's English.
-    void QtDialogsSpeakTheUsersLanguage_data()
+    // Qt's own dialogs speak the window's language; English is Qt's own.
+    void QtDialogsSpeakTheWindowsLanguage_data()
     {
-        QTest::addColumn<QLocale>("Locale");
+        QTest::addColumn<TLanguage::TChoice>("Choice");
         QTest::addColumn<bool>("Translated");
-        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << true;
-        QTest::newRow("no translation") << QLocale(QLocale::C) << false;
+        QTest::newRow("Japanese") << TLanguage::TChoice::Japanese << true;
+        QTest::newRow("English") << TLanguage::TChoice::English << false;
     }
-    void QtDialogsSpeakTheUsersLanguage()
+    void QtDialogsSpeakTheWindowsLanguage()
     {
-        QFETCH(QLocale, Locale);
+        QFETCH(TLanguage::TChoice, Choice);
         QFETCH(bool, Translated);
-        const QLocale Before;
-        QLocale::setDefault(Locale);
-        const auto Restore = qScopeGuard([&] {
-            QLocale::setDefault(Before);
-            for (QTranslator *Texts : qApp->findChildren<QTranslator *>()) {
-                QCoreApplication::removeTranslator(Texts);
-                delete Texts;
-            }
-        });
-        TwzApplication::Initialise(*qApp);
+        const auto Restore = qScopeGuard([] { TLanguage::Apply(TLanguage::TChoice::Automatic); });
+        TLanguage::Apply(Choice);
         const QString LookIn = QCoreApplication::translate("QFileDialog", "Look in:");
         QCOMPARE(LookIn != QLatin1String("Look in:"), Translated);
         QCOMPARE(LookIn.front().unicode() > 0x3000, Translated); // Japanese text
+    }
+
+    void InitialiseNamesTheApplication()
+    {
+        TwzApplication::Initialise(*qApp);
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("cmbViewer"));
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tentrylistmodel.h"
+#include "tlanguage.h"
 #include "twzapplication.h"
 
 #include <QByteArray>
@@ -21,6 +22,13 @@ inline void UseTestSettingsFolder()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.path());
 }
 Q_COREAPP_STARTUP_FUNCTION(UseTestSettingsFolder)
+
+// The window's texts in the language of the test's locale, as at a first start.
+inline void UseSystemLanguage()
+{
+    TLanguage::Apply(TLanguage::TChoice::Automatic);
+}
+Q_COREAPP_STARTUP_FUNCTION(UseSystemLanguage)
 
 // Back to a first start: no settings at all.
 inline void ResetSettings()

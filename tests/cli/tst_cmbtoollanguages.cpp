@@ -1,0 +1,94 @@
+// cmbtool speaks Japanese under a Japanese locale and English under any
+// other; what scripts read (listings, --json, exit codes) is the same in all.
+#include "cmbtestfiles.h"
+#include "cmbtoolrun.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstCmbToolLanguages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    TCmbToolRun RunIn(const QString &Locale, const QStringList &Arguments)
+    {
+        const QByteArray Before = qgetenv("LC_ALL");
+        qputenv("LC_ALL", Locale.toUtf8());
+        const TCmbToolRun Run = RunCmbTool(Arguments, FDir.path());
+        qputenv("LC_ALL", Before);
+        return Run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"good.cmb"_s),
+                                        "[BinaryCombineData]\r\ngood.bin\r\n\r\n"
+                                        "[a.txt]\r\n0\r\n2\r\n\r\n"
+                                        "[\x83\x65\x83\x58\x83\x67.txt]\r\n2\r\n1\r\n\r\n"));
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"good.bin"_s), "abc"));
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"bad.cmb"_s),
+                                        "[BinaryCombineData]\r\nx.bin\r\n\r\n"
+                                        "[a.txt]\r\n12z\r\n1\r\n"));
+    }
+
+    // The system's reason follows the locale too; the text before it is ours.
+    void CoreErrors_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QString>("Index");
+        QTest::addColumn<QString>("Message");
+        QTest::newRow("missing, Japanese")
+            << u"ja_JP.UTF-8"_s << u"none.cmb"_s << u"cmbtool: ファイル none.cmb は開けません ("_s;
+        QTest::newRow("missing, English")
+            << u"en_US.UTF-8"_s << u"none.cmb"_s << u"cmbtool: Cannot open file none.cmb ("_s;
+        QTest::newRow("missing, C")
+            << u"C"_s << u"none.cmb"_s << u"cmbtool: Cannot open file none.cmb ("_s;
+        QTest::newRow("bad number, Japanese")
+            << u"ja_JP.UTF-8"_s << u"bad.cmb"_s
+            << u"cmbtool: bad.cmb: '12z' は整数ではありません\n"_s;
+        QTest::newRow("bad number, English")
+            << u"en_US.UTF-8"_s << u"bad.cmb"_s << u"cmbtool: bad.cmb: '12z' is not an integer\n"_s;
+    }
+    void CoreErrors()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QString, Index);
+        QFETCH(QString, Message);
+        const TCmbToolRun Run = RunIn(Locale, {u"list"_s, Index});
+        QCOMPARE(Run.Code, 2);
+        QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
+        QCOMPARE(Run.Err.count('\n'), 1);
+    }
+
+    // What scripts parse does not change with the language.
+    void ScriptOutputIsTheSameInEveryLanguage_data()
+    {
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::newRow("list") << QStringList{u"list"_s, u"good.cmb"_s};
+        QTest::newRow("list --long") << QStringList{u"list"_s, u"--long"_s, u"good.cmb"_s};
+        QTest::newRow("list --json") << QStringList{u"list"_s, u"--json"_s, u"good.cmb"_s};
+        QTest::newRow("list --null") << QStringList{u"list"_s, u"--null"_s, u"good.cmb"_s};
+        QTest::newRow("unmatched") << QStringList{u"list"_s, u"good.cmb"_s, u"none"_s};
+        QTest::newRow("usage error") << QStringList{u"list"_s};
+        QTest::newRow("verify") << QStringList{u"verify"_s, u"good.cmb"_s};
+    }
+    void ScriptOutputIsTheSameInEveryLanguage()
+    {
+        QFETCH(QStringList, Arguments);
+        const TCmbToolRun English = RunIn(u"en_US.UTF-8"_s, Arguments);
+        const TCmbToolRun Japanese = RunIn(u"ja_JP.UTF-8"_s, Arguments);
+        QVERIFY(English.Code >= 0);
+        QCOMPARE(Japanese.Code, English.Code);
+        if (Arguments.value(0) != u"verify"_s) // its summary line is a message
+            QCOMPARE(Japanese.Out, English.Out);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCmbToolLanguages)
+#include "tst_cmbtoollanguages.moc"

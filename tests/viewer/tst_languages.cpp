@@ -1,0 +1,265 @@
+// The window in the language of the locale it runs under (this test runs
+// under a Japanese and an English one), and switched from its menu.
+#include "tlanguage.h"
+#include "twindowfixture.h"
+#include "twriteouttexts.h"
+#include "twzapplication.h"
+#include "twztranslations.h"
+
+#include <QActionGroup>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+class TestLanguages : public QObject, private TWindowFixture
+{
+    Q_OBJECT
+
+    // What the locale of this run asks for.
+    static bool JapaneseLocale()
+    {
+        return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("ja"));
+    }
+    static QString Expected(const QString &Japanese, const QString &English)
+    {
+        return JapaneseLocale() ? Japanese : English;
+    }
+
+    QString Caption(const QString &Name) const
+    {
+        if (const auto *Menu = FWindow->findChild<QMenu *>(Name))
+            return Menu->title();
+        if (const auto *Item = FWindow->findChild<QAction *>(Name))
+            return Item->text();
+        return u"(no %1)"_s.arg(Name);
+    }
+    void Choose(const char *Name)
+    {
+        Action(Name)->trigger();
+        // Each window hears of the change through a posted event.
+        QCoreApplication::sendPostedEvents();
+    }
+    // Every caption of the window with an access key, by object name.
+    QMap<QString, QString> AllCaptions() const
+    {
+        QMap<QString, QString> All;
+        for (const QAction *Item : FWindow->findChildren<QAction *>())
+            if (!Item->objectName().isEmpty() && !Item->text().isEmpty())
+                All.insert(Item->objectName(), Item->text());
+        for (const QMenu *Menu : FWindow->findChildren<QMenu *>())
+            if (!Menu->title().isEmpty())
+                All.insert(Menu->objectName(), Menu->title());
+        return All;
+    }
+
+private slots:
+    void init() { QVERIFY(SetUpWindow()); }
+    void cleanup()
+    {
+        TearDownWindow();
+        TLanguage::Apply(TLanguage::TChoice::Automatic);
+    }
+
+    void PreferredLanguage_data()
+    {
+        QTest::addColumn<QStringList>("UiLanguages");
+        QTest::addColumn<QString>("Language");
+        const QString Japanese = u"ja"_s;
+        const QString English = u"en"_s;
+        QTest::newRow("Japanese") << QStringList{u"ja-JP"_s, u"ja"_s} << Japanese;
+        QTest::newRow("Japanese, underscore") << QStringList{u"ja_JP"_s} << Japanese;
+        QTest::newRow("English") << QStringList{u"en-US"_s} << English;
+        QTest::newRow("C") << QStringList{u"C"_s} << English;
+        QTest::newRow("POSIX") << QStringList{u"POSIX"_s} << English;
+        QTest::newRow("German") << QStringList{u"de-DE"_s, u"de"_s} << English;
+        QTest::newRow("German, then Japanese") << QStringList{u"de-DE"_s, u"ja-JP"_s} << Japanese;
+        QTest::newRow("English, then Japanese") << QStringList{u"en-GB"_s, u"ja-JP"_s} << English;
+        QTest::newRow("a language without texts") << QStringList{u"xx"_s, u"ja"_s} << Japanese;
+        QTest::newRow("none") << QStringList() << English;
+    }
+    void PreferredLanguage()
+    {
+        QFETCH(QStringList, UiLanguages);
+        QFETCH(QString, Language);
+        QCOMPARE(TwzTranslations::Preferred(UiLanguages), Language);
+    }
+
+    void FollowsTheLocale()
+    {
+        QCOMPARE(TLanguage::Japanese(), JapaneseLocale());
+        QVERIFY(Action("actView_LanguageAuto")->isChecked());
+    }
+
+    void Captions_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Japanese");
+        QTest::addColumn<QString>("English");
+        const struct
+        {
+            const char *Name;
+            QString Japanese;
+            QString English;
+        } Rows[] = {
+            {"mmmiFile", u"ファイル(&F)"_s, u"&File"_s},
+            {"actFile_Open", u"cmbを開く(&O)"_s, u"&Open Index..."_s},
+            {"actFile_AppOpen", u"アプリケーションで開く(&A)"_s, u"Open with &Application"_s},
+            {"actFile_WriteOut", u"ファイルを書き出す(&W)"_s, u"&Write Out Files..."_s},
+            {"actFile_Exit", u"終了(&X)"_s, u"E&xit"_s},
+            {"actSelectAll", u"すべて選択(&L)"_s, u"Select A&ll"_s},
+            {"mmmiView", u"表示(&V)"_s, u"&View"_s},
+            {"actView_Details", u"詳細表示(&D)"_s, u"&Details"_s},
+            {"actView_Filter", u"フィルタ(&F)"_s, u"&Filter"_s},
+            {"actView_IndexOrder", u"インデックス順(&I)"_s, u"&Index Order"_s},
+            {"actView_Preview", u"プレビュー(&P)"_s, u"&Preview"_s},
+            {"mmmiEncoding", u"文字コード(&E)"_s, u"&Encoding"_s},
+            {"actView_EncodingAuto", u"自動"_s, u"Automatic"_s},
+            {"mmmiLanguage", u"言語(&L)"_s, u"&Language"_s},
+            {"actView_LanguageAuto", u"自動"_s, u"Automatic"_s},
+            {"actView_LanguageEnglish", u"English"_s, u"English"_s},
+            {"actView_LanguageJapanese", u"日本語"_s, u"日本語"_s},
+            {"mmmiHelp", u"ヘルプ(&H)"_s, u"&Help"_s},
+            {"actHelp_About", u"バージョン情報(&A)"_s, u"&About cmbViewer"_s},
+            {"mmmiRecent", u"最近使ったファイル(&R)"_s, u"&Recent Files"_s},
+        };
+        for (const auto &Row : Rows)
+            QTest::newRow(Row.Name) << QString::fromLatin1(Row.Name) << Row.Japanese << Row.English;
+    }
+    void Captions()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QString, Japanese);
+        QFETCH(QString, English);
+        QCOMPARE(Caption(Name).toUtf8(), Expected(Japanese, English).toUtf8());
+    }
+
+    void DialogTitlesAndHeaders()
+    {
+        QCOMPARE(FWindow->windowTitle(), u"cmbViewer"_s);
+        Action("actFile_Open")->trigger();
+        QCOMPARE(FSeam->LastOpenTitle.toUtf8(),
+                 Expected(u"cmbファイルを開く"_s, u"Open cmb File"_s).toUtf8());
+        QVERIFY(!Open({{u"a.txt"_s, "a"}}).isEmpty());
+        List()->selectAll();
+        Action("actFile_WriteOut")->trigger();
+        QCOMPARE(FSeam->Texts(u"folder"_s).value(0).toUtf8(),
+                 Expected(u"ファイルの書き出し先を指定してください"_s,
+                          u"Choose the folder to write the files into"_s)
+                     .toUtf8());
+        Action("actHelp_About")->trigger();
+        QCOMPARE(FSeam->Texts(u"modal"_s).value(0).toUtf8(),
+                 Expected(u"バージョン情報"_s, u"About cmbViewer"_s).toUtf8());
+
+        Action("actView_Details")->setChecked(true);
+        const QAbstractItemModel *Model = List()->model();
+        QCOMPARE(Model->headerData(0, Qt::Horizontal).toString(),
+                 Expected(u"ファイル名"_s, u"Name"_s));
+        QCOMPARE(Model->headerData(1, Qt::Horizontal).toString(), Expected(u"サイズ"_s, u"Size"_s));
+        QCOMPARE(Model->headerData(2, Qt::Horizontal).toString(),
+                 Expected(u"オフセット"_s, u"Offset"_s));
+    }
+
+    // The core's error, translated where it is shown, with its period.
+    void ConversionError()
+    {
+        const QString Index = WriteIndexText(FDir->path(), u"bad.cmb"_s,
+                                             "[BinaryCombineData]\r\nx.bin\r\n\r\n"
+                                             "[a.txt]\r\n12a\r\n1\r\n");
+        QVERIFY(!FWindow->OpenIndexFile(Index));
+        QCOMPARE(
+            FSeam->Errors().value(0).toUtf8(),
+            Expected(u"'12a' は整数ではありません."_s, u"'12a' is not an integer."_s).toUtf8());
+    }
+
+    void FailedEntryTexts()
+    {
+        QCOMPARE(TWriteOutTexts::NotWritten(u"a.txt"_s).toUtf8(),
+                 Expected(u"a.txtは正常に書き出せませんでした"_s, u"a.txt could not be written"_s)
+                     .toUtf8());
+        QCOMPARE(
+            TWriteOutTexts::FolderNotMade(u"/x/a"_s).toUtf8(),
+            Expected(u"/x/aディレクトリが作成できませんでした"_s, u"/x/a could not be created"_s)
+                .toUtf8());
+    }
+
+    // The Japanese UI keeps its own font; the English one the desktop's,
+    // in which a backslash is a backslash.
+    void Font()
+    {
+        const QFont Font = QApplication::font();
+        if (JapaneseLocale()) {
+            QCOMPARE(Font.families().value(0), u"ＭＳ Ｐゴシック"_s);
+            QCOMPARE(Font.pixelSize(), 12);
+        } else {
+            QVERIFY(!Font.families().contains(u"ＭＳ Ｐゴシック"_s));
+        }
+        QCOMPARE(FWindow->font(), Font);
+    }
+
+    void SwitchFromTheMenu()
+    {
+        QVERIFY(!Open({{u"a.txt"_s, "a"}}).isEmpty());
+        const QString Caption = FWindow->windowTitle();
+        auto *Filter = FWindow->findChild<QLineEdit *>(u"edFilter"_s);
+        QVERIFY(Filter);
+
+        Choose("actView_LanguageEnglish");
+        QVERIFY(!TLanguage::Japanese());
+        QCOMPARE(this->Caption(u"actFile_Open"_s), u"&Open Index..."_s);
+        QCOMPARE(this->Caption(u"mmmiRecent"_s), u"&Recent Files"_s);
+        QCOMPARE(List()->model()->headerData(0, Qt::Horizontal).toString(), u"Name"_s);
+        QCOMPARE(Filter->placeholderText(), u"Part of a name (* and ? work too)"_s);
+        QCOMPARE(FWindow->findChild<QLabel *>(u"lblStatus"_s)->text(), u"Entries: 1"_s);
+        QVERIFY(!QApplication::font().families().contains(u"ＭＳ Ｐゴシック"_s));
+        // What the form does not hold stays: the caption, the shortcuts.
+        QCOMPARE(FWindow->windowTitle(), Caption);
+        QCOMPARE(Action("actFile_Exit")->shortcuts().size(), 2);
+        QVERIFY(Action("actView_LanguageEnglish")->isChecked());
+
+        Choose("actView_LanguageJapanese");
+        QVERIFY(TLanguage::Japanese());
+        QCOMPARE(this->Caption(u"actFile_Open"_s), u"cmbを開く(&O)"_s);
+        QCOMPARE(this->Caption(u"mmmiRecent"_s), u"最近使ったファイル(&R)"_s);
+        QCOMPARE(List()->model()->headerData(0, Qt::Horizontal).toString(), u"ファイル名"_s);
+        QCOMPARE(Filter->placeholderText(), u"名前の一部 (* と ? も使えます)"_s);
+        QCOMPARE(FWindow->findChild<QLabel *>(u"lblStatus"_s)->text(), u"1 件"_s);
+        QCOMPARE(QApplication::font().pixelSize(), 12);
+        QCOMPARE(FWindow->windowTitle(), Caption);
+
+        // Remembered: the next start speaks the language chosen.
+        NewWindow();
+        QVERIFY(Action("actView_LanguageJapanese")->isChecked());
+        QVERIFY(TLanguage::Japanese());
+
+        FWindow->findChild<QAction *>(u"actView_LanguageAuto"_s)->trigger();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(TLanguage::Japanese(), JapaneseLocale());
+        QCOMPARE(this->Caption(u"actFile_Open"_s),
+                 Expected(u"cmbを開く(&O)"_s, u"&Open Index..."_s));
+    }
+
+    // A person's keys work in both languages.
+    void AccessKeysAreTheSameInBothLanguages()
+    {
+        Choose("actView_LanguageEnglish");
+        const QMap<QString, QString> English = AllCaptions();
+        Choose("actView_LanguageJapanese");
+        const QMap<QString, QString> Japanese = AllCaptions();
+        QCOMPARE(Japanese.keys(), English.keys());
+        QVERIFY(English.size() > 15);
+        for (auto Item = English.cbegin(); Item != English.cend(); ++Item) {
+            const QString Name = Item.key();
+            QCOMPARE(QKeySequence::mnemonic(Item.value()).toString() + u' ' + Name,
+                     QKeySequence::mnemonic(Japanese.value(Name)).toString() + u' ' + Name);
+        }
+    }
+};
+
+QTEST_MAIN(TestLanguages)
+#include "tst_languages.moc"

@@ -1,0 +1,333 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>TEntryBrowser</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
+    </message>
+    <message>
+        <source>Part of a name (* and ? work too)</source>
+        <translation>名前の一部 (* と ? も使えます)</translation>
+    </message>
+    <message>
+        <source>Not a cmb index</source>
+        <translation>cmb インデックスではありません</translation>
+    </message>
+    <message>
+        <source>The index names no data file</source>
+        <translation>データファイルの指定がありません</translation>
+    </message>
+    <message>
+        <source>The data file %1 is missing</source>
+        <translation>データファイル %1 がありません</translation>
+    </message>
+    <message>
+        <source>Shown: %2 of %1</source>
+        <translation>%1 件中 %2 件を表示</translation>
+    </message>
+    <message>
+        <source>Entries: %1</source>
+        <translation>%1 件</translation>
+    </message>
+    <message>
+        <source>Shown: %2 of %1, selected: %3 (%4)</source>
+        <translation>%1 件中 %2 件を表示、%3 件を選択 (%4)</translation>
+    </message>
+    <message>
+        <source>Selected: %2 of %1 (%3)</source>
+        <translation>%1 件中 %2 件を選択 (%3)</translation>
+    </message>
+    <message>
+        <source>Entries pointing outside the data file %1: %2</source>
+        <translation>データファイル %1 の外を指すエントリが %2 件あります</translation>
+    </message>
+</context>
+<context>
+    <name>TEntryListModel</name>
+    <message>
+        <source>Name</source>
+        <translation>ファイル名</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>オフセット</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewDecoder</name>
+    <message>
+        <source>The picture is larger than 64 MiB and is not shown</source>
+        <translation>画像が 64 MiB を超えるため表示しません</translation>
+    </message>
+    <message>
+        <source>Cannot read it as a picture: %1</source>
+        <translation>画像として読めません: %1</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自動</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewPane</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
+    </message>
+    <message>
+        <source>First %1 shown (of %2)</source>
+        <translation>先頭 %1 を表示 (全体 %2)</translation>
+    </message>
+    <message>
+        <source>%1  %2 × %3 pixels</source>
+        <translation>%1  %2 × %3 ピクセル</translation>
+    </message>
+    <message>
+        <source>Hex dump</source>
+        <translation>16 進ダンプ</translation>
+    </message>
+    <message>
+        <source>No archive is open</source>
+        <translation>アーカイブが開かれていません</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>読み込み中…</translation>
+    </message>
+    <message>
+        <source>This entry cannot be read.
+%1</source>
+        <translation>このエントリは読み込めません。
+%1</translation>
+    </message>
+    <message>
+        <source>Not available on this system</source>
+        <translation>この環境では使えません</translation>
+    </message>
+</context>
+<context>
+    <name>TQtDesktopSeam</name>
+    <message>
+        <source>Do Not Show Further Errors</source>
+        <translation>以降のエラーを表示しない</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>中止</translation>
+    </message>
+</context>
+<context>
+    <name>TQtProgressReporter</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Entries: %1 / %2, %3</source>
+        <translation>%1 / %2 件, %3</translation>
+    </message>
+</context>
+<context>
+    <name>TRecentFilesMenu</name>
+    <message>
+        <source>&amp;Recent Files</source>
+        <translation>最近使ったファイル(&amp;R)</translation>
+    </message>
+</context>
+<context>
+    <name>TViewerProgram</name>
+    <message>
+        <source>Viewer and extractor for .cmb archives.</source>
+        <translation>cmb アーカイブのビューアと展開ツール。</translation>
+    </message>
+    <message>
+        <source>The .cmb index file to open at start.</source>
+        <translation>起動時に開く .cmb インデックスファイル。</translation>
+    </message>
+    <message>
+        <source>only one index file can be opened</source>
+        <translation>開けるインデックスファイルは 1 つだけです</translation>
+    </message>
+    <message>
+        <source>not a local file: %1</source>
+        <translation>ローカルファイルではありません: %1</translation>
+    </message>
+    <message>
+        <source>no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>ウィンドウを開くディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)</translation>
+    </message>
+</context>
+<context>
+    <name>TWriteOutTexts</name>
+    <message>
+        <source>Cannot write into folder %1 (%2)</source>
+        <translation>フォルダ %1 に書き出せません (%2)</translation>
+    </message>
+    <message>
+        <source>The name stands for a folder</source>
+        <translation>フォルダを表す名前です</translation>
+    </message>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>%1は正常に書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>%1 could not be created</source>
+        <translation>%1ディレクトリが作成できませんでした</translation>
+    </message>
+    <message>
+        <source>The name points outside the destination or holds characters that cannot be used</source>
+        <translation>書き出し先の外を指すか、使えない文字を含む名前です</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1</source>
+        <translation>フォルダ %1 を作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder</source>
+        <translation>フォルダを作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot create the file</source>
+        <translation>ファイルを作成できません</translation>
+    </message>
+    <message>
+        <source>Something of that name is there already</source>
+        <translation>同じ名前のものが既にあります</translation>
+    </message>
+    <message>
+        <source>Cannot read it from the data file</source>
+        <translation>データファイルから読み取れません</translation>
+    </message>
+    <message>
+        <source>Cannot write it</source>
+        <translation>書き込めません</translation>
+    </message>
+    <message>
+        <source>No entry has this name</source>
+        <translation>この名前のエントリはありません</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>中止しました</translation>
+    </message>
+    <message>
+        <source>Write-out stopped (%1)</source>
+        <translation>書き出しを中止しました (%1)</translation>
+    </message>
+    <message>
+        <source>Entries written to %2: %1</source>
+        <translation>%1 件を %2 に書き出しました</translation>
+    </message>
+    <message>
+        <source>Entries not written to %2: %1</source>
+        <translation>%1 件を %2 に書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>%1 (not written: %2)</source>
+        <translation>%1 (%2 件は書き出せませんでした)</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>An unexpected error occurred</source>
+        <translation>予期しないエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>Open cmb File</source>
+        <translation>cmbファイルを開く</translation>
+    </message>
+    <message>
+        <source>Choose the folder to write the files into</source>
+        <translation>ファイルの書き出し先を指定してください</translation>
+    </message>
+</context>
+<context>
+    <name>frmAbout</name>
+    <message>
+        <source>About cmbViewer</source>
+        <translation>バージョン情報</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Encoding</source>
+        <translation>文字コード(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>言語(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Open Index...</source>
+        <translation>cmbを開く(&amp;O)</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>終了(&amp;X)</translation>
+    </message>
+    <message>
+        <source>Select A&amp;ll</source>
+        <translation>すべて選択(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Open with &amp;Application</source>
+        <translation>アプリケーションで開く(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Write Out Files...</source>
+        <translation>ファイルを書き出す(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>詳細表示(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Filter</source>
+        <translation>フィルタ(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Index Order</source>
+        <translation>インデックス順(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>プレビュー(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>&amp;About cmbViewer</source>
+        <translation>バージョン情報(&amp;A)</translation>
+    </message>
+</context>
+<context>
+    <name>frmPreviewPane</name>
+    <message>
+        <source>Encoding:</source>
+        <translation>文字コード:</translation>
+    </message>
+</context>
+</TS>
