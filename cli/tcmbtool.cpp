@@ -6,6 +6,7 @@
 #include "tprogressline.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
+#include "twzarchivestate.h"
 #include "twzerrors.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
@@ -13,7 +14,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -306,6 +306,11 @@ bool TCmbTool::LoadWith(const std::function<bool()> &Load)
     } catch (const TwzFileOpenError &e) {
         openFailed(e);
         return false;
+    } catch (const TwzNotAnIndexError &) {
+        // As tar says of a file that is not a tar archive.
+        Complain(QStringLiteral("%1: %2").arg(FIndexName,
+                                              QLatin1String(TwzNotAnIndexError::EnglishText)));
+        return false;
     } catch (const TwzOutOfMemoryError &) {
         Complain(QStringLiteral("%1: %2").arg(FIndexName,
                                               QLatin1String(TwzOutOfMemoryError::EnglishText)));
@@ -320,8 +325,13 @@ bool TCmbTool::LoadWith(const std::function<bool()> &Load)
 bool TCmbTool::LoadArchive(const QCommandLineParser &Parser)
 {
     TwzEncoding encoding;
-    return ReadOptions(Parser, encoding) &&
-           LoadWith([&] { return FArchive.LoadIndex(FIndexName, encoding); });
+    return ReadOptions(Parser, encoding) && LoadWith([&] {
+               if (!FArchive.LoadIndex(FIndexName, encoding))
+                   return false;
+               if (!FArchive.IsIndex())
+                   throw TwzNotAnIndexError(FIndexName);
+               return true;
+           });
 }
 
 qint64 TCmbTool::ReportUnmatched(const TEntrySelection &Selection)
@@ -509,26 +519,15 @@ int TCmbTool::Verify(const QCommandLineParser &Parser)
         Complain(Text);
     };
 
+    // The data file as a whole; each entry's range is checked below.
     qint64 dataSize = -1;
-    const QString dataFileName = FArchive.DataFileName();
-    if (dataFileName.isEmpty()) {
-        problem(QStringLiteral("%1: the index names no data file").arg(FIndexName));
-    } else {
-        // The data file line follows the index's folder; it must not lead
-        // out of it, or reading the archive reads some other file.
-        const QString line = dataFileName.mid(QFileInfo(FIndexName).absolutePath().size() + 1);
-        const TwzSafePath linePath = TwzSafePath::FromEntryName(line);
-        if (!line.isEmpty() && !linePath.IsSafe())
-            problem(QStringLiteral("%1: the data file line '%2' leads out of the index's "
-                                   "folder: %3")
-                        .arg(FIndexName, line, linePath.Reason()));
-        TwzRegularFile data;
-        QString why;
-        if (data.Open(dataFileName, &why))
-            dataSize = data.Size();
-        else
-            problem(QStringLiteral("%1: %2").arg(dataFileName, why));
-    }
+    const TwzArchiveState state = TwzArchiveState::Of(FArchive);
+    TwzRegularFile data;
+    if (state.Problem() != TwzArchiveState::TwzProblem::None &&
+        state.Problem() != TwzArchiveState::TwzProblem::EntriesOutside)
+        problem(state.EnglishMessage());
+    else if (data.Open(FArchive.DataFileName()))
+        dataSize = data.Size();
 
     const auto items = FArchive.Items();
     for (const TwzCMB::TwzBCDItem &item : items) {
