@@ -1,5 +1,6 @@
 #include "tcmbtool.h"
 
+#include "tclosematch.h"
 #include "tcommand.h"
 #include "tcommandcontext.h"
 
@@ -13,6 +14,66 @@ QString Indented(const char *Text, int Indent)
 {
     const QString margin(Indent, QLatin1Char(' '));
     return margin + QString::fromUtf8(Text).replace(QLatin1Char('\n'), QLatin1Char('\n') + margin);
+}
+
+QStringList CommandNames()
+{
+    QStringList names{QStringLiteral("help")};
+    for (const TCommand *command : Commands())
+        names.append(QString::fromLatin1(command->Name));
+    return names;
+}
+
+// " (did you mean 'X'?)" when a candidate is close to Word, else nothing.
+QString Suggestion(const QString &Word, const QStringList &Candidates)
+{
+    const QString closest = TCloseMatch::Closest(Word, Candidates);
+    return closest.isEmpty() ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(closest);
+}
+
+// The options a parser knows, as they are written ("-l", "--long"); read
+// from its help, the only place the parser lists them.
+QStringList OptionNames(const QCommandLineParser &Parser)
+{
+    QStringList names;
+    const QStringList lines = Parser.helpText().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("  -")))
+            continue;
+        const QString column = line.trimmed().section(QStringLiteral("  "), 0, 0);
+        for (QString name : column.split(QStringLiteral(", "))) {
+            name = name.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('='), 0, 0);
+            if (name.startsWith(QLatin1Char('-')))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+// The parser's complaint in the style of the others: "unknown option
+// '--jsn' (did you mean '--json'?)", "option '-C' needs a value".
+QString ParseError(const QCommandLineParser &Parser)
+{
+    const QStringList unknown = Parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.constFirst();
+        const QString written =
+            (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return QStringLiteral("unknown option '%1'%2")
+            .arg(written, Suggestion(written, OptionNames(Parser)));
+    }
+    // Qt's texts: "Missing value after '-C'." and "Unexpected value after
+    // '--long'."
+    const QString text = Parser.errorText();
+    const QString option = text.section(QLatin1Char('\''), 1, 1);
+    if (text.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("option '%1' needs a value").arg(option);
+    if (text.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("option '%1' takes no value").arg(option);
+    QString plain = text;
+    if (plain.endsWith(QLatin1Char('.')))
+        plain.chop(1);
+    return plain.isEmpty() ? plain : plain.left(1).toLower() + plain.mid(1);
 }
 
 } // namespace
@@ -63,23 +124,39 @@ int TCmbTool::Run(const QStringList &Arguments)
             return TCommandContext::UsageError(QString(), QStringLiteral("too many arguments"));
         if (!FindCommand(Arguments[2]))
             return TCommandContext::UsageError(
-                QString(), QStringLiteral("unknown command '%1'").arg(Arguments[2]));
+                QString(), QStringLiteral("unknown command '%1'%2")
+                               .arg(Arguments[2], Suggestion(Arguments[2], CommandNames())));
         return Run({Arguments[0], Arguments[2], QStringLiteral("--help")});
     }
     if (first == QLatin1String("-h") || first == QLatin1String("--help") ||
         first == QLatin1String("help"))
         return TCommandContext::PrintOut(GeneralHelp());
-    if (first == QLatin1String("-v") || first == QLatin1String("--version"))
+    if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
+        // "cmbtool -v extract x.cmb" meant a verbose extraction; printing
+        // the version and doing nothing would pass for success.
+        if (Arguments.size() > 2) {
+            const TCommand *meant = FindCommand(Arguments[2]);
+            return TCommandContext::UsageError(
+                QString(),
+                QStringLiteral("'%1' shows the version and takes no arguments%2")
+                    .arg(first, meant ? QStringLiteral(" (did you mean 'cmbtool %1 %2'?)")
+                                            .arg(Arguments[2], first)
+                                      : QString()));
+        }
         return TCommandContext::PrintOut(
             QStringLiteral("cmbtool %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
+    }
 
     const TCommand *command = FindCommand(first);
     if (!command) {
         if (first.startsWith(QLatin1Char('-')))
-            return TCommandContext::UsageError(QString(),
-                                               QStringLiteral("unknown option '%1'").arg(first));
-        return TCommandContext::UsageError(QString(),
-                                           QStringLiteral("unknown command '%1'").arg(first));
+            return TCommandContext::UsageError(
+                QString(), QStringLiteral("unknown option '%1'%2")
+                               .arg(first, Suggestion(first, {QStringLiteral("--help"),
+                                                              QStringLiteral("--version")})));
+        return TCommandContext::UsageError(
+            QString(),
+            QStringLiteral("unknown command '%1'%2").arg(first, Suggestion(first, CommandNames())));
     }
     return RunCommand(*command, Arguments);
 }
@@ -100,7 +177,7 @@ int TCmbTool::RunCommand(const TCommand &Command, const QStringList &Arguments)
     QStringList arguments = Arguments;
     arguments.removeAt(1);
     if (!parser.parse(arguments))
-        return TCommandContext::UsageError(name, parser.errorText());
+        return TCommandContext::UsageError(name, ParseError(parser));
     if (parser.isSet(help)) {
         // The parser's usage line knows neither the command nor a clean
         // program name.

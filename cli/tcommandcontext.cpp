@@ -7,10 +7,12 @@
 #include "twzerrors.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 TCommandContext::TCommandContext(const TCommand &Command, const QCommandLineParser &Parser)
     : FCommand(Command), FParser(Parser), FIndexName(Parser.positionalArguments().value(0))
@@ -79,6 +81,47 @@ void TCommandContext::AddEncodingOption(QCommandLineParser &Parser)
         QStringLiteral("encoding"),
         QStringLiteral("How the index is decoded: auto (default), cp932 or utf-8."),
         QStringLiteral("E"), QStringLiteral("auto")));
+}
+
+void TCommandContext::AddFilesFromOptions(QCommandLineParser &Parser, bool WithNull)
+{
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("T"), QStringLiteral("files-from")},
+        QStringLiteral("Takes the names or patterns in FILE, one a line ('-': standard input; "
+                       "may be given more than once)."),
+        QStringLiteral("FILE")));
+    if (WithNull)
+        Parser.addOption(QCommandLineOption(
+            QStringLiteral("null"),
+            QStringLiteral("With -T: the names are each ended by NUL, not by a line end.")));
+}
+
+bool TCommandContext::ReadNames(QStringList &Names, bool &Given) const
+{
+    Names = FParser.positionalArguments().mid(1);
+    const QStringList files = FParser.values(QStringLiteral("files-from"));
+    Given = !Names.isEmpty() || !files.isEmpty();
+    const char separator = FParser.isSet(QStringLiteral("null")) ? '\0' : '\n';
+    for (const QString &fileName : files) {
+        QFile file;
+        const bool standardInput = fileName == QLatin1String("-");
+        const bool opened = standardInput
+                                ? file.open(STDIN_FILENO, QIODevice::ReadOnly)
+                                : (file.setFileName(fileName), file.open(QIODevice::ReadOnly));
+        const QByteArray text = opened ? file.readAll() : QByteArray();
+        if (!opened || file.error() != QFileDevice::NoError) {
+            Complain(QStringLiteral("%1: %2").arg(
+                standardInput ? QStringLiteral("standard input") : fileName, file.errorString()));
+            return false;
+        }
+        for (QByteArray &name : text.split(separator)) {
+            if (separator == '\n' && name.endsWith('\r'))
+                name.chop(1);
+            if (!name.isEmpty())
+                Names.append(QString::fromUtf8(name));
+        }
+    }
+    return true;
 }
 
 bool TCommandContext::ReadEncoding(TwzEncoding &Encoding) const

@@ -45,6 +45,15 @@ public:
     // --encoding for the commands that read an index.
     static void AddEncodingOption(QCommandLineParser &Parser);
 
+    // -T/--files-from, and --null for the commands that have no --null of
+    // their own.
+    static void AddFilesFromOptions(QCommandLineParser &Parser, bool WithNull);
+    // The names or patterns asked for: the arguments after INDEX, then the
+    // lines (with --null: the NUL-ended names) of the -T files. Given tells
+    // whether any were asked for, so that an empty -T file takes nothing
+    // rather than everything. False after the reason has been printed.
+    bool ReadNames(QStringList &Names, bool &Given) const;
+
     // The index: the first positional argument.
     QString IndexName() const { return FIndexName; }
     // The --encoding option; false after a usage error.
