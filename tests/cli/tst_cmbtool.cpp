@@ -125,6 +125,8 @@ private slots:
     void VerifyDataFileLine();
     void ControlCharacters_data();
     void ControlCharacters();
+    void BidiControls_data();
+    void BidiControls();
     void ListPatterns_data();
     void ListPatterns();
     void ExtractOptions_data();
@@ -132,6 +134,8 @@ private slots:
     void ExtractToStdout_data();
     void ExtractToStdout();
     void ExtractAutoFolder();
+    void ExtractUnmatchedName_data();
+    void ExtractUnmatchedName();
     void StandardOutputUnwritable_data();
     void StandardOutputUnwritable();
     void ClosedDescriptors_data();
@@ -1010,6 +1014,67 @@ void TstCmbTool::ControlCharacters()
     QVERIFY2(run.Err.contains(err), run.Err.constData());
 }
 
+void TstCmbTool::BidiControls_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    // Each range's ends are escaped and their neighbours not: U+2026 and
+    // U+2027 before U+2028, U+202F after U+202E, U+2065 and U+206A around
+    // U+2066-U+2069, U+2192 for another E2 character.
+    const QByteArray names = "\\342\\200\\256gpj.exe\n"            // U+202E
+                             "a\\342\\200\\252b\n"                 // U+202A
+                             "c\\342\\200\\250d\\342\\200\\251e\n" // U+2028, U+2029
+                             "f\\342\\201\\246g\\342\\201\\251h\n" // U+2066, U+2069
+                             "…‧ → \u202f\u2065\u206a.txt\n";
+    QTest::newRow("list") << QStringList{QStringLiteral("list"), QStringLiteral("bidi.cmb")} << 0
+                          << names << QByteArray();
+    QTest::newRow("list -v") << QStringList{QStringLiteral("list"), QStringLiteral("-v"),
+                                            QStringLiteral("bidi.cmb")}
+                             << 0 << QByteArray("         0          1 \\342\\200\\256gpj.exe\n")
+                             << QByteArray();
+    QTest::newRow("list --json")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("bidi.cmb"),
+                       QStringLiteral("c*")}
+        << 0
+        << QByteArray("{\"version\":1,\"entries\":[\n"
+                      "{\"name\":\"c\\u2028d\\u2029e\",\"offset\":2,\"size\":1}\n]}\n")
+        << QByteArray();
+    QTest::newRow("extract -v") << QStringList{QStringLiteral("extract"),  QStringLiteral("-v"),
+                                               QStringLiteral("-C"),       QStringLiteral("out"),
+                                               QStringLiteral("bidi.cmb"), QStringLiteral("f*")}
+                                << 0 << QByteArray("f\\342\\201\\246g\\342\\201\\251h\n")
+                                << QByteArray();
+    QTest::newRow("a name from the command line")
+        << QStringList{QStringLiteral("cat"), QStringLiteral("bidi.cmb"),
+                       QStringLiteral("x\u2067y")}
+        << 1 << QByteArray() << QByteArray("cmbtool: x\\342\\201\\247y: no entry");
+}
+
+// A bidirectional control or a line separator in a name would make it show
+// as another name on a terminal: they are escaped as control characters are.
+void TstCmbTool::BidiControls()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    MakeArchive(Path(QStringLiteral("bidi.cmb")),
+                {{QStringLiteral("\u202egpj.exe"), "1"},
+                 {QStringLiteral("a\u202ab"), "2"},
+                 {QStringLiteral("c\u2028d\u2029e"), "3"},
+                 {QStringLiteral("f\u2066g\u2069h"), "4"},
+                 {QStringLiteral("…‧ → \u202f\u2065\u206a.txt"), "5"}});
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Code, code);
+    if (arguments.contains(QLatin1String("-v")) && arguments.constFirst() == QLatin1String("list"))
+        QVERIFY2(run.Out.startsWith(out), run.Out.constData());
+    else
+        QCOMPARE(run.Out, out);
+    QVERIFY2(run.Err.startsWith(err), run.Err.constData());
+}
+
 void TstCmbTool::ListPatterns_data()
 {
     QTest::addColumn<QStringList>("patterns");
@@ -1080,6 +1145,16 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("--exclude=ソフト"), QStringLiteral("--exclude=readme.txt"),
                        QStringLiteral("*.txt")}
         << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
+    // At depth: a file name, two components, a wildcard folder.
+    QTest::newRow("--exclude a file name at depth")
+        << QStringList{QStringLiteral("--exclude=B.PNG")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude two components at depth")
+        << QStringList{QStringLiteral("--exclude=sub/b.png")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude a wildcard folder at depth")
+        << QStringList{QStringLiteral("--exclude=s?b"), QStringLiteral("img")}
+        << QStringList{QStringLiteral("img/a.png")} << QByteArray();
     QTest::newRow("--exclude, part of a component")
         << QStringList{QStringLiteral("--exclude=mg")} << allBut({}) << QByteArray();
     QTest::newRow("--strip-components=1")
@@ -1167,6 +1242,40 @@ void TstCmbTool::ExtractToStdout()
     QVERIFY2(run.Err.startsWith(err), run.Err.constData());
     QCOMPARE(run.Err.isEmpty(), err.isEmpty());
     QCOMPARE(Files(Path(QStringLiteral("out"))), TFileMap({{QStringLiteral("readme.txt"), "old"}}));
+}
+
+void TstCmbTool::ExtractUnmatchedName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("unmatched");
+    QTest::newRow("one of two") << QStringList{QStringLiteral("readme.txt"), QStringLiteral("nope")}
+                                << QStringList{QStringLiteral("readme.txt")}
+                                << QStringList{QStringLiteral("nope")};
+    QTest::newRow("every one") << QStringList{QStringLiteral("x*"), QStringLiteral("nope")}
+                               << QStringList()
+                               << QStringList{QStringLiteral("x*"), QStringLiteral("nope")};
+    QTest::newRow("excluded") << QStringList{QStringLiteral("readme.txt")} << QStringList()
+                              << QStringList{QStringLiteral("readme.txt")};
+}
+
+// A NAME that matches no entry is a failure (exit status 1), reported once;
+// the entries the others match are still written.
+void TstCmbTool::ExtractUnmatchedName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, unmatched);
+    QStringList arguments{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out")};
+    if (written.isEmpty() && unmatched.size() == 1)
+        arguments << QStringLiteral("--exclude=*.txt");
+    const TRun run = Run(arguments << QStringLiteral("a.cmb") << names);
+    QCOMPARE(run.Code, 1);
+    QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), written);
+    QByteArray expected;
+    for (const QString &name : unmatched)
+        expected += "cmbtool: " + name.toUtf8() + ": no entry of that name in the archive\n";
+    QCOMPARE(run.Err, expected);
 }
 
 // --auto-folder extracts into a new folder named after the index, beside it
