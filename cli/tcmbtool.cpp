@@ -6,7 +6,9 @@
 #include "tprogressline.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
+#include "ttreeprinter.h"
 #include "twzerrors.h"
+#include "twznametree.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 #include "twzstopsignals.h"
@@ -29,11 +31,12 @@ const char GeneralHelp[] =
     "and the data file it names.\n"
     "\n"
     "Commands:\n"
-    "  list    [-l | -0 | --json] [--encoding=E] INDEX [PATTERN...]\n"
+    "  list    [-l | -0 | --json | --tree] [--encoding=E] INDEX [PATTERN...]\n"
     "          The entry names in index order, one per line (UTF-8), or those\n"
     "          that match a PATTERN; control characters shown escaped (\\033).\n"
     "          --long: OFFSET<TAB>SIZE<TAB>NAME. --null: raw names, each ended\n"
     "          by NUL. --json: one array of {\"name\", \"offset\", \"size\"}.\n"
+    "          --tree: the folders, indented, each with its entries and bytes.\n"
     "  extract [-C DIR] [-k | --skip-old-files] [-q] [-v] [--exclude=PATTERN]\n"
     "          [--strip-components=N] [--encoding=E] INDEX [NAME...]\n"
     "          Writes the entries (or those matching a NAME; * and ? are\n"
@@ -139,6 +142,10 @@ void AddReadingOptions(QCommandLineParser &Parser, const QString &Command)
         Parser.addOption(QCommandLineOption(
             QStringLiteral("json"),
             QStringLiteral("One JSON array of {\"name\", \"offset\", \"size\"} objects.")));
+        Parser.addOption(QCommandLineOption(
+            QStringLiteral("tree"),
+            QStringLiteral("The folders as an indented tree, each with the number and bytes of "
+                           "the entries under it; sub-folders first, then entries.")));
     } else if (Command == QLatin1String("extract")) {
         Parser.addOption(QCommandLineOption({QStringLiteral("C"), QStringLiteral("directory")},
                                             QStringLiteral("Extracts into DIR (it must exist)."),
@@ -350,6 +357,8 @@ int TCmbTool::List(const QCommandLineParser &Parser)
     }
     if (formats > 1)
         return UsageError(QStringLiteral("--long, --null and --json do not go together"));
+    if (Parser.isSet(QStringLiteral("tree")))
+        return ListTree(Parser, encoding, formats);
     TEntrySelection selection(Parser.positionalArguments().mid(1));
     const bool all = selection.TakesAll();
     // The index is walked, not loaded: a million entries need no list in
@@ -375,6 +384,31 @@ int TCmbTool::List(const QCommandLineParser &Parser)
         return SomeFailed;
     }
     return unmatched ? SomeFailed : Success;
+}
+
+int TCmbTool::ListTree(const QCommandLineParser &Parser, TwzEncoding Encoding, int Formats)
+{
+    if (Formats > 0)
+        return UsageError(QStringLiteral("--tree goes with none of --long, --null and --json"));
+    if (Parser.positionalArguments().size() > 1)
+        return UsageError(QStringLiteral("--tree lists the whole archive and takes no PATTERN"));
+    if (!LoadWith([&] { return FArchive.LoadIndex(FIndexName, Encoding); }))
+        return Trouble;
+    TwzNameTree tree;
+    try {
+        tree.Build(FArchive.Entries());
+    } catch (const std::bad_alloc &) {
+        Complain(QStringLiteral("%1: %2").arg(FIndexName,
+                                              QLatin1String(TwzOutOfMemoryError::EnglishText)));
+        return Trouble;
+    }
+    TStdoutWriter out;
+    TTreePrinter(out).Print(tree);
+    if (!out.Flush()) {
+        Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        return SomeFailed;
+    }
+    return Success;
 }
 
 QString TCmbTool::DescribeFailure(const TwzExtraction::TwzResult &Result)

@@ -33,6 +33,7 @@ public:
 
 private:
     int List(const QCommandLineParser &Parser);
+    int ListTree(const QCommandLineParser &Parser, TwzEncoding Encoding, int Formats);
     int Extract(const QCommandLineParser &Parser);
     int Cat(const QCommandLineParser &Parser);
     int Verify(const QCommandLineParser &Parser);

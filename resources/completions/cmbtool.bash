@@ -4,7 +4,7 @@
 # The options of each command (-h and --help go with all); a trailing "="
 # marks an option that takes a value.
 declare -gA _cmbtool_options=(
-    [list]='-l --long -0 --null --json --encoding='
+    [list]='-l --long -0 --null --json --tree --encoding='
     [extract]='-C= --directory= -k --keep-old-files --skip-old-files -q --quiet -v --verbose --exclude= --strip-components= --encoding='
     [cat]='--encoding='
     [verify]='--encoding='

@@ -40,6 +40,7 @@ complete -c cmbtool -n "__fish_seen_subcommand_from $reading" -l encoding -x -a 
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s l -l long -d 'Offset, size and name per line'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s 0 -l null -d 'Names ended by NUL bytes'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -l json -d 'A JSON array of the entries'
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -l tree -d 'The folders as an indented tree'
 
 # extract
 complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Extract into this folder'
