@@ -3,6 +3,7 @@
 #include "tcreatecommand.h"
 #include "tentryselection.h"
 #include "tlistprinter.h"
+#include "tmountcommand.h"
 #include "tprogressline.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
@@ -51,6 +52,9 @@ const char GeneralHelp[] =
     "          INDEX [PATH...]\n"
     "          Packs the files below DIR (or the PATHs below it) into INDEX and\n"
     "          its data file, in name order or in the order of the index LIKE.\n"
+    "  mount   [-f] [-o OPTION,...] [--encoding=E] INDEX MOUNTPOINT\n"
+    "          Shows the archive as a read-only folder (FUSE) until\n"
+    "          `fusermount3 -u MOUNTPOINT` (or Ctrl+C with -f).\n"
     "  help    [COMMAND]\n"
     "          Shows this help, or the help of COMMAND.\n"
     "\n"
@@ -115,6 +119,11 @@ const TCommand Commands[] = {
      "Writes the index INDEX and its data file from the files below DIR: the PATHs given, or all\n"
      "of DIR. Entry names are the paths below DIR with \\ between folders, in name order.",
      "INDEX [PATH...]", 1, -1},
+    {"mount",
+     "Shows the archive INDEX as a read-only folder at MOUNTPOINT (FUSE), with its sub-folders;\n"
+     "folders whose names differ only in case are one. Runs in the background once mounted\n"
+     "(-f: in the foreground, Ctrl+C unmounts); fusermount3 -u MOUNTPOINT unmounts.",
+     "INDEX MOUNTPOINT", 2, 2},
 };
 
 const TCommand *FindCommand(const QString &Name)
@@ -249,6 +258,8 @@ int TCmbTool::Run(const QStringList &Arguments)
     parser.addOption(help);
     if (FCommand == QLatin1String("create"))
         TCreateCommand::AddOptions(parser);
+    else if (FCommand == QLatin1String("mount"))
+        TMountCommand::AddOptions(parser);
     else
         AddReadingOptions(parser, FCommand);
     for (const QString &word : QString::fromUtf8(command->Positional).split(QLatin1Char(' ')))
@@ -283,6 +294,8 @@ int TCmbTool::Run(const QStringList &Arguments)
         return Cat(parser);
     if (FCommand == QLatin1String("create"))
         return TCreateCommand().Run(parser);
+    if (FCommand == QLatin1String("mount"))
+        return Mount(parser);
     return Verify(parser);
 }
 
@@ -384,6 +397,17 @@ int TCmbTool::List(const QCommandLineParser &Parser)
         return SomeFailed;
     }
     return unmatched ? SomeFailed : Success;
+}
+
+int TCmbTool::Mount(const QCommandLineParser &Parser)
+{
+    TMountCommand mount;
+    QString usage;
+    if (const int code = mount.Prepare(Parser, usage); code != Success)
+        return usage.isEmpty() ? code : UsageError(usage);
+    if (!LoadArchive(Parser))
+        return Trouble;
+    return mount.Run(FArchive, FIndexName);
 }
 
 int TCmbTool::ListTree(const QCommandLineParser &Parser, TwzEncoding Encoding, int Formats)

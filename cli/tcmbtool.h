@@ -37,6 +37,7 @@ private:
     int Extract(const QCommandLineParser &Parser);
     int Cat(const QCommandLineParser &Parser);
     int Verify(const QCommandLineParser &Parser);
+    int Mount(const QCommandLineParser &Parser);
 
     int UsageError(const QString &Text);
     // Writes Text to stdout; SomeFailed, with the reason on stderr, when it

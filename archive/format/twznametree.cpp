@@ -96,7 +96,7 @@ public:
         for (; FSlots[slot]; slot = (slot + 1) & FMask) {
             const TFolder folder = FSlots[slot] - 1;
             if (FHashes[folder] == hash && FTree.FFolders[folder].Parent == Parent &&
-                CompareFolded(FTree.FolderName(folder), name, false) == 0)
+                SameName(FTree.FolderName(folder), name))
                 return folder;
         }
         const auto folder = TFolder(FTree.FFolders.size());
@@ -131,6 +131,16 @@ private:
     std::vector<quint64> FHashes; // per folder
     size_t FMask = 0;
 };
+
+bool TwzNameTree::SameName(QByteArrayView A, QByteArrayView B)
+{
+    return CompareFolded(A, B, false) == 0;
+}
+
+quint64 TwzNameTree::NameHash(QByteArrayView Name)
+{
+    return TwzNameIndex::FoldedHashUtf8(Name);
+}
 
 TwzNameTree::TwzNameTree() = default;
 TwzNameTree::~TwzNameTree() = default;

@@ -60,6 +60,11 @@ public:
     // Bytes held, for measuring.
     qint64 MemoryUse() const;
 
+    // Names (UTF-8) compared as the tree merges folders: case ignored. Equal
+    // names have equal hashes.
+    static bool SameName(QByteArrayView A, QByteArrayView B);
+    static quint64 NameHash(QByteArrayView Name);
+
 private:
     static constexpr quint32 UnsafeBit = 1u << 31;
     static constexpr quint32 FolderBit = 1u << 30;
