@@ -9,6 +9,7 @@ declare -gA _cmbtool_options=(
     [cat]='--encoding='
     [verify]='--encoding='
     [create]='-C= --directory= --data= --encoding= --like= -q --quiet'
+    [mount]='-f --foreground -o= --encoding='
     [help]=''
 )
 
@@ -19,6 +20,7 @@ _cmbtool_value()
         -C | --directory) compopt -o filenames; COMPREPLY=($(compgen -d -- "$2")) ;;
         --like) _cmbtool_index "$2" ;;
         --data) compopt -o filenames; COMPREPLY=($(compgen -f -- "$2")) ;;
+        -o) COMPREPLY=($(compgen -W $'allow_other\nallow_root\nnonempty\ndefault_permissions' -- "$2")) ;;
         --encoding)
             local values=$'auto\ncp932\nutf-8'
             [ "$3" = create ] && values=$'cp932\nutf-8' # what it writes; no guessing
@@ -112,6 +114,13 @@ _cmbtool()
             else
                 compopt -o filenames
                 COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
+        mount)
+            if ((operands == 0)); then
+                _cmbtool_index "$cur"
+            elif ((operands == 1)); then
+                compopt -o filenames
+                COMPREPLY=($(compgen -d -- "$cur"))
             fi ;;
         *) ((operands == 0)) && _cmbtool_index "$cur" ;; # then names or patterns
     esac
