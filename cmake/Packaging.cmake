@@ -122,8 +122,8 @@ an archive as a read-only folder (FUSE). Entry names that would write
 outside the chosen folder are refused.
 .
 It needs no graphical libraries; the window is in the cmbviewer package.]=])
-# cmbtool mount links libfuse3 and mounts as a user through fusermount3.
-set(CPACK_DEBIAN_CMBTOOL_PACKAGE_DEPENDS "libfuse3-3")
+# cmbtool mount links libfuse3 (dpkg-shlibdeps adds "libfuse3-3 (>= ...)" to
+# Depends) and mounts as a user through fusermount3, which fuse3 provides.
 set(CPACK_DEBIAN_CMBTOOL_PACKAGE_RECOMMENDS "fuse3")
 
 if(TARGET cmbviewer)
