@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>TwzArchiveState</name>
+    <message>
+        <source>The index names no data file</source>
+        <translation>データファイルの指定がありません</translation>
+    </message>
+    <message>
+        <source>The data file %1 is missing</source>
+        <translation>データファイル %1 がありません</translation>
+    </message>
+    <message>
+        <source>Cannot open the data file %1 (%2)</source>
+        <translation>データファイル %1 は開けません (%2)</translation>
+    </message>
+    <message>
+        <source>Entries pointing outside the data file: %1</source>
+        <translation>%1 件のエントリがデータファイルの外を指しています</translation>
+    </message>
+</context>
+<context>
     <name>TwzError</name>
     <message>
         <source>&apos;%1&apos; is not an integer</source>
@@ -22,6 +41,10 @@
     <message>
         <source>Out of memory</source>
         <translation>メモリが足りません</translation>
+    </message>
+    <message>
+        <source>%1 is not a cmb index</source>
+        <translation>%1 は cmb インデックスではありません</translation>
     </message>
 </context>
 </TS>

@@ -12,18 +12,6 @@
         <translation>名前の一部 (* と ? も使えます)</translation>
     </message>
     <message>
-        <source>Not a cmb index</source>
-        <translation>cmb インデックスではありません</translation>
-    </message>
-    <message>
-        <source>The index names no data file</source>
-        <translation>データファイルの指定がありません</translation>
-    </message>
-    <message>
-        <source>The data file %1 is missing</source>
-        <translation>データファイル %1 がありません</translation>
-    </message>
-    <message>
         <source>Shown: %2 of %1</source>
         <translation>%1 件中 %2 件を表示</translation>
     </message>
@@ -38,10 +26,6 @@
     <message>
         <source>Selected: %2 of %1 (%3)</source>
         <translation>%1 件中 %2 件を選択 (%3)</translation>
-    </message>
-    <message>
-        <source>Entries pointing outside the data file %1: %2</source>
-        <translation>データファイル %1 の外を指すエントリが %2 件あります</translation>
     </message>
 </context>
 <context>
@@ -232,6 +216,10 @@
     <message>
         <source>%1 (not written: %2)</source>
         <translation>%1 (%2 件は書き出せませんでした)</translation>
+    </message>
+    <message>
+        <source>Entries not written: %1</source>
+        <translation>%1 件は正常に書き出せませんでした</translation>
     </message>
 </context>
 <context>

@@ -85,7 +85,7 @@ bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folde
         return false;
     if (!Collected.isEmpty())
         FSeam.ShowFailureSummary(&FWindow,
-                                 QStringLiteral("%1 件は正常に書き出せませんでした")
+                                 TWriteOutTexts::tr("Entries not written: %1")
                                      .arg(TWriteOutTexts::Count(Collected.size())),
                                  Collected);
     if (Status)
