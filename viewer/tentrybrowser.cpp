@@ -6,7 +6,6 @@
 #include "tviewersettings.h"
 #include "twzcmb.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -63,10 +62,7 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
 
     FStatus = new QLabel(&FStatusBar);
     FStatus->setObjectName(QStringLiteral("lblStatus"));
-    FNotice = new QLabel(&FStatusBar);
-    FNotice->setObjectName(QStringLiteral("lblNotice"));
     FStatusBar.addWidget(FStatus, 1);
-    FStatusBar.addPermanentWidget(FNotice);
 
     QItemSelectionModel *Selection = FList.selectionModel();
     connect(Selection, &QItemSelectionModel::selectionChanged, this, &TEntryBrowser::UpdateStatus);
@@ -75,9 +71,6 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     connect(Selection, &QItemSelectionModel::selectionChanged, &FStatusBar,
             &QStatusBar::clearMessage);
     connect(FModel, &QAbstractItemModel::modelReset, &FStatusBar, &QStatusBar::clearMessage);
-    // The notice makes room for such a message while it is shown.
-    connect(&FStatusBar, &QStatusBar::messageChanged, FNotice,
-            [this](const QString &Message) { FNotice->setVisible(Message.isEmpty()); });
     connect(FList.header(), &QHeaderView::sectionClicked, this, &TEntryBrowser::SortByColumn);
     connect(FFilter, &QLineEdit::textChanged, this, &TEntryBrowser::FilterChanged);
     connect(FFilter, &TFilterEdit::Dismissed, this, &TEntryBrowser::FilterDismissed);
@@ -91,8 +84,6 @@ void TEntryBrowser::ShowArchive(const TwzCMB *Archive)
     FList.header()->setSortIndicatorShown(false);
     FModel->SetArchive(Archive);
     FHasArchive = Archive != nullptr;
-    if (Archive)
-        FNotice->setText(ArchiveNotice(*Archive));
     UpdateStatus();
 }
 
@@ -313,31 +304,4 @@ void TEntryBrowser::UpdateStatus()
                    .arg(Selected)
                    .arg(SizeText(Bytes));
     FStatus->setText(Text);
-}
-
-QString TEntryBrowser::ArchiveNotice(const TwzCMB &Archive)
-{
-    const QString DataFile = Archive.DataFileName();
-    if (DataFile.isEmpty())
-        return Archive.Count() == 0 ? QStringLiteral("cmb インデックスではありません")
-                                    : QStringLiteral("データファイルの指定がありません");
-    if (Archive.Count() == 0)
-        return QString();
-    const QFileInfo Info(DataFile);
-    if (!Info.isFile())
-        return QStringLiteral("データファイル %1 がありません").arg(Info.fileName());
-    // Said once here rather than once per entry at write-out.
-    const qint64 Size = Info.size();
-    qsizetype Outside = 0;
-    for (qsizetype i = 0; i < Archive.Count(); ++i) {
-        const qint64 Offset = Archive.ItemOffset(i);
-        const qint64 Length = Archive.ItemSize(i);
-        if (Offset < 0 || Length < 0 || Offset + Length > Size)
-            ++Outside;
-    }
-    if (Outside == 0)
-        return QString();
-    return QStringLiteral("データファイル %1 の外を指すエントリが %2 件あります")
-        .arg(Info.fileName())
-        .arg(Outside);
 }
