@@ -13,12 +13,9 @@ TMessageBar::TMessageBar(QWidget *Parent) : QFrame(Parent)
     FIcon->setObjectName(QStringLiteral("lblMessageIcon"));
     FText = new QLabel(this);
     FText->setObjectName(QStringLiteral("lblMessage"));
-    // Paths are long: the text wraps rather than widening the window, and
-    // can be selected to copy a path from it.
-    FText->setWordWrap(true);
     FText->setTextFormat(Qt::PlainText);
-    FText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    FText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Its width is what the window leaves; the text fits itself to it.
+    FText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FClose = new QToolButton(this);
     FClose->setObjectName(QStringLiteral("btnCloseMessage"));
     FClose->setAutoRaise(true);
@@ -28,9 +25,9 @@ TMessageBar::TMessageBar(QWidget *Parent) : QFrame(Parent)
 
     auto *Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(6, 4, 4, 4);
-    Layout->addWidget(FIcon, 0, Qt::AlignTop);
+    Layout->addWidget(FIcon, 0, Qt::AlignVCenter);
     Layout->addWidget(FText, 1);
-    Layout->addWidget(FClose, 0, Qt::AlignTop);
+    Layout->addWidget(FClose, 0, Qt::AlignVCenter);
 
     connect(FClose, &QToolButton::clicked, this, &TMessageBar::Clear);
     hide();
@@ -39,7 +36,7 @@ TMessageBar::TMessageBar(QWidget *Parent) : QFrame(Parent)
 void TMessageBar::ShowMessage(TKind Kind, const QString &Text)
 {
     FKind = Kind;
-    FText->setText(Text);
+    FFullText = Text;
     const int Size = style()->pixelMetric(QStyle::PM_SmallIconSize);
     const QStyle::StandardPixmap Icon =
         Kind == TKind::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
@@ -55,9 +52,19 @@ void TMessageBar::ShowMessage(TKind Kind, const QString &Text)
     Tinted.setColor(QPalette::Window, Background);
     setPalette(Tinted);
     setVisible(!Text.isEmpty());
+    FitText();
 }
 
-QString TMessageBar::Text() const
+void TMessageBar::resizeEvent(QResizeEvent *Event)
 {
-    return FText->text();
+    QFrame::resizeEvent(Event);
+    FitText();
+}
+
+void TMessageBar::FitText()
+{
+    const QString Shown =
+        FText->fontMetrics().elidedText(FFullText, Qt::ElideMiddle, FText->width());
+    FText->setText(Shown);
+    FText->setToolTip(Shown == FFullText ? QString() : FFullText);
 }

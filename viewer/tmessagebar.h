@@ -22,12 +22,21 @@ public:
     void ShowMessage(TKind Kind, const QString &Text);
     void Clear() { ShowMessage(TKind::Information, QString()); }
 
-    QString Text() const;
+    QString Text() const { return FFullText; }
     TKind Kind() const { return FKind; }
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
+    // One line whatever the window's width, so that the bar never takes the
+    // list's room: cut in the middle where it does not fit, whole in the
+    // tooltip.
+    void FitText();
+
     QLabel *FIcon = nullptr;
     QLabel *FText = nullptr;
     QToolButton *FClose = nullptr;
+    QString FFullText;
     TKind FKind = TKind::Information;
 };
