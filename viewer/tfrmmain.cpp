@@ -1,6 +1,5 @@
 #include "tfrmmain.h"
 
-#include "tarchivenotice.h"
 #include "tdesktopseam.h"
 #include "tentrybrowser.h"
 #include "tentrylistmodel.h"
@@ -13,6 +12,7 @@
 #include "trecentfilesmenu.h"
 #include "tviewersettings.h"
 #include "twzapplication.h"
+#include "twzarchivestate.h"
 #include "ui_main.h"
 
 #include <QActionGroup>
@@ -189,10 +189,11 @@ void TfrmMain::LoadIndex(const QString &FileName)
     Loaded.reset();
     setWindowTitle(FileName);
     FIndexFileName = FileName;
-    const TArchiveNotice Notice = TArchiveNotice::Of(*FArchive, FileName);
-    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, Notice.Text);
+    // What is wrong with the archive as a whole is said once, now.
+    const TwzArchiveState State = TwzArchiveState::Of(*FArchive);
+    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, State.Message());
     // A file that is no index is not offered again as one.
-    if (Notice.Problem != TArchiveNotice::TProblem::NotAnIndex) {
+    if (State.Problem() != TwzArchiveState::TwzProblem::NotAnIndex) {
         FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
         FmmmiRecent->SetFiles(FSettings->RecentFiles());
     }

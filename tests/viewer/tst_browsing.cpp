@@ -383,13 +383,14 @@ private slots:
             << Header + Entry << QByteArray("-") << u"データファイル %2 がありません"_s << 1;
         QTest::newRow("data file is a FIFO")
             << Header + Entry << QByteArray("fifo")
-            << u"データファイル %2 を読み取れません (not a regular file)"_s << 1;
+            << u"データファイル %2 は開けません (not a regular file: a FIFO)"_s << 1;
         const auto Unreadable = [](int Error) {
-            return u"データファイル %2 を読み取れません ("_s +
+            return u"データファイル %2 は開けません ("_s +
                    QString::fromLocal8Bit(std::strerror(Error)) + u')';
         };
         QTest::newRow("data file is a folder")
-            << Header + Entry << QByteArray("folder") << Unreadable(EISDIR) << 1;
+            << Header + Entry << QByteArray("folder")
+            << u"データファイル %2 は開けません (not a regular file: a folder)"_s << 1;
         QTest::newRow("data file unreadable")
             << Header + Entry << QByteArray("unreadable") << Unreadable(EACCES) << 1;
         QTest::newRow("entries outside")
@@ -418,7 +419,7 @@ private slots:
             QVERIFY(QFile::setPermissions(DataPath, QFileDevice::WriteOwner));
         }
         QVERIFY(FWindow->OpenIndexFile(Path));
-        QCOMPARE(NoticeText(), Expected.replace(u"%1"_s, Path).replace(u"%2"_s, DataPath));
+        QCOMPARE(NoticeText(), Expected.replace(u"%1"_s, u"n.cmb"_s).replace(u"%2"_s, u"d.bin"_s));
         QCOMPARE(ArchiveBar()->Kind(), TMessageBar::TKind::Warning);
         QCOMPARE(FWindow->EntryModel()->rowCount(), Rows);
         QCOMPARE(FWindow->windowTitle(), Path);

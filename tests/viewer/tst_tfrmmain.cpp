@@ -277,9 +277,11 @@ private slots:
             return QStringLiteral("ファイル %1 は開けません.\n") + Reason;
         };
         QTest::newRow("a folder") << "folder.cmb" << QByteArray()
-                                  << Why(QString::fromLocal8Bit(std::strerror(EISDIR)));
-        QTest::newRow("a FIFO") << "fifo.cmb" << QByteArray() << Why(u"not a regular file"_s);
-        QTest::newRow("a device") << "/dev/null" << QByteArray() << Why(u"not a regular file"_s);
+                                  << Why(u"not a regular file: a folder"_s);
+        QTest::newRow("a FIFO") << "fifo.cmb" << QByteArray()
+                                << Why(u"not a regular file: a FIFO"_s);
+        QTest::newRow("a device") << "/dev/null" << QByteArray()
+                                  << Why(u"not a regular file: a device"_s);
         QTest::newRow("no permission") << "locked.cmb" << QByteArray("[BinaryCombineData]\r\n")
                                        << Why(QString::fromLocal8Bit(std::strerror(EACCES)));
     }
