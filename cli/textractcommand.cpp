@@ -232,7 +232,12 @@ int Run(TCommandContext &Context)
                 out.Flush();
                 TCommandContext::Complain(
                     QStringLiteral("%1: %2").arg(Result.Name, DescribeFailure(Result)));
-            } else if (Result.Status == TwzExtraction::TwzStatus::Written && ++written && verbose) {
+                return;
+            }
+            if (Result.Status != TwzExtraction::TwzStatus::Written)
+                return;
+            ++written;
+            if (verbose) {
                 out.Append(TSafeText::Escaped(Result.Name));
                 out.Append('\n');
                 if (flushEach)
