@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>TMessageBar</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
     <name>TPreviewDecoder</name>
     <message>
         <source>The picture is larger than 64 MiB and is not shown</source>
@@ -125,6 +132,41 @@
     </message>
 </context>
 <context>
+    <name>TShellOpener</name>
+    <message>
+        <source>%1 was used wrongly</source>
+        <translation>%1 の使い方が誤っています</translation>
+    </message>
+    <message>
+        <source>the file is missing</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>no application opens this kind of file</source>
+        <translation>この種類のファイルを開くアプリケーションがありません</translation>
+    </message>
+    <message>
+        <source>the application could not be started</source>
+        <translation>アプリケーションを起動できませんでした</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <translation>%1 が失敗しました</translation>
+    </message>
+    <message>
+        <source>%1 (exit code %3 of %2)</source>
+        <translation>%1 (%2 の終了コード %3)</translation>
+    </message>
+    <message>
+        <source>%1 crashed</source>
+        <translation>%1 が異常終了しました</translation>
+    </message>
+    <message>
+        <source>Cannot run %1 (%2)</source>
+        <translation>%1 を実行できません (%2)</translation>
+    </message>
+</context>
+<context>
     <name>TViewerProgram</name>
     <message>
         <source>Viewer and extractor for .cmb archives.</source>
@@ -145,6 +187,33 @@
     <message>
         <source>no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
         <translation>ウィンドウを開くディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)</translation>
+    </message>
+</context>
+<context>
+    <name>TViewerSettings</name>
+    <message>
+        <source>the link leads nowhere</source>
+        <translation>リンク先がありません</translation>
+    </message>
+    <message>
+        <source>it is a named pipe</source>
+        <translation>名前付きパイプです</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>フォルダです</translation>
+    </message>
+    <message>
+        <source>it is a device</source>
+        <translation>デバイスです</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>Cannot use the settings file %1 (%2). The defaults are used, and settings are not saved</source>
+        <translation>設定ファイル %1 を使えません (%2)。既定の設定を使い、設定は保存しません</translation>
     </message>
 </context>
 <context>
@@ -220,6 +289,10 @@
     <message>
         <source>Entries not written: %1</source>
         <translation>%1 件は正常に書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>Could not open &quot;%1&quot; with its application</source>
+        <translation>「%1」をアプリケーションで開けませんでした</translation>
     </message>
 </context>
 <context>

@@ -7,11 +7,13 @@
 #include "tfrmabout.h"
 #include "tindexdrop.h"
 #include "tlanguage.h"
+#include "tmessagebar.h"
 #include "tpreviewcontroller.h"
 #include "tpreviewpane.h"
 #include "trecentfilesmenu.h"
 #include "tviewersettings.h"
 #include "twzapplication.h"
+#include "twzarchivestate.h"
 #include "ui_main.h"
 
 #include <QActionGroup>
@@ -46,6 +48,12 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
     FPreview = new TPreviewController(*ui->layMain, *ui->lvFiles, *FSettings, this);
     FExtraction = std::make_unique<TExtractionController>(*this, FSeam, FBusy);
+    FSettingsBar = new TMessageBar(ui->centralWidget);
+    FSettingsBar->setObjectName(QStringLiteral("barSettings"));
+    FArchiveBar = new TMessageBar(ui->centralWidget);
+    FArchiveBar->setObjectName(QStringLiteral("barArchive"));
+    ui->layMain->insertWidget(0, FArchiveBar);
+    ui->layMain->insertWidget(0, FSettingsBar);
 
     FEncodings = new QActionGroup(this);
     FEncodings->setExclusive(true);
@@ -190,8 +198,14 @@ void TfrmMain::LoadIndex(const QString &FileName)
     Loaded.reset();
     setWindowTitle(FileName);
     FIndexFileName = FileName;
-    FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
-    FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    // What is wrong with the archive as a whole is said once, now.
+    const TwzArchiveState State = TwzArchiveState::Of(*FArchive);
+    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, State.Message());
+    // A file that is no index is not offered again as one.
+    if (State.Problem() != TwzArchiveState::TwzProblem::NotAnIndex) {
+        FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
+        FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    }
     // The entry actions look names up. The lookup is built once the list
     // has been painted, so that a large index shows at once and its first
     // write-out does not stall before the progress dialog; an action that
@@ -440,4 +454,5 @@ void TfrmMain::RestoreSettings()
         Item->setChecked(Item->data().toInt() == int(TLanguage::Choice()));
     FBrowser->RestoreSettings();
     FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    FSettingsBar->ShowMessage(TMessageBar::TKind::Warning, FSettings->Problem());
 }

@@ -2,6 +2,7 @@
 
 #include "tlanguage.h"
 #include "tviewersettings.h"
+#include "twzerrors.h"
 
 #include <QApplication>
 
@@ -74,5 +75,9 @@ QString TwzApplication::ErrorDisplayText(const QString &Message)
 
 QString TwzApplication::ErrorDisplayText(const std::exception &Error)
 {
+    // Why, on a line of its own: "not a regular file", "Permission denied".
+    if (const auto *Known = dynamic_cast<const TwzError *>(&Error);
+        Known && !Known->Reason().isEmpty())
+        return ErrorDisplayText(Known->Message()) + QLatin1Char('\n') + Known->Reason();
     return ErrorDisplayText(QString::fromUtf8(Error.what()));
 }
