@@ -23,6 +23,7 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
         return false;
     }
     Range.DataFileName = Archive.DataFileName();
+    Range.NoDataFileReason = Archive.NoDataFileReason();
     Range.Offset = Archive.ItemOffset(Index);
     Range.Size = Archive.ItemSize(Index);
     return true;
@@ -84,6 +85,11 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 {
     FRange = Range;
+    if (Range.DataFileName.isEmpty() && !Range.NoDataFileReason.isEmpty()) {
+        FFile.Close();
+        SetReason(Reason, Range.NoDataFileReason);
+        return false;
+    }
     if (CheckRequest(Range.DataFileName, Range.Offset, Range.Size, Reason) &&
         OpenLocked(Range.DataFileName, FFile, Reason) &&
         CheckRange(Range.Offset, Range.Size, FFile, Reason))

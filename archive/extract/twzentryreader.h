@@ -17,6 +17,7 @@ struct TwzEntryRange
     QString DataFileName;
     qint64 Offset = 0;
     qint64 Size = 0;
+    QString NoDataFileReason; // why DataFileName is empty, if it is
 };
 
 // Bounded reads of one entry, for a look inside without writing it out. The
