@@ -8,11 +8,12 @@ extern const TCommand ExtractCommand;
 extern const TCommand CatCommand;
 extern const TCommand VerifyCommand;
 extern const TCommand CreateCommand;
+extern const TCommand MountCommand;
 
 const QList<const TCommand *> &Commands()
 {
-    static const QList<const TCommand *> commands{&ListCommand, &ExtractCommand, &CatCommand,
-                                                  &VerifyCommand, &CreateCommand};
+    static const QList<const TCommand *> commands{&ListCommand,   &ExtractCommand, &CatCommand,
+                                                  &VerifyCommand, &CreateCommand,  &MountCommand};
     return commands;
 }
 

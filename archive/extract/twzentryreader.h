@@ -45,6 +45,14 @@ public:
     static bool CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
                            QString *Reason = nullptr);
 
+    // Up to Length bytes of the entry at Offset, Size in File, from Position
+    // within the entry, into Buffer: fewer only where the entry ends, never a
+    // byte outside it. File is opened with OpenLocked and the range checked
+    // with CheckRange first. -1 with a reason when the file ends before the
+    // entry does (it shrank since) or cannot be read. Safe from many threads.
+    static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
+                           char *Buffer, qint64 Length, QString *Reason = nullptr);
+
     // Opens the entry's data file and keeps it open and locked until Close or
     // the reader goes.
     bool Open(const TwzEntryRange &Range, QString *Reason = nullptr);

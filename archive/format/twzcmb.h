@@ -137,6 +137,8 @@ public:
     }
     qint32 ItemOffset(qsizetype Index) const { return FEntries.Offset(Index); }
     qint32 ItemSize(qsizetype Index) const { return FEntries.Size(Index); }
+    // The entries as stored, for building views over them (a folder tree).
+    const TwzEntryStore &Entries() const { return FEntries; }
     // Bytes held by the entries and the name lookup, for measuring.
     qint64 MemoryUse() const { return FEntries.MemoryUse() + FNames.MemoryUse(); }
     // The index as it was given to LoadIndex.

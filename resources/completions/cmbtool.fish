@@ -1,7 +1,7 @@
 # fish completion for cmbtool
 
-set -l commands list extract cat verify create help
-set -l reading list extract cat verify
+set -l commands list extract cat verify create mount help
+set -l reading list extract cat verify mount
 
 # The token being completed, without an "--option=" before it.
 function __cmbtool_token
@@ -63,6 +63,7 @@ complete -c cmbtool -n "__fish_use_subcommand" -a extract -d 'Write the entries 
 complete -c cmbtool -n "__fish_use_subcommand" -a cat -d 'Write entries to standard output'
 complete -c cmbtool -n "__fish_use_subcommand" -a verify -d 'Check the data file and the entries'
 complete -c cmbtool -n "__fish_use_subcommand" -a create -d 'Write an index and its data file'
+complete -c cmbtool -n "__fish_use_subcommand" -a mount -d 'Show the archive as a read-only folder'
 complete -c cmbtool -n "__fish_use_subcommand" -a help -d 'Show the help of a command'
 
 complete -c cmbtool -n "__fish_seen_subcommand_from help" -a "$commands"
@@ -78,6 +79,7 @@ complete -c cmbtool -n "__fish_seen_subcommand_from list" -s l -l long -d 'Offse
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s v -l verbose -d 'Offset, size and name in columns'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s 0 -l null -d 'Names ended by NUL bytes, also with -T'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -l json -d 'A JSON object with a version and the entries'
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -l tree -d 'The folders as an indented tree'
 
 # extract
 complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Extract into this folder'
@@ -97,3 +99,8 @@ complete -c cmbtool -n "__fish_seen_subcommand_from create" -l data -r -d 'Name 
 complete -c cmbtool -n "__fish_seen_subcommand_from create" -l encoding -x -a "cp932 utf-8" -d 'How the index is written'
 complete -c cmbtool -n "__fish_seen_subcommand_from create" -l like -x -a "(__cmbtool_index)" -d 'Repack in the order and spelling of an index'
 complete -c cmbtool -n "__fish_seen_subcommand_from create" -s q -l quiet -d 'Print only errors'
+
+# mount
+complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'Stay in the foreground until unmounted'
+complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s o -x -a "allow_other allow_root nonempty default_permissions" -d 'Mount options'
+complete -c cmbtool -n "__fish_seen_subcommand_from mount; and __cmbtool_given_index" -a "(__cmbtool_folders)"
