@@ -126,9 +126,8 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
     // extraction keeps it while it reads.
     TwzRegularFile data;
     QString why;
-    bool needsData = false;
-    for (qsizetype i = 0; i < Archive.Count() && !needsData; ++i)
-        needsData = Archive.ItemSize(i) > 0 || Archive.ItemOffset(i) < 0;
+    // Every entry needs its data file, an empty one too.
+    const bool needsData = Archive.Count() > 0;
     if (!Archive.DataFileName().isEmpty() &&
         !TwzEntryReader::OpenLocked(Archive.DataFileName(), data, &why) && needsData) {
         TCommandContext::Complain(why);
