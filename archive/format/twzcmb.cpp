@@ -1,6 +1,6 @@
 #include "twzcmb.h"
 
-#include "twzentrycopier.h"
+#include "twzentryreader.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
 #include "twzregularfile.h"
@@ -91,26 +91,38 @@ qsizetype TwzCMB::NextItemOfSameName(qsizetype Index) const
     return FNames.Next(Index);
 }
 
-bool TwzCMB::ExtractItem(QIODevice &Stream, const QString &Name, QString *Reason,
-                         const TwzProgress &Progress, const TwzRegularFile *OpenDataFile) const
+qsizetype TwzCMB::FirstReadableItem(const QString &Name, qint64 DataFileSize) const
 {
-    QString reason = QStringLiteral("no entry of that name");
+    qsizetype last = -1;
     for (qsizetype i = FindItem(Name); i >= 0; i = NextItemOfSameName(i)) {
-        if (ExtractEntry(Stream, Item(i), &reason, Progress, OpenDataFile)) {
-            // A pipe has no position to go back to.
-            if (!Stream.isSequential())
-                Stream.seek(0);
-            return true;
-        }
+        if (DataFileSize >= 0 && TwzEntryReader::Within(ItemOffset(i), ItemSize(i), DataFileSize))
+            return i;
+        last = i;
     }
-    if (Reason)
-        *Reason = reason;
-    return false;
+    return last;
 }
 
-bool TwzCMB::ExtractEntry(QIODevice &Stream, const TwzBCDItem &Item, QString *Reason,
-                          const TwzProgress &Progress, const TwzRegularFile *OpenDataFile) const
+TwzEntryResult TwzCMB::CopyItem(QIODevice &Stream, const QString &Name) const
 {
-    return TwzEntryCopier::Copy(FDataFileName, Item.Offset, Item.Size, Stream, Reason, Progress,
-                                OpenDataFile);
+    TwzEntryResult result;
+    // The data file is opened for this copy and closed when it returns.
+    TwzEntryReader reader;
+    QString why;
+    const bool opened = reader.OpenFile(FDataFileName, &why);
+    const qsizetype index = FirstReadableItem(Name, opened ? reader.File().Size() : -1);
+    if (index < 0) {
+        result.Status = TwzEntryStatus::NotFound;
+        result.Reason = QStringLiteral("no entry of that name");
+        return result;
+    }
+    if (!opened || !reader.Select(ItemOffset(index), ItemSize(index), &why) ||
+        !reader.CopyTo(Stream, &why)) {
+        result.Status = TwzEntryStatus::EntryUnreadable;
+        result.Reason = why;
+        return result;
+    }
+    // A pipe has no position to go back to.
+    if (!Stream.isSequential())
+        Stream.seek(0);
+    return result;
 }

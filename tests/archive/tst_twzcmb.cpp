@@ -99,7 +99,6 @@ private slots:
     void streamRefusesBytes_data();
     void streamRefusesBytes();
     void fileSizeLimitReached();
-    void progressReported();
     void sequentialStream();
     void reloadReplaces();
     void missingIndexKeepsPreviousState();
@@ -208,10 +207,11 @@ void TestTwzCMB::unreadableEntryFallsThroughToEqualName()
     QVERIFY(archive.LoadIndex(WriteIndex(dir, {{"a.txt", 0, 11}, {"A.TXT", 20, 1}})));
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    QString reason;
-    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("a.txt"), &reason));
-    QVERIFY(!reason.isEmpty());
+    const TwzEntryResult result = archive.CopyItem(buffer, QStringLiteral("a.txt"));
+    QCOMPARE(result.Status, TwzEntryStatus::EntryUnreadable);
+    QVERIFY(!result.Reason.isEmpty());
     QCOMPARE(buffer.size(), 0);
+    QCOMPARE(archive.CopyItem(buffer, QStringLiteral("b.txt")).Status, TwzEntryStatus::NotFound);
 }
 
 void TestTwzCMB::extract_data()
@@ -229,8 +229,8 @@ void TestTwzCMB::extract_data()
     QTest::newRow("whole file") << qint64(0) << qint64(3 * 1048576 + 17);
 }
 
-// A buffer and a file (which the kernel may fill directly) receive the same
-// bytes at their current position, and are left at position 0.
+// A buffer and a file receive the same bytes at their current position,
+// and are left at position 0.
 void TestTwzCMB::extract()
 {
     QFETCH(qint64, offset);
@@ -270,7 +270,7 @@ void TestTwzCMB::extract()
     QVERIFY(writeOnly.open(QIODevice::ReadOnly));
     QVERIFY(writeOnly.readAll() == data.mid(offset, size));
 
-    // The kernel refuses to copy into a file opened for appending.
+    // A file opened for appending.
     QFile appended(dir.filePath(QStringLiteral("out3")));
     QVERIFY(appended.open(QIODevice::WriteOnly | QIODevice::Append));
     appended.write(prefix);
@@ -320,9 +320,8 @@ void TestTwzCMB::failedRead()
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     buffer.write("kept");
-    QString reason;
-    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e"), &reason));
-    QVERIFY(!reason.isEmpty());
+    QVERIFY(!archive.CopyItem(buffer, QStringLiteral("e")).Reason.isEmpty());
+    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e")));
     QCOMPARE(buffer.data(), QByteArray("kept"));
     QCOMPARE(buffer.pos(), 4);
 
@@ -345,9 +344,9 @@ void TestTwzCMB::writeLockedDataFile()
         QVERIFY(writer.Locked());
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        QString reason;
-        QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e"), &reason));
-        QVERIFY(!reason.isEmpty());
+        const TwzEntryResult result = archive.CopyItem(buffer, QStringLiteral("e"));
+        QVERIFY(!result.Ok());
+        QVERIFY2(result.Reason.contains(QStringLiteral("locked")), qPrintable(result.Reason));
         QCOMPARE(buffer.size(), 0);
     }
     {
@@ -425,7 +424,7 @@ void TestTwzCMB::streamRefusesBytes()
 }
 
 // A file that may not grow (full disk, size limit) raises the write error
-// from the kernel copy too, and is cut back to where the entry began.
+// and is cut back to where the entry began.
 void TestTwzCMB::fileSizeLimitReached()
 {
     QTemporaryDir dir;
@@ -455,31 +454,6 @@ void TestTwzCMB::fileSizeLimitReached()
     QVERIFY(raised);
     out.close();
     QCOMPARE(out.size(), 6);
-}
-
-void TestTwzCMB::progressReported()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const qint64 size = 2 * 1048576 + 5;
-    WriteFile(dir, QStringLiteral("data.bin"), Pattern(size));
-    TwzCMB archive;
-    QVERIFY(archive.LoadIndex(WriteIndex(dir, {{"e", 0, size}})));
-    for (const bool toFile : {false, true}) {
-        std::unique_ptr<QIODevice> out;
-        if (toFile)
-            out = std::make_unique<QFile>(dir.filePath(QStringLiteral("out")));
-        else
-            out = std::make_unique<QBuffer>();
-        QVERIFY(out->open(QIODevice::WriteOnly));
-        QList<qint64> seen;
-        QVERIFY(archive.ExtractEntry(*out, archive.Items()[0], nullptr,
-                                     [&seen](qint64 Done) { seen += Done; }));
-        QVERIFY(!seen.isEmpty());
-        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-        QCOMPARE(seen.last(), size);
-        QCOMPARE(out->pos(), size);
-    }
 }
 
 // A pipe (as stdout may be) takes the bytes without complaint about seeking.
