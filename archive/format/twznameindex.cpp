@@ -1,6 +1,7 @@
 #include "twznameindex.h"
 
 #include "twzentrystore.h"
+#include "twznamefold.h"
 #include "twztwothreads.h"
 #include "twzutf8.h"
 
@@ -14,14 +15,10 @@
 
 namespace {
 
-// Folds one code point as QString::compare(Qt::CaseInsensitive) does.
+// Folds one code point as every comparison of names does.
 inline char32_t Fold(char32_t C)
 {
-    if (C < 0x80)
-        return C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C;
-    if (C >= 0x3000 && C < 0xA000) // kana and CJK have no case
-        return C;
-    return QChar::toCaseFolded(C);
+    return TwzNameFold::Fold(C);
 }
 
 // Hashes a name folded and written as UTF-8, eight bytes at a time, so

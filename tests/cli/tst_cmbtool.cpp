@@ -124,6 +124,8 @@ private slots:
     void ListPatterns();
     void ExtractOptions_data();
     void ExtractOptions();
+    void ExtractUnmatchedName_data();
+    void ExtractUnmatchedName();
     void StandardOutputUnwritable_data();
     void StandardOutputUnwritable();
     void ClosedDescriptors_data();
@@ -869,6 +871,17 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
     QTest::newRow("--exclude, part of a component")
         << QStringList{QStringLiteral("--exclude=mg")} << allBut({}) << QByteArray();
+    QTest::newRow("--exclude a file name at depth")
+        << QStringList{QStringLiteral("--exclude=B.PNG")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude a wildcard folder at depth")
+        << QStringList{QStringLiteral("--exclude=s?b")} << allBut({QStringLiteral("img/sub/b.png")})
+        << QByteArray();
+    QTest::newRow("--exclude two components at depth")
+        << QStringList{QStringLiteral("--exclude=IMG/sub")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude, components cut inside")
+        << QStringList{QStringLiteral("--exclude=g/sub")} << allBut({}) << QByteArray();
     QTest::newRow("--strip-components=1")
         << QStringList{QStringLiteral("--strip-components=1")}
         << QStringList{QStringLiteral("Guide.TXT"), QStringLiteral("a.png"),
@@ -898,6 +911,30 @@ void TstCmbTool::ExtractOptions()
     QCOMPARE(run.Err, err);
     QCOMPARE(run.Code, 0);
     QVERIFY(run.Out.isEmpty());
+    QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), expected);
+}
+
+void TstCmbTool::ExtractUnmatchedName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("only an unmatched name")
+        << QStringList{QStringLiteral("absent")} << QStringList();
+    QTest::newRow("one matched, one not")
+        << QStringList{QStringLiteral("README.txt"), QStringLiteral("absent")}
+        << QStringList{QStringLiteral("readme.txt")};
+}
+
+// A name that matches no entry fails the command, after the others are written.
+void TstCmbTool::ExtractUnmatchedName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    const TRun run = Run(QStringList{QStringLiteral("extract"), QStringLiteral("-C"),
+                                     QStringLiteral("out"), QStringLiteral("a.cmb")}
+                         << names);
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Err.contains("absent: no entry"), run.Err.constData());
     QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), expected);
 }
 

@@ -47,6 +47,7 @@ private slots:
     void RoundTrip_data();
     void RoundTrip();
     void ExactIndex();
+    void InputsInNameOrder();
     void Refusals_data();
     void Refusals();
     void SkippedInputs();
@@ -159,6 +160,18 @@ void TstCmbToolCreate::ExactIndex()
                         "[a.txt]\r\n0\r\n1\r\n\r\n"
                         "[\x95\x5c\\\x83\x5c.txt]\r\n1\r\n2\r\n\r\n"));
     QCOMPARE(ReadFile(Path(QStringLiteral("x.bin"))), QByteArray("aso"));
+}
+
+// Paths given in any order are packed in name order, as the walk orders
+// what it finds.
+void TstCmbToolCreate::InputsInNameOrder()
+{
+    MakeTree({{QStringLiteral("b/x.txt"), "x"}, {QStringLiteral("a/y.txt"), "y"}});
+    const TRun create = Run({QStringLiteral("create"), QStringLiteral("-C"), QStringLiteral("tree"),
+                             QStringLiteral("x.cmb"), QStringLiteral("b"), QStringLiteral("a")});
+    QCOMPARE(create.Code, 0);
+    const TRun list = Run({QStringLiteral("list"), QStringLiteral("x.cmb")});
+    QCOMPARE(list.Out, QByteArray("a\\y.txt\nb\\x.txt\n"));
 }
 
 void TstCmbToolCreate::Refusals_data()
