@@ -6,6 +6,7 @@
 #include "tprogressline.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
+#include "twzentryreader.h"
 #include "twzerrors.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
@@ -540,7 +541,7 @@ int TCmbTool::Verify(const QCommandLineParser &Parser)
                         .arg(item.Name)
                         .arg(item.Offset)
                         .arg(item.Size));
-        else if (dataSize >= 0 && qint64(item.Offset) + item.Size > dataSize)
+        else if (dataSize >= 0 && !TwzEntryReader::Within(item.Offset, item.Size, dataSize))
             problem(QStringLiteral("%1: lies beyond the end of the data file (offset %2, size %3, "
                                    "data file %4 bytes)")
                         .arg(item.Name)
