@@ -39,17 +39,8 @@ public:
 
     void Put(char32_t C)
     {
-        C = Fold(C);
-        if (C < 0x80)
-            Put(C, 1);
-        else if (C < 0x800)
-            Put((0xC0 | C >> 6) | (0x80 | (C & 0x3F)) << 8, 2);
-        else if (C < 0x10000)
-            Put((0xE0 | C >> 12) | (0x80 | ((C >> 6) & 0x3F)) << 8 | (0x80 | (C & 0x3F)) << 16, 3);
-        else
-            Put((0xF0 | C >> 18) | (0x80 | ((C >> 12) & 0x3F)) << 8 |
-                    (0x80 | ((C >> 6) & 0x3F)) << 16 | quint64(0x80 | (C & 0x3F)) << 24,
-                4);
+        const TwzUtf8Char utf8 = TwzEncodeUtf8(Fold(C));
+        Put(utf8.Bytes, size_t(utf8.Count));
     }
 
     quint64 Finish()

@@ -1,6 +1,7 @@
 #include "twzwildcard.h"
 
 #include "twznamefold.h"
+#include "twzutf8.h"
 
 #include <QList>
 #include <QStringEncoder>
@@ -13,25 +14,6 @@ namespace {
 // A character of a name that folds to none in ASCII: "?" and "*" take it,
 // no character of an ASCII pattern equals it.
 constexpr char OtherChar = char(0x80);
-
-void AppendUtf8(char32_t C, std::string &Out)
-{
-    if (C < 0x80) {
-        Out += char(C);
-    } else if (C < 0x800) {
-        Out += char(0xC0 | (C >> 6));
-        Out += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += char(0xE0 | (C >> 12));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    } else {
-        Out += char(0xF0 | (C >> 18));
-        Out += char(0x80 | ((C >> 12) & 0x3F));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    }
-}
 
 // Whether Part stands in a folded name at At, "?" standing for any one unit.
 template <typename TChar>
@@ -150,7 +132,7 @@ TwzWildcard::TwzWildcard(const QString &Pattern)
         } else {
             std::string bytes;
             for (const char32_t f : part)
-                AppendUtf8(f, bytes);
+                TwzAppendUtf8(f, bytes);
             FByteParts.push_back({std::move(bytes), any});
         }
     }
