@@ -291,7 +291,7 @@ bool TCmbTool::ReadOptions(const QCommandLineParser &Parser, TwzEncoding &Encodi
     return true;
 }
 
-bool TCmbTool::LoadWith(const std::function<bool()> &Load)
+bool TCmbTool::LoadWith(const std::function<void()> &Load)
 {
     // The core's message, with the system's reason where there is one.
     auto openFailed = [](const TwzFileOpenError &Error) {
@@ -300,10 +300,7 @@ bool TCmbTool::LoadWith(const std::function<bool()> &Load)
                      : QStringLiteral("%1 (%2)").arg(Error.Message(), Error.Reason()));
     };
     try {
-        if (!Load()) {
-            openFailed(TwzFileOpenError(FIndexName, QString::fromLocal8Bit(std::strerror(ENOENT))));
-            return false;
-        }
+        Load();
     } catch (const TwzFileOpenError &e) {
         openFailed(e);
         return false;
@@ -322,7 +319,7 @@ bool TCmbTool::LoadArchive(const QCommandLineParser &Parser)
 {
     TwzEncoding encoding;
     return ReadOptions(Parser, encoding) &&
-           LoadWith([&] { return FArchive.LoadIndex(FIndexName, encoding); });
+           LoadWith([&] { FArchive.OpenIndex(FIndexName, encoding); });
 }
 
 qint64 TCmbTool::ReportUnmatched(const TEntrySelection &Selection)
@@ -363,7 +360,7 @@ int TCmbTool::List(const QCommandLineParser &Parser)
         if (all || selection.Selects(Entry.Name()))
             printer.Print(Entry);
     };
-    if (!LoadWith([&] { return TwzCMB::ScanIndex(FIndexName, encoding, visit); })) {
+    if (!LoadWith([&] { TwzCMB::ScanIndex(FIndexName, encoding, visit); })) {
         // What is still buffered is dropped: the index is bad.
         out.Discard();
         return Trouble;

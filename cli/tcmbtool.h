@@ -47,7 +47,7 @@ private:
     bool ReadOptions(const QCommandLineParser &Parser, TwzEncoding &Encoding);
     // Runs Load, which reads the index and returns false for a missing one;
     // false after the reason has been printed.
-    bool LoadWith(const std::function<bool()> &Load);
+    bool LoadWith(const std::function<void()> &Load);
     // Loads the index named by the first positional argument.
     bool LoadArchive(const QCommandLineParser &Parser);
     static QString DescribeFailure(const TwzExtraction::TwzResult &Result);

@@ -4,6 +4,7 @@
 #include "twzindexreader.h"
 #include "twzindextext.h"
 #include "twzregularfile.h"
+#include "twzsyscalls.h"
 
 #include <QFileInfo>
 
@@ -12,7 +13,8 @@
 namespace {
 
 // Reads the index named FileName and runs Body on its text. Errors carry
-// the file name, and memory running out is an error, not an abort.
+// the file name, and memory running out is an error, not an abort. False
+// when the file does not exist.
 template <typename TBody> bool WithIndexText(const QString &FileName, const TBody &Body)
 {
     try {
@@ -30,13 +32,25 @@ template <typename TBody> bool WithIndexText(const QString &FileName, const TBod
     }
 }
 
+void ThrowMissing(const QString &FileName)
+{
+    throw TwzFileOpenError(FileName, TwzSystemReason(ENOENT));
+}
+
 } // namespace
 
-bool TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
+void TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
                        const std::function<void(const TwzEntryView &Entry)> &Visit)
 {
-    return WithIndexText(FileName,
-                         [&](TwzIndexText &Text) { TwzIndexReader::Walk(Text, Encoding, Visit); });
+    if (!WithIndexText(FileName,
+                       [&](TwzIndexText &Text) { TwzIndexReader::Walk(Text, Encoding, Visit); }))
+        ThrowMissing(FileName);
+}
+
+void TwzCMB::OpenIndex(const QString &FileName, TwzEncoding Encoding)
+{
+    if (!LoadIndex(FileName, Encoding))
+        ThrowMissing(FileName);
 }
 
 bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)

@@ -81,17 +81,18 @@ public:
 
     TwzCMB() = default;
 
-    // False when the file does not exist; nothing changes then. Throws
-    // TwzFileOpenError (with the system's reason), TwzConvertError or
-    // TwzOutOfMemoryError, each with the file name, also leaving everything
-    // as it was.
+    // Reads an index into the archive, all or nothing. Throws
+    // TwzFileOpenError (with the system's reason: a missing file too),
+    // TwzConvertError or TwzOutOfMemoryError, each with the file name,
+    // leaving everything as it was.
+    void OpenIndex(const QString &FileName, TwzEncoding Encoding = TwzEncoding::Auto);
+    // The same, but a missing file is false rather than an error.
     bool LoadIndex(const QString &FileName, TwzEncoding Encoding = TwzEncoding::Auto);
 
     // Reads an index without keeping it: Visit sees every entry in index
     // order, its name as UTF-8 that lasts for the call. For listing very
-    // large indexes. False when the file does not exist; throws as LoadIndex
-    // does.
-    static bool ScanIndex(const QString &FileName, TwzEncoding Encoding,
+    // large indexes. Throws as OpenIndex does.
+    static void ScanIndex(const QString &FileName, TwzEncoding Encoding,
                           const std::function<void(const TwzEntryView &Entry)> &Visit);
 
     // Appends the entry names in index order; returns their number.

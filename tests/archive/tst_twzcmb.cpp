@@ -510,6 +510,18 @@ void TestTwzCMB::missingIndexKeepsPreviousState()
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.cmb")),
                         dir.filePath(QStringLiteral("link.cmb"))));
     QVERIFY(!archive.LoadIndex(dir.filePath(QStringLiteral("link.cmb"))));
+    // Opened rather than loaded, a missing index is an error like any other.
+    for (const QString &missing : {dir.filePath(QStringLiteral("missing.cmb")), QString()}) {
+        try {
+            archive.OpenIndex(missing);
+            QFAIL("no error for a missing index");
+        } catch (const TwzFileOpenError &e) {
+            QCOMPARE(e.FileName(), missing);
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY_THROWS_EXCEPTION(TwzFileOpenError, TwzCMB::ScanIndex(missing, TwzEncoding::Auto,
+                                                                     [](const TwzEntryView &) {}));
+    }
     QCOMPARE(archive.Items().size(), 1);
     QCOMPARE(archive.DataFileName(), dir.filePath(QStringLiteral("data.bin")));
     QCOMPARE(Extracted(archive, QStringLiteral("a")), QByteArray("12"));

@@ -188,10 +188,10 @@ void TestTwzIndexFormat::parse()
 
     // Streaming the index sees the same entries.
     QByteArrayList scanned;
-    QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
+    TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
         scanned += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
                    QByteArray::number(Entry.Size);
-    }));
+    });
     QCOMPARE(scanned, entries);
 
     // So does reading it in windows, wherever they cut, by one reader or
