@@ -86,8 +86,8 @@ void CheckOutside(const TSandbox &Box)
 QList<QByteArray> NamesFrom(QByteArrayView Bytes)
 {
     QList<QByteArray> names;
-    for (const QByteArrayView line : QByteArray(Bytes).split('\n')) {
-        QByteArray name = line.toByteArray();
+    const QByteArrayList lines = Bytes.toByteArray().split('\n');
+    for (QByteArray name : lines) {
         name.replace('\r', ' ').replace('\0', ' ');
         if (name.trimmed().compare("BinaryCombineData", Qt::CaseInsensitive) == 0)
             continue;
