@@ -51,6 +51,7 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
         return false;
     }
     Range.DataFileName = Archive.DataFileName();
+    Range.NoDataFileReason = Archive.NoDataFileReason();
     Range.Offset = Archive.ItemOffset(Index);
     Range.Size = Archive.ItemSize(Index);
     return true;
@@ -58,26 +59,51 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
 
 bool TwzEntryReader::OpenFile(const QString &DataFileName, QString *Reason)
 {
-    FRange = TwzEntryRange{DataFileName, 0, 0};
+    FRange = TwzEntryRange{DataFileName, 0, 0, QString()};
     if (DataFileName.isEmpty()) {
         FFile.Close();
         SetReason(Reason, QStringLiteral("the index names no data file"));
         return false;
     }
+    return OpenLocked(DataFileName, FFile, Reason);
+}
+
+bool TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
+                                  QString *Reason)
+{
+    if (DataFileName.isEmpty()) {
+        SetReason(Reason, QStringLiteral("the index names no data file"));
+        return false;
+    }
+    if (Offset < 0 || Size < 0) {
+        SetReason(Reason, OutsideReason(Offset, Size));
+        return false;
+    }
+    return true;
+}
+
+bool TwzEntryReader::OpenLocked(const QString &DataFileName, TwzRegularFile &File, QString *Reason)
+{
     QString why;
-    if (FFile.Open(DataFileName, &why) && FFile.LockShared(&why))
+    if (File.Open(DataFileName, &why) && File.LockShared(&why))
         return true;
-    FFile.Close();
+    File.Close();
     SetReason(Reason, QStringLiteral("%1: %2").arg(DataFileName, why));
+    return false;
+}
+
+bool TwzEntryReader::CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
+                                QString *Reason)
+{
+    if (Within(Offset, Size, File.Size()))
+        return true;
+    SetReason(Reason, OutsideReason(Offset, Size));
     return false;
 }
 
 bool TwzEntryReader::Check(qint64 Offset, qint64 Size, QString *Reason) const
 {
-    if (Within(Offset, Size, FFile.Size()))
-        return true;
-    SetReason(Reason, OutsideReason(Offset, Size));
-    return false;
+    return CheckRange(Offset, Size, FFile, Reason);
 }
 
 bool TwzEntryReader::Select(qint64 Offset, qint64 Size, QString *Reason)
@@ -89,8 +115,31 @@ bool TwzEntryReader::Select(qint64 Offset, qint64 Size, QString *Reason)
     return true;
 }
 
+qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
+                                qint64 Position, char *Buffer, qint64 Length, QString *Reason)
+{
+    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0) {
+        SetReason(Reason, QStringLiteral("negative offset or size"));
+        return -1;
+    }
+    if (Position >= Size)
+        return 0;
+    const qint64 want = qMin(Length, Size - Position);
+    const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
+    if (got != want) {
+        SetReason(Reason, got < 0 ? TwzSystemReason(errno) : ShrankReason);
+        return -1;
+    }
+    return got;
+}
+
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 {
+    if (Range.DataFileName.isEmpty() && !Range.NoDataFileReason.isEmpty()) {
+        FFile.Close();
+        SetReason(Reason, Range.NoDataFileReason);
+        return false;
+    }
     // A request that cannot be served is refused before the file is touched.
     if (Range.DataFileName.isEmpty() || Range.Offset < 0 || Range.Size < 0) {
         FFile.Close();

@@ -18,6 +18,7 @@ struct TwzEntryRange
     QString DataFileName;
     qint64 Offset = 0;
     qint64 Size = 0;
+    QString NoDataFileReason; // why DataFileName is empty, if it is
 };
 
 // Bounded reads of entries from their data file: the one way the core reads
@@ -47,6 +48,25 @@ public:
     // The range of entry Index; false with a reason when there is no such entry.
     static bool Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
                       QString *Reason = nullptr);
+
+    // The checks of one read of an entry, for a caller that holds the file
+    // itself (a mounted archive), each false with a reason: the index names
+    // a data file and the range is not negative; the file opens with a
+    // shared lock; the range lies inside it (Within).
+    static bool CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
+                             QString *Reason = nullptr);
+    static bool OpenLocked(const QString &DataFileName, TwzRegularFile &File,
+                           QString *Reason = nullptr);
+    static bool CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
+                           QString *Reason = nullptr);
+
+    // Up to Length bytes of the entry at Offset, Size in File, from Position
+    // within the entry, into Buffer: fewer only where the entry ends, never a
+    // byte outside it. File is opened with OpenLocked and the range checked
+    // with CheckRange first. -1 with a reason when the file ends before the
+    // entry does (it shrank since) or cannot be read. Safe from many threads.
+    static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
+                           char *Buffer, qint64 Length, QString *Reason = nullptr);
 
     // Opens the data file alone, for reading many entries: the index must
     // name one, and it must open with a shared lock. False with a reason

@@ -357,6 +357,8 @@ bool TwzExtraction::OpenDataFile(QString &Reason)
         FDataTried = true;
         const QString name = FArchive.DataFileName();
         bool opened = FData.OpenFile(name, &FDataReason);
+        if (name.isEmpty())
+            FDataReason = FArchive.NoDataFileReason();
         if (!opened && !name.isEmpty() && TwzOutOfHandles(errno)) {
             FFolders.CloseCached();
             opened = FData.OpenFile(name, &FDataReason);
@@ -430,6 +432,21 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Relative.append(FComponents[i]);
     }
 
+    // What is known to fail fails before a folder is made for it: a failed
+    // entry leaves nothing behind. Every entry needs its data file, an empty
+    // one too, and lies within it by the readers' one rule.
+    if (Slot.IsFolder && Slot.Size > 0) {
+        Slot.Status = TwzStatus::FileNotCreatable;
+        Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
+                          .arg(Slot.Size);
+        return;
+    }
+    if (QString reason; !OpenDataFile(reason) || !FData.Check(Slot.Offset, Slot.Size, &reason)) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = reason;
+        return;
+    }
+
     const std::string_view relative(Slot.Relative);
     const std::string_view folder =
         Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
@@ -441,23 +458,9 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Status = TwzStatus::FolderNotCreatable;
         return;
     }
-    if (Slot.IsFolder) {
-        // The folder is there now; an entry with bytes cannot also be it.
+    // A folder entry is done once the folder is there.
+    if (Slot.IsFolder)
         TwzFolderTree::Release(Slot.Folder);
-        if (Slot.Size > 0) {
-            Slot.Status = TwzStatus::FileNotCreatable;
-            Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
-                              .arg(Slot.Size);
-        }
-        return;
-    }
-    // The same check as every other read of an entry, before a file is made.
-    QString reason;
-    if (!OpenDataFile(reason) || !FData.Check(Slot.Offset, Slot.Size, &reason)) {
-        Slot.Status = TwzStatus::EntryUnreadable;
-        Slot.Reason = reason;
-        TwzFolderTree::Release(Slot.Folder);
-    }
 }
 
 void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
@@ -839,20 +842,36 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
 TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
                                                const TwzProgressSink &OnProgress)
 {
-    TwzResult result;
+    QString reason;
+    OpenDataFile(reason);
+    const qsizetype index = FArchive.FirstReadableItem(Name, DataFileSize());
+    if (index < 0) {
+        TwzResult result;
+        result.Name = Name;
+        result.Status = TwzStatus::NotFound;
+        result.Reason = QStringLiteral("no entry of that name");
+        return result;
+    }
+    TwzResult result = CopyEntryTo(Handle, index, OnProgress);
     result.Name = Name;
+    return result;
+}
+
+TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
+                                                    const TwzProgressSink &OnProgress)
+{
+    TwzResult result;
+    result.Index = Index;
+    result.Name = FArchive.ItemName(Index);
     QString reason;
     const bool haveData = OpenDataFile(reason);
-    result.Index = FArchive.FirstReadableItem(Name, DataFileSize());
     const auto fail = [&](TwzStatus Status, const QString &Why) {
         result.Status = Status;
         result.Reason = Why;
         return result;
     };
-    if (result.Index < 0)
-        return fail(TwzStatus::NotFound, QStringLiteral("no entry of that name"));
-    const qint64 offset = FArchive.ItemOffset(result.Index);
-    const qint64 size = FArchive.ItemSize(result.Index);
+    const qint64 offset = FArchive.ItemOffset(Index);
+    const qint64 size = FArchive.ItemSize(Index);
     if (!haveData || !FData.Check(offset, size, &reason))
         return fail(TwzStatus::EntryUnreadable, reason);
     if (size == 0)
