@@ -1,5 +1,6 @@
 #pragma once
 
+#include "twzentryreader.h"
 #include "twzentrystatus.h"
 #include "twzfoldertree.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class TwzCMB;
-class TwzRegularFile;
 
 // One extraction: entries of an archive written as files below a folder,
 // safely (names mapped by TwzSafePath, folders walked without following
@@ -28,10 +28,12 @@ class TwzRegularFile;
 // whole and ends with Cancelled; nothing is thrown through it.
 //
 // Folders are made as the entries are prepared, on the caller's thread; the
-// files are then written in runs of neighbouring entries by the caller's
-// thread and a helper thread (copy_file_range from the data file where the
-// file systems allow). The work in flight is bounded, whatever the number
-// of entries.
+// files are then written by the caller's thread and helper threads, which
+// take tasks from one bounded queue: runs of neighbouring small entries cut
+// by bytes, a large entry alone (copy_file_range from the data file where
+// the file systems allow). The work in flight is bounded, whatever the
+// number of entries. With one thread each entry is reported before the next
+// is prepared.
 //
 //     TwzExtraction job(archive);
 //     if (!job.Open(folder, &why)) ...;
@@ -42,19 +44,15 @@ class TwzExtraction
 public:
     using TwzStatus = TwzEntryStatus;
 
-    struct TwzResult
+    // The entry's result with what a front end shows of it.
+    struct TwzResult : TwzEntryResult
     {
-        TwzStatus Status = TwzStatus::Written;
         qsizetype Request = 0; // ordinal of the request
         qsizetype Index = -1;  // the entry written; -1 when none was found
         QString Name;          // the name asked for (the entry's, or the one looked up)
-        QString Path;          // folder + "/" + mapped name; empty for an unsafe name
         QString Folder;        // the folder the file belongs in; empty for an unsafe name
-        QString Reason;        // why it failed; empty when written
         qint64 Bytes = 0;      // bytes written
         bool IsFolder = false; // the name denotes a folder (it ends in a separator)
-
-        bool Ok() const { return Status == TwzStatus::Written || Status == TwzStatus::Skipped; }
     };
 
     struct TwzSummary
@@ -113,28 +111,28 @@ public:
 private:
     struct TSlot;
     struct TWorker;
-    class TPool;
+    class TQueue;
 
     // Resolves the request into the slot: the entry, its path, its folder.
     void Prepare(TSlot &Slot, qsizetype Request, bool MayClose);
     // Writes the prepared slot's file. A small entry not in the worker's
     // window fills it from the entry's offset up to ReadEnd (0: a whole window).
     void WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
-    // Writes the files among the requests Begin to End, a run one thread took.
-    void WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool);
-    // Takes the next published run for this thread; false when there is none.
-    bool ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End);
+    // Writes the files among the requests Begin to End, one task.
+    void WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue);
+    TwzSummary RunAlone(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
+    TwzSummary RunThreaded(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
     TSlot &SlotOf(qsizetype Request);
     // Fills Result from a finished slot and reports it.
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
-    qsizetype FirstReadable(const QString &Name) const;
     bool OpenDataFile(QString &Reason);
+    qint64 DataFileSize() const;
 
     const TwzCMB &FArchive;
     TwzFolderTree FFolders;
-    std::unique_ptr<TwzRegularFile> FDataFile;
-    QString FDataFileReason;
-    bool FDataFileTried = false;
+    TwzEntryReader FData;
+    QString FDataReason;
+    bool FDataTried = false;
 
     // Requests: >= 0 an entry index, < 0 the name -1 - n of FNames.
     std::vector<qint64> FRequests;

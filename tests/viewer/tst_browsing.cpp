@@ -9,7 +9,8 @@
 #include "tviewerfixture.h"
 #include "tviewersettings.h"
 #include "twindowfixture.h"
-#include "twznamematcher.h"
+#include "twznamefold.h"
+#include "twzwildcard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,13 +222,13 @@ private slots:
         for (const QString &Text : Steps) {
             FilterField()->setText(Text);
             QStringList Expected;
-            const QString Pattern = TwzNameMatcher::Key(u"*"_s + Text + u"*"_s);
+            TwzWildcard Pattern = TwzWildcard::Containing(Text);
             QStringList Sorted = FilterNames;
             std::stable_sort(Sorted.begin(), Sorted.end(), [](const QString &A, const QString &B) {
-                return TwzNameMatcher::Key(A) < TwzNameMatcher::Key(B);
+                return TwzNameFold::Key(A) < TwzNameFold::Key(B);
             });
             for (const QString &Name : Sorted)
-                if (TwzNameMatcher::WildcardMatch(Pattern, TwzNameMatcher::Key(Name)))
+                if (Pattern.Matches(QStringView(Name)))
                     Expected << Name;
             QCOMPARE(Shown(), Expected);
         }

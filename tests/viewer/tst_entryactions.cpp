@@ -316,11 +316,15 @@ private slots:
         FSeam->CancelAfterBytes = AfterBytes;
         Action("actSelectAll")->trigger();
         WriteOut();
-        QCOMPARE(Tree(Out()), Written);
-        QCOMPARE(ReadFile(Out() + u"/3.bin"_s), QByteArray("old"));
+        // Large entries are written by two threads: one that the other
+        // thread finished before the stop is there, complete.
+        const QStringList Files = Tree(Out());
         for (const QString &Name : Written)
-            if (Name != u"3.bin"_s)
-                QCOMPARE(ReadFile(Out() + QLatin1Char('/') + Name), Big);
+            QVERIFY2(Files.contains(Name), qPrintable(Name));
+        for (const QString &Name : Files) {
+            const QByteArray Bytes = ReadFile(Out() + QLatin1Char('/') + Name);
+            QVERIFY2(Bytes == Big || (Name == u"3.bin"_s && Bytes == "old"), qPrintable(Name));
+        }
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
     }
 
