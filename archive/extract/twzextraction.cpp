@@ -230,6 +230,22 @@ qint64 TwzExtraction::RequestedBytes() const
     return total;
 }
 
+void TwzExtraction::Hold(bool On)
+{
+    {
+        std::lock_guard lock(FHoldLock);
+        FHeld.store(On);
+    }
+    FHoldChanged.notify_all();
+}
+
+void TwzExtraction::WaitWhileHeld(const TPool &Pool)
+{
+    std::unique_lock lock(FHoldLock);
+    while (FHeld.load() && !FStop.load(std::memory_order_relaxed) && !Pool.Quit.load())
+        FHoldChanged.wait_for(lock, WaitLimit);
+}
+
 bool TwzExtraction::OpenDataFile(QString &Reason)
 {
     if (!FDataFileTried) {
@@ -583,6 +599,8 @@ bool TwzExtraction::ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End)
 void TwzExtraction::WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool)
 {
     for (qsizetype r = Begin; r < End; ++r) {
+        if (FHeld.load(std::memory_order_relaxed))
+            WaitWhileHeld(Pool);
         if (FStop.load(std::memory_order_relaxed) || Pool.Quit.load(std::memory_order_relaxed))
             return; // what is left stays Ready: dropped, or done again alone
         TSlot &slot = SlotOf(r);

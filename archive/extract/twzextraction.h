@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,12 @@ public:
     TwzSummary Run(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress = {});
     // Stops a running job as soon as it can; safe from any thread.
     void RequestStop() { FStop.store(true, std::memory_order_relaxed); }
+    // While held, no thread starts another entry; those being written
+    // finish. For a caller that asks the user something from a callback
+    // (its own thread starts nothing while it is in there): hold before
+    // asking, let go after, and request a stop first if it is to stop.
+    // Safe from any thread.
+    void Hold(bool On);
 
     // Writes the first readable entry named Name to Handle (a pipe, a
     // terminal or a file) as it is read. EntryUnreadable, NotFound,
@@ -120,6 +128,8 @@ private:
     void WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
     // Writes the files among the requests Begin to End, a run one thread took.
     void WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool);
+    // Returns once the job is no longer held, or stops.
+    void WaitWhileHeld(const TPool &Pool);
     // Takes the next published run for this thread; false when there is none.
     bool ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End);
     TSlot &SlotOf(qsizetype Request);
@@ -146,6 +156,9 @@ private:
     bool FAnonymousFiles = true;
     int FThreads = 2;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FHeld{false};
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
     // Reused by Prepare: a looked-up name's bytes, a name's components.
