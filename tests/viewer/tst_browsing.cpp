@@ -188,7 +188,7 @@ private slots:
         Action("actFile_WriteOut")->trigger();
         // notes.png is the edited name of readme.txt: no such entry.
         QCOMPARE(FSeam->Texts(u"warning"_s),
-                 QStringList{u"notes.pngは正常に書き出せませんでした"_s});
+                 QStringList{u"「notes.png」は正常に書き出せませんでした"_s});
         QCOMPARE(Tree(Out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
                                          u"画像"_s, u"画像/c.png"_s}));
     }
