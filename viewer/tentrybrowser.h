@@ -46,9 +46,10 @@ public:
     TEntryListModel *Model() const { return FModel; }
 
     // Shows Archive's entries in index order (null: none), with the
-    // status bar's notice about it.
-    void ShowArchive(const TwzCMB *Archive);
-    // The filter as it was left.
+    // status bar's notice about it. A new index is shown whole: NewIndex
+    // clears the filter's text first.
+    void ShowArchive(const TwzCMB *Archive, bool NewIndex);
+    // The filter field shown or not, as it was left; never its text.
     void RestoreSettings();
 
     // The captions of the selected rows in list order.
@@ -78,6 +79,10 @@ private:
     void KeepSelection(const std::function<void()> &Change);
     void FilterChanged(const QString &Text);
     void FilterDismissed();
+    // From the filter into the list: FirstRow makes the first row shown
+    // current and selected; otherwise a selected row stays, and with none
+    // the first row is taken.
+    void EnterList(bool FirstRow);
     void UpdateStatus();
     // What the status bar says about a freshly loaded archive, if anything.
     static QString ArchiveNotice(const TwzCMB &Archive);
