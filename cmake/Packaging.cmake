@@ -79,6 +79,15 @@ if(TARGET cmbviewer)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT cmbviewer)
     install(FILES "${_linux}/${CMBVIEWER_APP_ID}.xml"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" COMPONENT cmbviewer)
+    # "Extract Here" in Dolphin, Nemo and (with FileManager-Actions) Nautilus:
+    # they run cmbtool, but find .cmb files by the file type above.
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/kio/servicemenus" COMPONENT cmbviewer)
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.nemo_action"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/nemo/actions" COMPONENT cmbviewer)
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.action.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/file-manager/actions"
+            RENAME "${CMBVIEWER_APP_ID}.extract-here.desktop" COMPONENT cmbviewer)
     set(_icons "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
     install(FILES "${PROJECT_SOURCE_DIR}/resources/cmbviewer.svg"
             DESTINATION "${_icons}/scalable/apps" RENAME "${CMBVIEWER_APP_ID}.svg" COMPONENT cmbviewer)
@@ -117,10 +126,14 @@ set(CPACK_DEBIAN_CMBTOOL_DESCRIPTION [=[list, extract, check and create .cmb arc
 cmbtool works on .cmb archives (a text index, usually Shift-JIS, and a data
 file beside it) from the command line, in the manner of tar: it lists the
 entries, extracts them into a folder with their sub-folders, writes one to
-standard output, checks an archive, and packs files into a new one. Entry
-names that would write outside the chosen folder are refused.
+standard output, checks an archive, packs files into a new one, and mounts
+an archive as a read-only folder (FUSE). Entry names that would write
+outside the chosen folder are refused.
 .
 It needs no graphical libraries; the window is in the cmbviewer package.]=])
+# cmbtool mount links libfuse3 (dpkg-shlibdeps adds "libfuse3-3 (>= ...)" to
+# Depends) and mounts as a user through fusermount3, which fuse3 provides.
+set(CPACK_DEBIAN_CMBTOOL_PACKAGE_RECOMMENDS "fuse3")
 
 if(TARGET cmbviewer)
     set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_NAME "cmbviewer")
@@ -135,11 +148,13 @@ refused.]=])
     set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
     set(CPACK_COMPONENT_CMBVIEWER_DEPENDS cmbtool)
     # What Qt loads at run time is not linked, so dpkg-shlibdeps cannot see it:
-    # the SVG plugins (the icon) and Qt's own Japanese texts (standard buttons
-    # and dialogs). The platform plugin the window needs comes with libqt6gui6.
+    # the SVG plugins (the icon). The platform plugin the window needs comes
+    # with libqt6gui6. Qt's own Japanese texts (standard buttons and dialogs)
+    # are a Recommends: without them the window works, with English buttons.
     # xdg-open hands entries to their applications.
-    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n")
-    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, xdg-utils")
+    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_DEPENDS "libqt6svg6")
+    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_RECOMMENDS
+        "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
 endif()
 
 set(CPACK_GENERATOR "DEB")

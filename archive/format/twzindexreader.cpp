@@ -341,6 +341,7 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
         const QByteArrayView trimmed = TrimBytes(Window.sliced(lineStart, line.End - lineStart));
         if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
             continue;
+        Content.HasSection = true;
         const auto lineAt = [&](qsizetype Start, const LineEnds &Ends) {
             return Window.sliced(Start, Ends.End - Start);
         };
@@ -464,6 +465,7 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
             if (restFailed)
                 std::rethrow_exception(restFailed);
             head.Append(rest);
+            content.HasSection = content.HasSection || restContent.HasSection;
             if (restContent.DataFileLine)
                 content.DataFileLine = restContent.DataFileLine;
         }

@@ -18,6 +18,9 @@ struct TwzIndexContent
 {
     TwzEntryStore Entries;
     std::optional<QString> DataFileLine;
+    // Whether the text has any section line: a file with none (empty,
+    // binary, a data file opened by mistake) is not an index at all.
+    bool HasSection = false;
     TwzEncoding Encoding = TwzEncoding::Auto; // as resolved
 };
 
