@@ -45,9 +45,8 @@ public:
 
     TEntryListModel *Model() const { return FModel; }
 
-    // Shows Archive's entries in index order (null: none), with the
-    // status bar's notice about it. A new index is shown whole: NewIndex
-    // clears the filter's text first.
+    // Shows Archive's entries in index order (null: none). A new index is
+    // shown whole: NewIndex clears the filter's text first.
     void ShowArchive(const TwzCMB *Archive, bool NewIndex);
     // The filter field shown or not, as it was left; never its text.
     void RestoreSettings();
@@ -84,8 +83,6 @@ private:
     // the first row is taken.
     void EnterList(bool FirstRow);
     void UpdateStatus();
-    // What the status bar says about a freshly loaded archive, if anything.
-    static QString ArchiveNotice(const TwzCMB &Archive);
 
     TFileListView &FList;
     QToolBar &FFilterBar;
@@ -95,6 +92,5 @@ private:
     TEntryListModel *FModel = nullptr;
     TFilterEdit *FFilter = nullptr;
     QLabel *FStatus = nullptr;
-    QLabel *FNotice = nullptr;
     bool FHasArchive = false;
 };
