@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -20,7 +21,9 @@ QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, co
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setNameFilter(Filter);
-    if (!PreviousPath.isEmpty())
+    if (QFileInfo(PreviousPath).isDir())
+        Dialog.setDirectory(PreviousPath);
+    else if (!PreviousPath.isEmpty())
         Dialog.selectFile(PreviousPath);
     if (Dialog.exec() != QDialog::Accepted)
         return QString();

@@ -2,13 +2,28 @@
 
 #include <QLocale>
 
-const QString TWriteOutTexts::NotWrittenSuffix = QStringLiteral("は正常に書き出せませんでした");
-const QString TWriteOutTexts::FolderNotMadeSuffix =
-    QStringLiteral("ディレクトリが作成できませんでした");
-
 QString TWriteOutTexts::Count(qint64 Value)
 {
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(Value);
+}
+
+QString TWriteOutTexts::NotWritten(const QString &Name)
+{
+    return QStringLiteral("「%1」は正常に書き出せませんでした").arg(Name);
+}
+
+QString TWriteOutTexts::FolderNotMade(const QString &Folder)
+{
+    return QStringLiteral("「%1」ディレクトリが作成できませんでした").arg(Folder);
+}
+
+QString TWriteOutTexts::SummaryHeadline(qint64 Failed, qint64 Shown)
+{
+    const QString Headline = QStringLiteral("%1 件は正常に書き出せませんでした").arg(Count(Failed));
+    if (Shown == 0)
+        return Headline;
+    return QStringLiteral("%1。先に表示した %2 件のほかは次のとおりです")
+        .arg(Headline, Count(Shown));
 }
 
 QString TWriteOutTexts::FailureReason(const TwzExtraction::TwzResult &Result, bool WithFolder)
@@ -53,7 +68,7 @@ TFailureBox TWriteOutTexts::FailureBox(const TwzExtraction::TwzResult &Result, b
 {
     TFailureBox Box;
     Box.Plain = Result.Status == TwzEntryStatus::FolderNotCreatable;
-    Box.Text = Box.Plain ? Result.Folder + FolderNotMadeSuffix : Result.Name + NotWrittenSuffix;
+    Box.Text = Box.Plain ? FolderNotMade(Result.Folder) : NotWritten(Result.Name);
     Box.Detail = FailureReason(Result, false);
     Box.Choices = Choices;
     return Box;
@@ -63,6 +78,9 @@ QString TWriteOutTexts::Status(const TwzExtraction::TwzSummary &Summary, const Q
 {
     const QString Written = QStringLiteral("%1 件を %2 に書き出しました")
                                 .arg(Count(Summary.Entries - Summary.Failed), Folder);
+    if (Summary.Cancelled && Summary.Failed > 0)
+        return QStringLiteral("書き出しを中止しました (%1、%2 件は書き出せませんでした)")
+            .arg(Written, Count(Summary.Failed));
     if (Summary.Cancelled)
         return QStringLiteral("書き出しを中止しました (%1)").arg(Written);
     if (Summary.Failed > 0 && Summary.Failed == Summary.Entries)

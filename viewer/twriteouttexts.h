@@ -10,11 +10,17 @@
 class TWriteOutTexts
 {
 public:
-    static const QString NotWrittenSuffix;
-    static const QString FolderNotMadeSuffix;
-
     // A count as the window shows counts: "20,000".
     static QString Count(qint64 Value);
+
+    // The headline of a box: the name in corner brackets, so that it never
+    // runs into the words after it.
+    static QString NotWritten(const QString &Name);
+    static QString FolderNotMade(const QString &Folder);
+
+    // The summary of failures gathered: Failed in all, of which Shown were
+    // told in boxes before.
+    static QString SummaryHeadline(qint64 Failed, qint64 Shown);
 
     // Why an entry was not written: what went wrong, then the system's or
     // the archive's own words. WithFolder names the folder that could not

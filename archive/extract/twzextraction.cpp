@@ -351,6 +351,22 @@ qint64 TwzExtraction::RequestedBytes() const
     return total;
 }
 
+void TwzExtraction::Hold(bool On)
+{
+    {
+        std::lock_guard lock(FHoldLock);
+        FHeld.store(On);
+    }
+    FHoldChanged.notify_all();
+}
+
+void TwzExtraction::WaitWhileHeld(const TQueue &Queue)
+{
+    std::unique_lock lock(FHoldLock);
+    while (FHeld.load() && !FStop.load(std::memory_order_relaxed) && !Queue.Quitting())
+        FHoldChanged.wait_for(lock, WaitLimit);
+}
+
 bool TwzExtraction::OpenDataFile(QString &Reason)
 {
     if (!FDataTried) {
@@ -580,6 +596,8 @@ TwzExtraction::TSlot &TwzExtraction::SlotOf(qsizetype Request)
 void TwzExtraction::WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue)
 {
     for (qsizetype r = Begin; r < End; ++r) {
+        if (FHeld.load(std::memory_order_relaxed))
+            WaitWhileHeld(Queue);
         if (FStop.load(std::memory_order_relaxed) || Queue.Quitting())
             return; // what is left stays Ready: dropped, or done again alone
         TSlot &slot = SlotOf(r);

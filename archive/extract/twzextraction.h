@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +102,12 @@ public:
     TwzSummary Run(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress = {});
     // Stops a running job as soon as it can; safe from any thread.
     void RequestStop() { FStop.store(true, std::memory_order_relaxed); }
+    // While held, no thread starts another entry; those being written
+    // finish. For a caller that asks the user something from a callback
+    // (its own thread starts nothing while it is in there): hold before
+    // asking, let go after, and request a stop first if it is to stop.
+    // Safe from any thread.
+    void Hold(bool On);
 
     // Writes the first readable entry named Name to Handle (a pipe, a
     // terminal or a file) as it is read. EntryUnreadable, NotFound,
@@ -122,6 +130,8 @@ private:
     void WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue);
     TwzSummary RunAlone(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
     TwzSummary RunThreaded(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
+    // Returns once the job is no longer held, or stops.
+    void WaitWhileHeld(const TQueue &Queue);
     TSlot &SlotOf(qsizetype Request);
     // Fills Result from a finished slot and reports it.
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
@@ -146,6 +156,9 @@ private:
     bool FAnonymousFiles = true;
     int FThreads = 2;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FHeld{false};
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
     // Reused by Prepare: a looked-up name's bytes, a name's components.

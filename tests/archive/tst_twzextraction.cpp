@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -318,6 +319,39 @@ private slots:
             });
         QVERIFY(summary.Cancelled);
         QCOMPARE(Tree(Out()), QStringList{u"a"_s});
+    }
+
+    // Held from the result callback, as a question to the user is asked:
+    // while held no thread starts an entry (the one being written may
+    // finish); let go, the job goes on and writes everything.
+    void HoldKeepsEntriesFromStarting()
+    {
+        QList<TEntry> entries;
+        for (int i = 0; i < 600; ++i)
+            entries.append({"e" + QByteArray::number(i), Content(i, 2000)});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddAllEntries();
+        const auto files = [this] { return QDir(Out()).entryList(QDir::Files).size(); };
+        qsizetype mostWhileHeld = 0;
+        int held = 0;
+        const TwzExtraction::TwzSummary summary = job.Run([&](const TwzExtraction::TwzResult &) {
+            if (held >= 5)
+                return;
+            ++held;
+            job.Hold(true);
+            const qsizetype before = files();
+            QThread::msleep(20);
+            mostWhileHeld = qMax(mostWhileHeld, files() - before);
+            job.Hold(false);
+        });
+        QCOMPARE(held, 5);
+        QVERIFY2(mostWhileHeld <= 1, qPrintable(QString::number(mostWhileHeld)));
+        QVERIFY(!summary.Cancelled);
+        QCOMPARE(summary.Entries, qint64(entries.size()));
+        QCOMPARE(files(), entries.size());
     }
 
     // An entry that runs past the end of the data file writes nothing.

@@ -29,7 +29,7 @@ using TEntry = TFixtureEntry;
 
 QString NotWritten(const QString &Caption)
 {
-    return Caption + QStringLiteral("は正常に書き出せませんでした");
+    return QStringLiteral("「%1」は正常に書き出せませんでした").arg(Caption);
 }
 
 } // namespace
@@ -144,8 +144,9 @@ private slots:
         for (const TFakeDesktopSeam::TCall &Call : FSeam->Calls)
             if (Call.Kind == u"warning"_s || Call.Kind == u"message"_s)
                 Order << Call.Text;
-        QCOMPARE(Order, QStringList({NotWritten(u"first.txt"_s), NotWritten(u"second.txt"_s),
-                                     Out() + u"/thirdディレクトリが作成できませんでした"_s}));
+        QCOMPARE(Order,
+                 QStringList({NotWritten(u"first.txt"_s), NotWritten(u"second.txt"_s),
+                              u"「%1/third」ディレクトリが作成できませんでした"_s.arg(Out())}));
     }
 
     void CancelledFolderBrowserWritesNothing()
@@ -219,7 +220,7 @@ private slots:
         Action("actSelectAll")->trigger();
         WriteOut();
         QCOMPARE(FSeam->Texts(u"message"_s),
-                 QStringList{Out() + u"/sub/innerディレクトリが作成できませんでした"_s});
+                 QStringList{u"「%1/sub/inner」ディレクトリが作成できませんでした"_s.arg(Out())});
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
         QCOMPARE(Tree(Out()), QStringList({u"sub"_s, u"y.txt"_s}));
         QVERIFY(Tree(Outside()).isEmpty());
