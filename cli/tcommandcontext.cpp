@@ -133,7 +133,7 @@ bool TCommandContext::ReadEncoding(TwzEncoding &Encoding) const
     return false;
 }
 
-bool TCommandContext::Load(const std::function<bool()> &Load) const
+bool TCommandContext::Load(const std::function<void()> &Load) const
 {
     // The core's message, with the system's reason where there is one.
     auto openFailed = [](const TwzFileOpenError &Error) {
@@ -142,10 +142,7 @@ bool TCommandContext::Load(const std::function<bool()> &Load) const
                      : QStringLiteral("%1 (%2)").arg(Error.Message(), Error.Reason()));
     };
     try {
-        if (!Load()) {
-            openFailed(TwzFileOpenError(FIndexName, QString::fromLocal8Bit(std::strerror(ENOENT))));
-            return false;
-        }
+        Load();
     } catch (const TwzFileOpenError &e) {
         openFailed(e);
         return false;
@@ -169,11 +166,9 @@ bool TCommandContext::LoadArchive()
 {
     TwzEncoding encoding;
     return ReadEncoding(encoding) && Load([&] {
-               if (!FArchive.LoadIndex(FIndexName, encoding))
-                   return false;
+               FArchive.OpenIndex(FIndexName, encoding);
                if (!FArchive.IsIndex())
                    throw TwzNotAnIndexError(FIndexName);
-               return true;
            });
 }
 

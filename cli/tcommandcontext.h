@@ -58,10 +58,10 @@ public:
     QString IndexName() const { return FIndexName; }
     // The --encoding option; false after a usage error.
     bool ReadEncoding(TwzEncoding &Encoding) const;
-    // Runs Load, which reads the index and returns false for a missing one;
-    // false after the reason has been printed. Every command reads its
-    // index through here.
-    bool Load(const std::function<bool()> &Load) const;
+    // Runs Load, which reads the index (a missing one is an error like any
+    // other); false after the reason has been printed. Every command reads
+    // its index through here.
+    bool Load(const std::function<void()> &Load) const;
     // Loads the index into Archive(); false after the reason has been printed.
     bool LoadArchive();
     TwzCMB &Archive() { return FArchive; }

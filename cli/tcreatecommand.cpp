@@ -122,11 +122,11 @@ int Run(TCommandContext &Context)
     switch (status) {
     case TwzPackJob::TwzStatus::Done:
         if (const qsizetype skipped = job.Skipped().size())
-            TCommandContext::Complain(QStringLiteral("%1: written without the %2 skipped above")
-                                          .arg(settings.IndexFile,
-                                               skipped == 1
-                                                   ? QStringLiteral("file")
-                                                   : QStringLiteral("%1 files").arg(skipped)));
+            TCommandContext::Complain(
+                QStringLiteral("%1: written without the %2 skipped above")
+                    .arg(settings.IndexFile, skipped == 1
+                                                 ? QStringLiteral("file")
+                                                 : QStringLiteral("%1 files").arg(skipped)));
         return job.Skipped().isEmpty() && job.Changed().isEmpty() ? TCommandContext::Success
                                                                   : TCommandContext::SomeFailed;
     case TwzPackJob::TwzStatus::Cancelled:

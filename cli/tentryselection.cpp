@@ -13,7 +13,7 @@ TEntrySelection::TEntrySelection(const QStringList &Patterns, const QStringList 
     : FMatcher(Patterns), FAll(Patterns.isEmpty())
 {
     for (const QString &pattern : Excludes)
-        FExcludes.append(TwzNameMatcher::Key(pattern));
+        FExcludes.emplace_back(pattern);
 }
 
 bool TEntrySelection::Selects(const QString &Name)
@@ -37,30 +37,26 @@ bool TEntrySelection::Included(const QString &Name)
     return included;
 }
 
-bool TEntrySelection::Excluded(const QString &Name) const
+bool TEntrySelection::Excluded(const QString &Name)
 {
-    if (FExcludes.isEmpty())
+    if (FExcludes.empty())
         return false;
-    const QString key = TwzNameMatcher::Key(Name);
-    const QChar separator = QLatin1Char('\\');
     // Every run of whole components: from the start or a separator, to the
     // end or a later separator.
-    for (qsizetype start = 0; start < key.size();) {
-        qsizetype end = start;
-        while (true) {
-            end = key.indexOf(separator, end + 1);
-            const QStringView run =
-                QStringView(key).mid(start, (end < 0 ? key.size() : end) - start);
-            for (const QString &pattern : FExcludes) {
-                if (TwzNameMatcher::WildcardMatch(pattern, run))
+    const qsizetype size = Name.size();
+    for (qsizetype start = 0; start < size;) {
+        for (qsizetype end = start + 1; end <= size; ++end) {
+            if (end < size && !IsSeparator(Name[end]))
+                continue;
+            const QStringView run = QStringView(Name).mid(start, end - start);
+            for (TwzWildcard &pattern : FExcludes) {
+                if (pattern.Matches(run))
                     return true;
             }
-            if (end < 0)
-                break;
         }
-        const qsizetype next = key.indexOf(separator, start);
-        if (next < 0)
-            break;
+        qsizetype next = start;
+        while (next < size && !IsSeparator(Name[next]))
+            ++next;
         start = next + 1;
     }
     return false;

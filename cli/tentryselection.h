@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The entries a command takes, chosen on the command line as tar chooses
 // members: those matching one of the patterns (every entry when none is
 // given), less those matching an exclude pattern. Names match as the
@@ -19,16 +21,16 @@ public:
 
     bool Selects(const QString &Name);
     // True when every entry is taken.
-    bool TakesAll() const { return FAll && FExcludes.isEmpty(); }
+    bool TakesAll() const { return FAll && FExcludes.empty(); }
     // The patterns that have matched no entry so far, in the order given;
     // an entry left out by an exclude pattern does not count.
     QStringList Unmatched() const { return FMatcher.Unmatched(); }
 
 private:
     bool Included(const QString &Name);
-    bool Excluded(const QString &Name) const;
+    bool Excluded(const QString &Name);
 
     TwzNameMatcher FMatcher;
     bool FAll;
-    QStringList FExcludes; // folded keys
+    std::vector<TwzWildcard> FExcludes;
 };

@@ -109,7 +109,7 @@ int Run(TCommandContext &Context)
         if (!none && (all || selection.Selects(Entry.Name())))
             printer.Print(Entry);
     };
-    if (!Context.Load([&] { return TwzCMB::ScanIndex(Context.IndexName(), encoding, visit); })) {
+    if (!Context.Load([&] { TwzCMB::ScanIndex(Context.IndexName(), encoding, visit); })) {
         // What is still buffered is dropped: the index is bad.
         out.Discard();
         return TCommandContext::Trouble;

@@ -122,19 +122,12 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
 // Serves the mount of the loaded archive; the exit status.
 int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &IndexName)
 {
-    // An index with neither a data file nor entries holds nothing to show:
-    // most likely the file is not an index at all.
-    if (Archive.DataFileName().isEmpty() && Archive.Count() == 0) {
-        TCommandContext::Complain(QStringLiteral("%1: not a cmb index").arg(IndexName));
-        return TCommandContext::Trouble;
-    }
     // The data file stays open and locked (shared) while mounted, as
     // extraction keeps it while it reads.
     TwzRegularFile data;
     QString why;
-    bool needsData = false;
-    for (qsizetype i = 0; i < Archive.Count() && !needsData; ++i)
-        needsData = Archive.ItemSize(i) > 0 || Archive.ItemOffset(i) < 0;
+    // Every entry needs its data file, an empty one too.
+    const bool needsData = Archive.Count() > 0;
     if (!Archive.DataFileName().isEmpty() &&
         !TwzEntryReader::OpenLocked(Archive.DataFileName(), data, &why) && needsData) {
         TCommandContext::Complain(why);

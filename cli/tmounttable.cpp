@@ -74,11 +74,13 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
                hash);
     }
 
-    // Extraction's checks: an empty entry needs no data file.
+    // Extraction's checks: every entry needs its data file, an empty one too.
     const QString dataFileName = Archive.DataFileName();
     const auto readable = [&](qint64 Offset, qint64 Bytes, QString &Reason) {
-        if (Bytes == 0 && Offset >= 0)
-            return true;
+        if (dataFileName.isEmpty()) {
+            Reason = Archive.NoDataFileReason();
+            return false;
+        }
         if (!TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes, &Reason))
             return false;
         if (DataFile.Handle() < 0) {

@@ -3,6 +3,7 @@
 #include "tcommand.h"
 #include "tcommandcontext.h"
 #include "twzarchivestate.h"
+#include "twzentryreader.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 
@@ -47,7 +48,7 @@ int Run(TCommandContext &Context)
                         .arg(item.Name)
                         .arg(item.Offset)
                         .arg(item.Size));
-        else if (dataSize >= 0 && qint64(item.Offset) + item.Size > dataSize)
+        else if (dataSize >= 0 && !TwzEntryReader::Within(item.Offset, item.Size, dataSize))
             problem(QStringLiteral("%1: lies beyond the end of the data file (offset %2, size %3, "
                                    "data file %4 bytes)")
                         .arg(item.Name)

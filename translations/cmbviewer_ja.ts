@@ -64,6 +64,10 @@
         <source>Automatic</source>
         <translation>自動</translation>
     </message>
+    <message>
+        <source>%1 × %2 pixels is too large</source>
+        <translation>%1 × %2 ピクセルは大きすぎます</translation>
+    </message>
 </context>
 <context>
     <name>TPreviewPane</name>
@@ -227,14 +231,6 @@
         <translation>フォルダを表す名前です</translation>
     </message>
     <message>
-        <source>%1 could not be written</source>
-        <translation>%1は正常に書き出せませんでした</translation>
-    </message>
-    <message>
-        <source>%1 could not be created</source>
-        <translation>%1ディレクトリが作成できませんでした</translation>
-    </message>
-    <message>
         <source>The name points outside the destination or holds characters that cannot be used</source>
         <translation>書き出し先の外を指すか、使えない文字を含む名前です</translation>
     </message>
@@ -294,6 +290,22 @@
         <source>Could not open &quot;%1&quot; with its application</source>
         <translation>「%1」をアプリケーションで開けませんでした</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; could not be written</source>
+        <translation>「%1」は正常に書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be created</source>
+        <translation>「%1」ディレクトリが作成できませんでした</translation>
+    </message>
+    <message>
+        <source>%1. Besides the %2 shown before, they are these</source>
+        <translation>%1。先に表示した %2 件のほかは次のとおりです</translation>
+    </message>
+    <message>
+        <source>Write-out stopped (%1, not written: %2)</source>
+        <translation>書き出しを中止しました (%1、%2 件は書き出せませんでした)</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
@@ -308,6 +320,10 @@
     <message>
         <source>Choose the folder to write the files into</source>
         <translation>ファイルの書き出し先を指定してください</translation>
+    </message>
+    <message>
+        <source>cmb (*.cmb);;All Files (*)</source>
+        <translation>cmb (*.cmb);;すべてのファイル (*)</translation>
     </message>
 </context>
 <context>

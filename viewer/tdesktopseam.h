@@ -35,7 +35,9 @@ class TDesktopSeam
 public:
     virtual ~TDesktopSeam() = default;
 
-    // The file-open dialog. Returns the chosen path, or an empty string when
+    // The file-open dialog, offering PreviousPath (a file's path, or a
+    // folder to start in). Filter holds one or more filters split by ";;",
+    // the first chosen. Returns the chosen path, or an empty string when
     // the user cancels. The path need not exist.
     virtual QString GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
                                     const QString &PreviousPath) = 0;

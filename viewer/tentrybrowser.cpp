@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -74,13 +75,21 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     connect(FList.header(), &QHeaderView::sectionClicked, this, &TEntryBrowser::SortByColumn);
     connect(FFilter, &QLineEdit::textChanged, this, &TEntryBrowser::FilterChanged);
     connect(FFilter, &TFilterEdit::Dismissed, this, &TEntryBrowser::FilterDismissed);
-    connect(FFilter, &TFilterEdit::LeaveDown, &FList, qOverload<>(&QWidget::setFocus));
+    connect(FFilter, &TFilterEdit::LeaveDown, this, [this] { EnterList(true); });
+    connect(FFilter, &TFilterEdit::LeaveForward, this, [this] { EnterList(false); });
     connect(Selection, &QItemSelectionModel::currentChanged, this,
             [this] { emit CurrentEntryChanged(CurrentEntry()); });
 }
 
-void TEntryBrowser::ShowArchive(const TwzCMB *Archive)
+void TEntryBrowser::ShowArchive(const TwzCMB *Archive, bool NewIndex)
 {
+    if (NewIndex && !FFilter->text().isEmpty()) {
+        // Cleared before the new entries come, so that they are not
+        // filtered once for nothing.
+        const QSignalBlocker Quiet(FFilter);
+        FFilter->clear();
+        FModel->SetFilter(QString());
+    }
     FList.header()->setSortIndicatorShown(false);
     FModel->SetArchive(Archive);
     FHasArchive = Archive != nullptr;
@@ -96,10 +105,9 @@ void TEntryBrowser::Retranslate()
 
 void TEntryBrowser::RestoreSettings()
 {
-    if (FSettings.FilterShown()) {
-        FFilter->setText(FSettings.FilterText());
+    // A text typed for another index would hide entries of the next one.
+    if (FSettings.FilterShown())
         FFilterBar.show();
-    }
 }
 
 QStringList TEntryBrowser::SelectedCaptions() const
@@ -206,7 +214,7 @@ void TEntryBrowser::ShowFilter()
     FFilterBar.show();
     FFilter->setFocus(Qt::ShortcutFocusReason);
     FFilter->selectAll();
-    FSettings.SetFilter(true, FFilter->text());
+    FSettings.SetFilter(true, QString());
 }
 
 void TEntryBrowser::FilterChanged(const QString &Text)
@@ -218,7 +226,7 @@ void TEntryBrowser::FilterChanged(const QString &Text)
         return;
     }
     KeepSelection([&] { FModel->SetFilter(Text); });
-    FSettings.SetFilter(!FFilterBar.isHidden(), Text);
+    FSettings.SetFilter(!FFilterBar.isHidden(), QString());
 }
 
 void TEntryBrowser::FilterDismissed()
@@ -227,6 +235,27 @@ void TEntryBrowser::FilterDismissed()
     FFilterBar.hide();
     FList.setFocus(Qt::OtherFocusReason);
     FSettings.SetFilter(false, QString());
+}
+
+void TEntryBrowser::EnterList(bool FirstRow)
+{
+    FList.setFocus(Qt::TabFocusReason);
+    if (FModel->rowCount() == 0)
+        return;
+    QItemSelectionModel *Selection = FList.selectionModel();
+    const int Selected = FirstSelectedRow();
+    if (!FirstRow && Selected >= 0) {
+        // Enter and the entry commands act on what is selected already.
+        const QModelIndex Current = Selection->currentIndex();
+        if (!Current.isValid() || !Selection->isRowSelected(Current.row())) {
+            Selection->setCurrentIndex(FModel->index(Selected), QItemSelectionModel::NoUpdate);
+            FList.scrollTo(FModel->index(Selected));
+        }
+        return;
+    }
+    Selection->setCurrentIndex(FModel->index(0),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FList.scrollTo(FModel->index(0));
 }
 
 TEntryBrowser::TMemo TEntryBrowser::Remember(const TwzCMB &Archive) const

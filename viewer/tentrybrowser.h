@@ -45,9 +45,10 @@ public:
 
     TEntryListModel *Model() const { return FModel; }
 
-    // Shows Archive's entries in index order (null: none).
-    void ShowArchive(const TwzCMB *Archive);
-    // The filter as it was left.
+    // Shows Archive's entries in index order (null: none). A new index is
+    // shown whole: NewIndex clears the filter's text first.
+    void ShowArchive(const TwzCMB *Archive, bool NewIndex);
+    // The filter field shown or not, as it was left; never its text.
     void RestoreSettings();
 
     // The captions of the selected rows in list order.
@@ -80,6 +81,10 @@ private:
     void KeepSelection(const std::function<void()> &Change);
     void FilterChanged(const QString &Text);
     void FilterDismissed();
+    // From the filter into the list: FirstRow makes the first row shown
+    // current and selected; otherwise a selected row stays, and with none
+    // the first row is taken.
+    void EnterList(bool FirstRow);
     void UpdateStatus();
 
     TFileListView &FList;

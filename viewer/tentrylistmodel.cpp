@@ -1,6 +1,7 @@
 #include "tentrylistmodel.h"
 
 #include "twzcmb.h"
+#include "twznamefold.h"
 
 #include <algorithm>
 #include <string_view>
@@ -66,7 +67,7 @@ void TEntryListModel::SetFilter(const QString &Text)
         Pass = TFilterPass::Widening;
     beginResetModel();
     FFilter = Text;
-    FMatcher = TNameFilter(Text);
+    FMatcher = TwzWildcard::Containing(Text);
     ApplyFilter(Pass);
     endResetModel();
 }
@@ -137,10 +138,10 @@ void TEntryListModel::BuildNameOrder()
         const auto Edited = FEdited.isEmpty() ? FEdited.constEnd() : FEdited.constFind(i);
         if (Edited != FEdited.constEnd()) {
             const QByteArray Name = Edited->toUtf8();
-            TNameFilter::AppendSortKey(Name, Keys);
+            TwzNameFold::AppendSortKey(Name, Keys);
         } else {
             const QUtf8StringView Name = FArchive->ItemNameUtf8(i);
-            TNameFilter::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
+            TwzNameFold::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
         }
     }
     Starts[size_t(Count)] = Keys.size();
@@ -181,7 +182,7 @@ bool TEntryListModel::PassesFilter(qsizetype Entry)
 
 void TEntryListModel::ApplyFilter(TFilterPass Pass)
 {
-    if (FMatcher.IsEmpty()) {
+    if (FFilter.isEmpty()) {
         FFiltering = false;
         FRows = {};
         FSpareRows = {};

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "tnamefilter.h"
+#include "twzwildcard.h"
 
 #include <utility>
 #include <vector>
@@ -111,7 +111,7 @@ private:
     bool FFiltering = false;
     bool FDetails = false;
     QString FFilter;
-    TNameFilter FMatcher;
+    TwzWildcard FMatcher = TwzWildcard::Containing(QString());
     int FSortColumn = NoSort;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QLocale FLocale; // numbers with thousands separators

@@ -56,29 +56,40 @@ bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folde
 
     const TBusyScope Busy(FWindow, FBusy);
     std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(&FWindow, Captions.size());
+    Progress->SetByteCount(Job.RequestedBytes());
     bool Collect = false;
     bool Stopping = false;
+    qint64 Shown = 0; // failures told in a box
     QStringList Collected;
     const TwzExtraction::TwzSummary Summary = Job.Run(
         [&](const TwzExtraction::TwzResult &Result) {
-            // Once a stop is asked for, what finished meanwhile is not shown.
-            if (Result.Ok() || Stopping || FBusy.CloseRequested)
+            if (Result.Ok() || FBusy.CloseRequested)
                 return;
-            if (Collect) {
+            // Once gathering or stopping, a failure goes to the summary: what
+            // was in progress when the user said so is still told.
+            if (Collect || Stopping) {
                 Collected << Result.Name + QStringLiteral(": ") +
                                  TWriteOutTexts::FailureReason(Result, true);
                 return;
             }
+            // No entry starts behind the box; the ones being written finish.
+            Job.Hold(true);
             const TFailureChoice Choice = FSeam.ShowFailure(
                 MessageOwner(*Progress), TWriteOutTexts::FailureBox(Result, true));
+            ++Shown;
             Collect = Choice == TFailureChoice::CollectRest;
             if (Choice == TFailureChoice::Stop || FBusy.CloseRequested) {
-                // The entries in progress are dropped whole.
+                // The entries in progress finish or are dropped whole.
                 Stopping = true;
                 Job.RequestStop();
             }
+            Job.Hold(false);
         },
         [&](qint64 EntriesDone, qint64 BytesDone) {
+            // Results come in request order: the first one not yet reported
+            // is the one the work waits for.
+            if (EntriesDone < Captions.size())
+                Progress->SetCurrentItem(Captions[EntriesDone]);
             if (!Stopping && (!Progress->Report(EntriesDone, BytesDone) || FBusy.CloseRequested))
                 Stopping = true;
             return !Stopping;
@@ -87,10 +98,8 @@ bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folde
     if (FBusy.CloseRequested)
         return false;
     if (!Collected.isEmpty())
-        FSeam.ShowFailureSummary(&FWindow,
-                                 TWriteOutTexts::tr("Entries not written: %1")
-                                     .arg(TWriteOutTexts::Count(Collected.size())),
-                                 Collected);
+        FSeam.ShowFailureSummary(
+            &FWindow, TWriteOutTexts::SummaryHeadline(Shown + Collected.size(), Shown), Collected);
     if (Status)
         *Status = TWriteOutTexts::Status(Summary, Folder);
     return !Summary.Cancelled;

@@ -2,6 +2,26 @@
 
 #include <QKeyEvent>
 
+bool TFilterEdit::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(Event)->matches(QKeySequence::SelectAll)) {
+        // Not claimed: the window's select-all takes it.
+        Event->ignore();
+        return true;
+    }
+    // Tab is taken before the focus chain sees it: it always leads to the list.
+    if (Event->type() == QEvent::KeyPress) {
+        const auto *Key = static_cast<QKeyEvent *>(Event);
+        if (Key->key() == Qt::Key_Tab && Key->modifiers() == Qt::NoModifier) {
+            emit LeaveForward();
+            Event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(Event);
+}
+
 void TFilterEdit::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
@@ -9,9 +29,13 @@ void TFilterEdit::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_Down || Event->key() == Qt::Key_Return ||
-        Event->key() == Qt::Key_Enter) {
+    if (Event->key() == Qt::Key_Down) {
         emit LeaveDown();
+        Event->accept();
+        return;
+    }
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        emit LeaveForward();
         Event->accept();
         return;
     }

@@ -183,7 +183,7 @@ void TfrmMain::Guarded(const std::function<void()> &Body)
     }
 }
 
-void TfrmMain::LoadIndex(const QString &FileName)
+void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto RestoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
@@ -193,7 +193,7 @@ void TfrmMain::LoadIndex(const QString &FileName)
         throw TwzFileOpenError(FileName);
     // The model lets go of the old archive before it goes.
     FArchive.swap(Loaded);
-    FBrowser->ShowArchive(FArchive.get());
+    FBrowser->ShowArchive(FArchive.get(), NewIndex);
     FPreview->SetArchive(FArchive.get());
     Loaded.reset();
     setWindowTitle(FileName);
@@ -231,13 +231,30 @@ bool TfrmMain::OpenIndexFile(const QString &FileName)
 void TfrmMain::actFile_OpenExecute()
 {
     Guarded([&] {
+        // "cmb" stays first, the one chosen; all files for an index named otherwise.
         const QString FileName = FSeam.GetOpenFileName(
-            this, tr("Open cmb File"), QStringLiteral("cmb (*.cmb)"), FLastOpenPath);
+            this, tr("Open cmb File"), tr("cmb (*.cmb);;All Files (*)"), OpenDialogStart());
         if (FileName.isEmpty())
             return;
         FLastOpenPath = FileName;
         LoadIndex(FileName);
     });
+}
+
+QString TfrmMain::OpenDialogStart() const
+{
+    if (!FIndexFileName.isEmpty()) {
+        // The name typed last is offered again while it is in that folder.
+        const QString Folder = QFileInfo(FIndexFileName).absolutePath();
+        if (!FLastOpenPath.isEmpty() && QFileInfo(FLastOpenPath).absolutePath() == Folder)
+            return FLastOpenPath;
+        return FIndexFileName;
+    }
+    if (!FLastOpenPath.isEmpty())
+        return FLastOpenPath;
+    // The folder of the index opened last, at an earlier start.
+    const QStringList Recent = FSettings->RecentFiles();
+    return Recent.isEmpty() ? QString() : QFileInfo(Recent.first()).absolutePath();
 }
 
 void TfrmMain::RecentFileChosen(const QString &FileName)
@@ -391,7 +408,7 @@ void TfrmMain::ReloadIndex()
     if (FIndexFileName.isEmpty())
         return;
     const TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
-    LoadIndex(FIndexFileName);
+    LoadIndex(FIndexFileName, false);
     FBrowser->Restore(*FArchive, Memo);
 }
 

@@ -83,7 +83,11 @@ private:
     void SetExitShortcuts();
     // The texts that are not in the form, in the language now spoken.
     void Retranslate();
-    void LoadIndex(const QString &FileName);
+    // NewIndex: an index opened (by any way), shown whole; otherwise the
+    // one on show read again.
+    void LoadIndex(const QString &FileName, bool NewIndex = true);
+    // Where the Open dialog starts: the index on show, else the last used.
+    QString OpenDialogStart() const;
     // The open index read again with the chosen encoding, keeping selected
     // the entries whose names read the same.
     void ReloadIndex();

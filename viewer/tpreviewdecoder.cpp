@@ -1,5 +1,6 @@
 #include "tpreviewdecoder.h"
 
+#include "tstoppablebuffer.h"
 #include "twzentryreader.h"
 
 #include <QBuffer>
@@ -70,18 +71,28 @@ void SplitLines(TPreviewContent &Content)
     }
 }
 
-QImage DecodeImage(const QByteArray &Bytes, QSize Box, TPreviewContent &Content, QString &Reason)
+// Decodes a picture no larger than Box (when valid), bounded in memory;
+// Stop ends the decoding in the middle.
+QImage DecodeImage(const QByteArray &Bytes, QSize Box, TPreviewContent &Content, QString &Reason,
+                   const std::function<bool()> &Stop)
 {
-    QBuffer buffer;
-    buffer.setData(Bytes);
-    buffer.open(QIODevice::ReadOnly);
+    TStoppableBuffer buffer(Bytes, Stop);
     QImageReader reader(&buffer);
+    reader.setAllocationLimit(TPreviewDecoder::ImageAllocationLimit);
     Content.Format = reader.format();
     QSize size = reader.size();
+    // Said here rather than as the decoder's refusal, with the size.
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 >
+                              qint64(TPreviewDecoder::ImageAllocationLimit) << 20) {
+        Reason =
+            TPreviewDecoder::tr("%1 × %2 pixels is too large").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    // Read at the size shown: decoders that can (JPEG) never build the
+    // whole picture.
     const bool fits =
         !Box.isValid() || (size.width() <= Box.width() && size.height() <= Box.height());
-    // Decoders that can scale while reading (JPEG) never build the whole picture.
-    if (size.isValid() && !fits && reader.supportsOption(QImageIOHandler::ScaledSize))
+    if (size.isValid() && !fits)
         reader.setScaledSize(size.scaled(Box, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) {
@@ -134,11 +145,12 @@ TPreviewContent TPreviewDecoder::Load(const TwzEntryRange &Range, TPreviewEncodi
         return Failed(Range.Size, reason);
     if (status == TwzStatus::Stopped || (Stop && Stop()))
         return TPreviewContent();
-    return Decode(bytes, Range.Size, Encoding, Box);
+    return Decode(bytes, Range.Size, Encoding, Box, Stop);
 }
 
 TPreviewContent TPreviewDecoder::Decode(const QByteArray &Bytes, qint64 EntrySize,
-                                        TPreviewEncoding Encoding, QSize Box)
+                                        TPreviewEncoding Encoding, QSize Box,
+                                        const std::function<bool()> &Stop)
 {
     TPreviewContent content;
     content.EntrySize = EntrySize;
@@ -149,7 +161,9 @@ TPreviewContent TPreviewDecoder::Decode(const QByteArray &Bytes, qint64 EntrySiz
             content.Reason = tr("The picture is larger than 64 MiB and is not shown");
         } else {
             QString reason;
-            content.Image = DecodeImage(Bytes, Box, content, reason);
+            content.Image = DecodeImage(Bytes, Box, content, reason, Stop);
+            if (Stop && Stop())
+                return TPreviewContent();
             if (!content.Image.isNull()) {
                 content.Kind = TKind::Image;
                 content.Shown = Bytes.size();

@@ -20,6 +20,8 @@ public:
     static constexpr qint64 TextLimit = 1 << 20;
     static constexpr qint64 HexLimit = 64 << 10;
     static constexpr qint64 ImageLimit = 64 << 20;
+    // The most a decoded picture may take in memory, in MiB.
+    static constexpr int ImageAllocationLimit = 256;
     // Text has no NUL (no zero code unit for UTF-16) in its first bytes.
     static constexpr qint64 NulWindow = 8 << 10;
     // Lines longer than this are shown in pieces, so that no line costs much
@@ -32,9 +34,11 @@ public:
                                 const std::function<bool()> &Stop = {});
 
     // The same for bytes already at hand: Bytes are the entry's first bytes
-    // (the whole entry when EntrySize is no larger).
+    // (the whole entry when EntrySize is no larger). A picture's decoder
+    // asks Stop as it reads, and gives up (kind None) once it says so.
     static TPreviewContent Decode(const QByteArray &Bytes, qint64 EntrySize,
-                                  TPreviewEncoding Encoding, QSize Box);
+                                  TPreviewEncoding Encoding, QSize Box,
+                                  const std::function<bool()> &Stop = {});
 
     // "png", "jpeg", "bmp", "gif" or "webp" when an installed image plugin
     // recognises the bytes, otherwise empty.

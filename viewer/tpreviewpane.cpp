@@ -71,7 +71,10 @@ TPreviewPane::TPreviewPane(QWidget *Parent)
       FNewest(std::make_shared<std::atomic<quint64>>(0))
 {
     ui->setupUi(this);
-    FPool.setMaxThreadCount(1);
+    // One load, and one that is stopping: a small entry after a large one
+    // does not wait for the large one to let go.
+    FPool.setMaxThreadCount(2);
+    FLoader = &TPreviewDecoder::Load;
     ui->hexPreview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     // Encodings this system's converters lack stay in the box, unavailable.
@@ -154,8 +157,16 @@ void TPreviewPane::EncodingChosen()
 
 void TPreviewPane::Request(int Index)
 {
+    const bool Moved = Index != FIndex;
     FIndex = Index;
     FNewest->store(++FSequence);
+    if (Moved) {
+        // Nothing of the entry before stays under the new name.
+        FContent = TPreviewContent();
+        ShowContent(Index);
+        ui->lblPreviewName->setText(
+            FArchive && Index < FArchive->Count() ? FArchive->ItemName(Index) : QString());
+    }
     TRequest request;
     request.Sequence = FSequence;
     request.Index = Index;
@@ -170,10 +181,9 @@ void TPreviewPane::Request(int Index)
         Apply(FSequence, Index, failed);
         return;
     }
-    ui->lblPreviewName->setText(FArchive->ItemName(Index));
     ui->lblPreviewInfo->setText(tr("Loading…"));
     FPending = std::move(request);
-    if (!FLoading)
+    if (FRunning < FPool.maxThreadCount())
         StartPending();
 }
 
@@ -181,16 +191,15 @@ void TPreviewPane::StartPending()
 {
     if (!FPending)
         return;
-    FLoading = true;
+    ++FRunning;
     TRequest request = std::move(*FPending);
     FPending.reset();
-    FPool.start([this, request, newest = FNewest] {
+    FPool.start([this, request, newest = FNewest, loader = FLoader] {
         const quint64 sequence = request.Sequence;
         TPreviewContent content;
         try {
-            content =
-                TPreviewDecoder::Load(request.Range, request.Encoding, request.Box,
-                                      [&newest, sequence] { return newest->load() != sequence; });
+            content = loader(request.Range, request.Encoding, request.Box,
+                             [&newest, sequence] { return newest->load() != sequence; });
         } catch (const std::exception &error) {
             content = TPreviewContent();
             content.Kind = TKind::Error;
@@ -209,7 +218,7 @@ void TPreviewPane::StartPending()
 
 void TPreviewPane::Finished(quint64 Sequence, int Index, const TPreviewContent &Content)
 {
-    FLoading = false;
+    --FRunning;
     Apply(Sequence, Index, Content);
     StartPending();
 }
@@ -280,7 +289,7 @@ void TPreviewPane::changeEvent(QEvent *Event)
     ui->retranslateUi(this);
     Retranslate();
     // A load on its way says so itself when it arrives.
-    if (!FLoading && !FPending)
+    if (FRunning == 0 && !FPending)
         ShowContent(FIndex);
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,14 +19,23 @@ class frmPreviewPane;
 
 // Shows one entry of the archive beside the list: a picture, text in a
 // chosen encoding, or a hex dump; or why the entry cannot be read. Reading
-// and decoding run on a worker thread. A request made while one is running
-// waits, and only the newest waits, so moving through a long list costs the
-// window a few calls per step; a result that is no longer wanted is dropped.
+// and decoding run on worker threads. Another entry asked for shows its
+// name and 読み込み中… at once, never what the last one showed; a load no
+// longer wanted is told to stop and its result is dropped. The new load
+// starts beside a stopping one; a request made while two run waits, and
+// only the newest waits, so moving through a long list costs the window a
+// few calls per step.
 class TPreviewPane : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Reads and decodes an entry; asks Stop as it goes and returns kind
+    // None once that says so. Runs on a worker thread.
+    using TLoader =
+        std::function<TPreviewContent(const TwzEntryRange &Range, TPreviewEncoding Encoding,
+                                      QSize Box, const std::function<bool()> &Stop)>;
+
     explicit TPreviewPane(QWidget *Parent = nullptr);
     ~TPreviewPane() override;
 
@@ -42,6 +52,10 @@ public:
     int CurrentEntry() const { return FIndex; }
     TPreviewEncoding Encoding() const { return FEncoding; }
     void SetEncoding(TPreviewEncoding Encoding);
+
+    // How entries are read: TPreviewDecoder::Load unless a test puts
+    // another in.
+    void SetLoader(TLoader Loader) { FLoader = std::move(Loader); }
 
     // What is on screen now.
     const TPreviewContent &Content() const { return FContent; }
@@ -94,7 +108,8 @@ private:
     // The newest sequence, for the worker to give up a load no longer wanted.
     std::shared_ptr<std::atomic<quint64>> FNewest;
     std::optional<TRequest> FPending;
-    bool FLoading = false;
+    int FRunning = 0; // loads on the workers, a stopping one included
+    TLoader FLoader;
     QThreadPool FPool;
     // A grown pane shows a picture again at its new size, once resizing rests.
     QTimer FResizeTimer;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class QString;
 class QWidget;
 
 // Feedback for long work on the window's thread: how far it has got, and
@@ -16,6 +17,12 @@ public:
     // Items finished and bytes copied so far. False once the user has asked
     // to stop.
     virtual bool Report(qint64 ItemsDone, qint64 BytesDone) = 0;
+
+    // The bytes the work copies in all, when known: the display then moves
+    // with the bytes as well as the items, so that one large item moves it.
+    virtual void SetByteCount(qint64 Bytes) { Q_UNUSED(Bytes); }
+    // The item being worked on, shown beside the counts.
+    virtual void SetCurrentItem(const QString &Name) { Q_UNUSED(Name); }
 
     // The window that messages shown meanwhile belong to: the progress
     // display while it is on screen, otherwise null (the caller's window).

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -21,7 +22,9 @@ QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, co
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setNameFilter(Filter);
-    if (!PreviousPath.isEmpty())
+    if (QFileInfo(PreviousPath).isDir())
+        Dialog.setDirectory(PreviousPath);
+    else if (!PreviousPath.isEmpty())
         Dialog.selectFile(PreviousPath);
     if (Dialog.exec() != QDialog::Accepted)
         return QString();

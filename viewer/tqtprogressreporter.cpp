@@ -3,6 +3,7 @@
 #include "twzapplication.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QProgressDialog>
 
@@ -14,11 +15,6 @@ namespace {
 constexpr qint64 ShowAfterMs = 500;
 // The dialog, and the window behind it, are brought up to date this often.
 constexpr qint64 UpdateIntervalMs = 50;
-
-int ClampToInt(qint64 Value)
-{
-    return int(qBound(qint64(0), Value, qint64(std::numeric_limits<int>::max())));
-}
 
 } // namespace
 
@@ -33,13 +29,28 @@ TQtProgressReporter::~TQtProgressReporter()
     delete FDialog.data();
 }
 
-QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone)
+QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
+                                       qint64 ByteCount)
 {
     // Grouped digits whatever the user's locale, as the other counts.
     const QLocale Locale(QLocale::Japanese, QLocale::Japan);
-    return QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
-        .arg(Locale.toString(ItemsDone), Locale.toString(ItemCount),
-             Locale.formattedDataSize(BytesDone, 1, QLocale::DataSizeIecFormat));
+    QString Text = QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
+                       .arg(Locale.toString(ItemsDone), Locale.toString(ItemCount),
+                            Locale.formattedDataSize(BytesDone, 1, QLocale::DataSizeIecFormat));
+    if (ByteCount > 0)
+        Text += QStringLiteral(" / ") +
+                Locale.formattedDataSize(ByteCount, 1, QLocale::DataSizeIecFormat);
+    return Text;
+}
+
+int TQtProgressReporter::BarValue(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
+                                  qint64 ByteCount)
+{
+    const double Items = ItemCount > 0 ? qBound(0.0, double(ItemsDone) / ItemCount, 1.0) : 0;
+    if (ByteCount <= 0)
+        return int(Items * BarRange);
+    const double Bytes = qBound(0.0, double(BytesDone) / ByteCount, 1.0);
+    return int((Items + Bytes) / 2 * BarRange);
 }
 
 bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
@@ -60,8 +71,15 @@ bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
         }
         ShowDialog();
     }
-    FDialog->setLabelText(LabelText(ItemsDone, FItemCount, BytesDone));
-    FDialog->setValue(ClampToInt(ItemsDone));
+    QString Label = LabelText(ItemsDone, FItemCount, BytesDone, FByteCount);
+    if (!FCurrentItem.isEmpty()) {
+        // A long name keeps its start and its end; the dialog keeps its width.
+        const QFontMetrics Metrics(FDialog->font());
+        Label += QLatin1Char('\n') +
+                 Metrics.elidedText(FCurrentItem, Qt::ElideMiddle, FDialog->width() - 40);
+    }
+    FDialog->setLabelText(Label);
+    FDialog->setValue(BarValue(ItemsDone, FItemCount, BytesDone, FByteCount));
     // Also while one large item is copied, when the value stands still.
     QCoreApplication::processEvents();
     if (!FDialog || FDialog->wasCanceled())
@@ -90,7 +108,7 @@ void TQtProgressReporter::ShowDialog()
     Dialog->setAutoReset(false);
     Dialog->setAutoClose(false);
     Dialog->setMinimumDuration(0);
-    Dialog->setRange(0, ClampToInt(FItemCount));
+    Dialog->setRange(0, BarRange);
     Dialog->setMinimumWidth(320);
     FDialog = Dialog;
     Dialog->show();

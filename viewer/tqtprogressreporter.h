@@ -19,16 +19,26 @@ public:
     ~TQtProgressReporter() override;
 
     bool Report(qint64 ItemsDone, qint64 BytesDone) override;
+    void SetByteCount(qint64 Bytes) override { FByteCount = Bytes; }
+    void SetCurrentItem(const QString &Name) override { FCurrentItem = Name; }
     QWidget *MessageOwner() const override;
 
-    // "Entries: 12,345 / 100,000, 34.5 MiB"
-    static QString LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone);
+    // "Entries: 12,345 / 100,000, 34.5 MiB", and " / 900.0 MiB" when the bytes in
+    // all are known (ByteCount > 0).
+    static QString LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
+                             qint64 ByteCount = 0);
+    // Where the bar stands, 0 to BarRange: items and bytes weigh alike,
+    // so that both many small items and one large one move it.
+    static constexpr int BarRange = 10000;
+    static int BarValue(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone, qint64 ByteCount);
 
 private:
     void ShowDialog();
 
     QPointer<QWidget> FOwner;
     qint64 FItemCount;
+    qint64 FByteCount = 0;
+    QString FCurrentItem;
     QElapsedTimer FStarted;
     qint64 FLastUpdate = 0;
     QPointer<QProgressDialog> FDialog;

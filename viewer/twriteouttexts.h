@@ -13,13 +13,17 @@ class TWriteOutTexts
     Q_DECLARE_TR_FUNCTIONS(TWriteOutTexts)
 
 public:
-    // "<name> could not be written", the warning for a failed entry.
-    static QString NotWritten(const QString &Name);
-    // "<folder> could not be created", the plain box for a folder.
-    static QString FolderNotMade(const QString &Folder);
-
     // A count as the window shows counts, in every language: "20,000".
     static QString Count(qint64 Value);
+
+    // The headline of a box: the name in corner brackets, so that it never
+    // runs into the words after it.
+    static QString NotWritten(const QString &Name);
+    static QString FolderNotMade(const QString &Folder);
+
+    // The summary of failures gathered: Failed in all, of which Shown were
+    // told in boxes before.
+    static QString SummaryHeadline(qint64 Failed, qint64 Shown);
 
     // Why an entry was not written: what went wrong, then the system's or
     // the archive's own words. WithFolder names the folder that could not

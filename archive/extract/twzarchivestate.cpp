@@ -1,6 +1,7 @@
 #include "twzarchivestate.h"
 
 #include "twzcmb.h"
+#include "twzentryreader.h"
 #include "twzerrors.h"
 #include "twzregularfile.h"
 
@@ -42,9 +43,7 @@ TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
     const qint64 size = data.Size();
     const qsizetype count = Archive.Count();
     for (qsizetype i = 0; i < count; ++i) {
-        const qint64 offset = Archive.ItemOffset(i);
-        const qint64 length = Archive.ItemSize(i);
-        if (offset < 0 || length < 0 || offset + length > size)
+        if (!TwzEntryReader::Within(Archive.ItemOffset(i), Archive.ItemSize(i), size))
             ++state.FEntriesOutside;
     }
     if (state.FEntriesOutside > 0)

@@ -1,9 +1,13 @@
 #include "twzentryreader.h"
 
 #include "twzcmb.h"
+#include "twzerrors.h"
+#include "twzsyscalls.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QBuffer>
+#include <QFileDevice>
+
+#include <memory>
 
 namespace {
 
@@ -13,7 +17,31 @@ void SetReason(QString *Reason, const QString &Text)
         *Reason = Text;
 }
 
+// Takes back what a failed copy wrote, where the stream allows it.
+void CutBack(QIODevice &Stream, qint64 Start)
+{
+    if (Stream.isSequential())
+        return;
+    if (auto *file = qobject_cast<QFileDevice *>(&Stream)) {
+        file->resize(Start);
+        file->seek(Start);
+    } else if (auto *buffer = qobject_cast<QBuffer *>(&Stream)) {
+        buffer->buffer().truncate(static_cast<qsizetype>(Start));
+        buffer->seek(Start);
+    }
+}
+
 } // namespace
+
+const QString TwzEntryReader::ShrankReason =
+    QStringLiteral("the data file ended before the entry did");
+
+QString TwzEntryReader::OutsideReason(qint64 Offset, qint64 Size)
+{
+    if (Offset < 0 || Size < 0)
+        return QStringLiteral("negative offset or size");
+    return QStringLiteral("the entry lies beyond the end of the data file");
+}
 
 bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
                            QString *Reason)
@@ -29,6 +57,17 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
     return true;
 }
 
+bool TwzEntryReader::OpenFile(const QString &DataFileName, QString *Reason)
+{
+    FRange = TwzEntryRange{DataFileName, 0, 0, QString()};
+    if (DataFileName.isEmpty()) {
+        FFile.Close();
+        SetReason(Reason, QStringLiteral("the index names no data file"));
+        return false;
+    }
+    return OpenLocked(DataFileName, FFile, Reason);
+}
+
 bool TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
                                   QString *Reason)
 {
@@ -37,7 +76,7 @@ bool TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset, qi
         return false;
     }
     if (Offset < 0 || Size < 0) {
-        SetReason(Reason, QStringLiteral("negative offset or size"));
+        SetReason(Reason, OutsideReason(Offset, Size));
         return false;
     }
     return true;
@@ -56,10 +95,23 @@ bool TwzEntryReader::OpenLocked(const QString &DataFileName, TwzRegularFile &Fil
 bool TwzEntryReader::CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
                                 QString *Reason)
 {
-    if (Size > File.Size() || Offset > File.Size() - Size) {
-        SetReason(Reason, QStringLiteral("the entry lies beyond the end of the data file"));
+    if (Within(Offset, Size, File.Size()))
+        return true;
+    SetReason(Reason, OutsideReason(Offset, Size));
+    return false;
+}
+
+bool TwzEntryReader::Check(qint64 Offset, qint64 Size, QString *Reason) const
+{
+    return CheckRange(Offset, Size, FFile, Reason);
+}
+
+bool TwzEntryReader::Select(qint64 Offset, qint64 Size, QString *Reason)
+{
+    if (!Check(Offset, Size, Reason))
         return false;
-    }
+    FRange.Offset = Offset;
+    FRange.Size = Size;
     return true;
 }
 
@@ -75,8 +127,7 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
     const qint64 want = qMin(Length, Size - Position);
     const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
     if (got != want) {
-        SetReason(Reason, got < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                  : QStringLiteral("the data file ended before the entry did"));
+        SetReason(Reason, got < 0 ? TwzSystemReason(errno) : ShrankReason);
         return -1;
     }
     return got;
@@ -84,15 +135,20 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
 
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 {
-    FRange = Range;
     if (Range.DataFileName.isEmpty() && !Range.NoDataFileReason.isEmpty()) {
         FFile.Close();
         SetReason(Reason, Range.NoDataFileReason);
         return false;
     }
-    if (CheckRequest(Range.DataFileName, Range.Offset, Range.Size, Reason) &&
-        OpenLocked(Range.DataFileName, FFile, Reason) &&
-        CheckRange(Range.Offset, Range.Size, FFile, Reason))
+    // A request that cannot be served is refused before the file is touched.
+    if (Range.DataFileName.isEmpty() || Range.Offset < 0 || Range.Size < 0) {
+        FFile.Close();
+        SetReason(Reason, Range.DataFileName.isEmpty()
+                              ? QStringLiteral("the index names no data file")
+                              : OutsideReason(Range.Offset, Range.Size));
+        return false;
+    }
+    if (OpenFile(Range.DataFileName, Reason) && Select(Range.Offset, Range.Size, Reason))
         return true;
     FFile.Close();
     return false;
@@ -101,7 +157,7 @@ bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 TwzEntryReader::TwzStatus TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason,
                                                    const std::function<bool()> &Stop) const
 {
-    if (FFile.Handle() < 0) {
+    if (!IsOpen()) {
         SetReason(Reason, QStringLiteral("the data file is not open"));
         return TwzStatus::Failed;
     }
@@ -117,13 +173,50 @@ TwzEntryReader::TwzStatus TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Byt
         const qint64 got = FFile.ReadAt(Bytes.data() + done, piece, FRange.Offset + done);
         if (got != piece) {
             Bytes.clear();
-            SetReason(Reason, got < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                      : QStringLiteral("the data file ended before the entry did"));
+            SetReason(Reason, got < 0 ? TwzSystemReason(errno) : ShrankReason);
             return TwzStatus::Failed;
         }
         done += got;
     }
     return TwzStatus::Done;
+}
+
+bool TwzEntryReader::CopyTo(QIODevice &Stream, QString *Reason) const
+{
+    if (!IsOpen()) {
+        SetReason(Reason, QStringLiteral("the data file is not open"));
+        return false;
+    }
+    const qint64 size = FRange.Size;
+    if (size == 0)
+        return true;
+    const qint64 start = Stream.pos();
+    const qint64 chunk = qMin(size, CopyChunkSize);
+    const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(chunk)]);
+    for (qint64 done = 0; done < size;) {
+        const qint64 want = qMin(chunk, size - done);
+        const qint64 got = FFile.ReadAt(buffer.get(), want, FRange.Offset + done);
+        if (got != want) {
+            const int error = errno;
+            CutBack(Stream, start);
+            SetReason(Reason, got < 0 ? TwzSystemReason(error) : ShrankReason);
+            return false;
+        }
+        if (Stream.write(buffer.get(), got) != got) {
+            const QString why = Stream.errorString();
+            CutBack(Stream, start);
+            throw TwzStreamWriteError(why);
+        }
+        done += got;
+    }
+    // A file holds small writes in its buffer, where a full disk would show
+    // only when the caller closes it and the error is lost.
+    if (auto *file = qobject_cast<QFileDevice *>(&Stream); file && !file->flush()) {
+        const QString why = file->errorString();
+        CutBack(Stream, start);
+        throw TwzStreamWriteError(why);
+    }
+    return true;
 }
 
 bool TwzEntryReader::Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes,

@@ -3,6 +3,7 @@
 #include "twzregularfile.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -20,9 +21,11 @@ struct TwzEntryRange
     QString NoDataFileReason; // why DataFileName is empty, if it is
 };
 
-// Bounded reads of one entry, for a look inside without writing it out. The
-// data file is opened and checked as extraction does: a shared lock, the
-// entry's range against the file's size, a short read as an error.
+// Bounded reads of entries from their data file: the one way the core reads
+// an entry, for a look inside, a copy into a stream and the extraction job.
+// The data file is opened with a shared lock and stays open until Close or
+// the reader goes; an entry's range is checked against the file's size
+// before anything is read, and a short read is an error.
 class TwzEntryReader
 {
 public:
@@ -30,14 +33,26 @@ public:
 
     // Bytes are read in pieces of this size, with a look at Stop between them.
     static constexpr qint64 ChunkSize = 4 << 20;
+    // A copy into a stream goes through a buffer of at most this size.
+    static constexpr qint64 CopyChunkSize = 1 << 20;
+
+    // The one rule for "the entry lies within the data file": neither offset
+    // nor size negative, and the whole range inside FileSize bytes.
+    static bool Within(qint64 Offset, qint64 Size, qint64 FileSize)
+    {
+        return Offset >= 0 && Size >= 0 && Size <= FileSize && Offset <= FileSize - Size;
+    }
+    // Why an entry fails that rule against a file of FileSize bytes.
+    static QString OutsideReason(qint64 Offset, qint64 Size);
 
     // The range of entry Index; false with a reason when there is no such entry.
     static bool Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
                       QString *Reason = nullptr);
 
-    // The checks every read of an entry makes, extraction's too, each false
-    // with a reason: the index names a data file and the range is not
-    // negative; the file opens with a shared lock; the range lies inside it.
+    // The checks of one read of an entry, for a caller that holds the file
+    // itself (a mounted archive), each false with a reason: the index names
+    // a data file and the range is not negative; the file opens with a
+    // shared lock; the range lies inside it (Within).
     static bool CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
                              QString *Reason = nullptr);
     static bool OpenLocked(const QString &DataFileName, TwzRegularFile &File,
@@ -53,11 +68,22 @@ public:
     static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
                            char *Buffer, qint64 Length, QString *Reason = nullptr);
 
-    // Opens the entry's data file and keeps it open and locked until Close or
-    // the reader goes.
+    // Opens the data file alone, for reading many entries: the index must
+    // name one, and it must open with a shared lock. False with a reason
+    // that names the file.
+    bool OpenFile(const QString &DataFileName, QString *Reason = nullptr);
+    // Opens the entry's data file and checks the range, as above.
     bool Open(const TwzEntryRange &Range, QString *Reason = nullptr);
     void Close() { FFile.Close(); }
+    bool IsOpen() const { return FFile.Handle() >= 0; }
+    const TwzRegularFile &File() const { return FFile; }
     qint64 EntrySize() const { return FRange.Size; }
+
+    // Checks a range against the open file: false with a reason when the
+    // entry does not lie within it.
+    bool Check(qint64 Offset, qint64 Size, QString *Reason = nullptr) const;
+    // Checks the range and makes it the entry that ReadHead and CopyTo read.
+    bool Select(qint64 Offset, qint64 Size, QString *Reason = nullptr);
 
     // Makes Bytes the entry's first min(Limit, EntrySize()) bytes. Bytes it
     // already holds are taken as the entry's start and not read again, so a
@@ -67,9 +93,17 @@ public:
     TwzStatus ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason = nullptr,
                        const std::function<bool()> &Stop = {}) const;
 
+    // Writes the whole entry at Stream's position, in bounded chunks. False
+    // with a reason when the file ends early; what was written of the entry
+    // is then taken back from a file or buffer. Throws TwzStreamWriteError
+    // when Stream refuses bytes.
+    bool CopyTo(QIODevice &Stream, QString *Reason = nullptr) const;
+
     // Entry Index's first min(Limit, size) bytes in one call.
     static bool Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes,
                      QString *Reason = nullptr);
+
+    static const QString ShrankReason;
 
 private:
     TwzEntryRange FRange;

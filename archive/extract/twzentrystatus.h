@@ -1,6 +1,8 @@
 #pragma once
 
-// What became of one entry that was to be written out.
+#include <QString>
+
+// What became of one entry that was to be written out or copied.
 enum class TwzEntryStatus {
     Written,            // the file is complete at its path (or the folder exists)
     UnsafeName,         // refused by TwzSafePath; nothing touched
@@ -12,4 +14,18 @@ enum class TwzEntryStatus {
     NotFound,           // no entry of the requested name
     Skipped,            // skip-existing is on and the path already exists; not a failure
     Cancelled,          // the work was stopped before the entry was complete; nothing left
+};
+
+// The result of per-entry work: the status, the file concerned (empty when
+// none was), and the reason of a failure in the system's or the core's words.
+struct TwzEntryResult
+{
+    TwzEntryStatus Status = TwzEntryStatus::Written;
+    QString Path;
+    QString Reason;
+
+    bool Ok() const
+    {
+        return Status == TwzEntryStatus::Written || Status == TwzEntryStatus::Skipped;
+    }
 };

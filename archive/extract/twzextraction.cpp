@@ -2,16 +2,16 @@
 
 #include "twzatomicfile.h"
 #include "twzcmb.h"
-#include "twzregularfile.h"
 #include "twzsafepath.h"
 #include "twzsyscalls.h"
 #include "twzutf8.h"
 
-#include <QFile>
 #include <QScopeGuard>
+#include <QStringEncoder>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -27,21 +27,20 @@ constexpr qint64 CopyStep = 1 << 20;
 // Entries prepared ahead of the one reported next: bounds memory and the
 // folder handles in use.
 constexpr qsizetype RingSize = 1024;
-// Fewer entries than this are not worth a thread.
+// A job with fewer entries and fewer bytes than this is not worth a thread.
 constexpr qsizetype ThreadedMinimum = 16;
-// A thread takes entries in runs: long enough that taking one costs little
-// and that its small entries share one read, short enough in entries and
-// bytes that both threads stay busy to the end.
-constexpr qsizetype RunEntries = 32;
-constexpr qint64 RunBytes = 256 << 10;
-// Prepared entries not yet taken: keeps the other thread fed while this one
-// writes a run.
+constexpr qint64 ThreadedBytes = 4 << 20;
+// A task is a run of neighbouring entries of up to TaskBytes, so that the
+// threads share the bytes evenly; an entry as large as that is a task of
+// its own. At most TaskEntries entries, so that taking one costs little and
+// its small entries share one read.
+constexpr qsizetype TaskEntries = 32;
+constexpr qint64 TaskBytes = 256 << 10;
+// Prepared entries waiting in the queue: keeps the other threads fed while
+// this one writes a task.
 constexpr qsizetype Backlog = 256;
 // A waiting thread looks again after this long even if nobody wakes it.
 constexpr auto WaitLimit = std::chrono::milliseconds(20);
-
-const QString ShrankReason = QStringLiteral("the data file ended before the entry did");
-const QString BeyondReason = QStringLiteral("the entry lies beyond the end of the data file");
 
 bool IsSeparator(char C)
 {
@@ -59,35 +58,13 @@ bool DenotesFolder(std::string_view Name)
     return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
 }
 
-// UTF-8 as QFile::encodeName makes it, into a reused buffer.
-void AppendUtf8(std::string &Out, QStringView Text)
+// Text as UTF-8, as QFile::encodeName makes it, into a reused buffer.
+void ToUtf8(std::string &Out, QStringView Text)
 {
-    const qsizetype n = Text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = Text[i].unicode();
-        if (c < 0x80) {
-            Out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n &&
-            QChar::isLowSurrogate(Text[i + 1].unicode())) {
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), Text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            c = 0xFFFD;
-        }
-        if (c < 0x800) {
-            Out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        } else if (c < 0x10000) {
-            Out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            Out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        }
-        Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    Out.resize(size_t(encoder.requiredSpace(Text.size())));
+    char *end = encoder.appendToBuffer(Out.data(), Text);
+    Out.resize(size_t(end - Out.data()));
 }
 
 // What a failed publish means for the entry.
@@ -102,272 +79,6 @@ TwzEntryStatus PublishStatus(int Error, bool KeepExisting, bool SkipExisting)
         return TwzEntryStatus::WriteError;
     return TwzEntryStatus::FileNotCreatable;
 }
-
-} // namespace
-
-enum class TSlotState { Free, Ready, Done };
-
-struct TwzExtraction::TSlot
-{
-    std::atomic<TSlotState> State{TSlotState::Free};
-    std::atomic<qsizetype> Request{-1};
-    // In the first slot of a published run: the request after the run.
-    std::atomic<qsizetype> RunEnd{0};
-    qsizetype Index = -1;
-    qint64 Offset = 0;
-    qint64 Size = 0;
-    TwzStatus Status = TwzStatus::Written;
-    QString Reason;
-    qint64 Bytes = 0;
-    bool IsFolder = false;
-    // Handles ran out while others were working: to be done again alone.
-    bool Retry = false;
-    // The mapped path, "folder/sub/leaf" in bytes; the leaf starts at LeafStart.
-    std::string Relative;
-    size_t LeafStart = 0;
-    TwzFolderTree::THandle Folder;
-
-    bool IsFile() const { return Status == TwzStatus::Written && !IsFolder; }
-    bool IsSmallFile() const { return IsFile() && Size > 0 && Size <= SmallEntryLimit; }
-};
-
-// What one writing thread keeps between entries.
-struct TwzExtraction::TWorker
-{
-    std::unique_ptr<char[]> Window;
-    qint64 WindowStart = 0;
-    qint64 WindowLength = 0;
-    std::unique_ptr<char[]> Buffer;
-    // Called between the steps of a large copy on the caller's thread, so
-    // that progress shows and a stop is heard within the entry.
-    std::function<void()> Poll;
-
-    bool Covers(qint64 Offset, qint64 Size) const
-    {
-        return Offset >= WindowStart && Offset + Size <= WindowStart + WindowLength;
-    }
-};
-
-// The helper threads and what they share with the caller's thread. Runs are
-// taken without a lock; the lock only guards going to sleep, and a thread is
-// woken only when it sleeps, so that most entries cost no system call for
-// the hand-over.
-class TwzExtraction::TPool
-{
-public:
-    std::atomic<qsizetype> Published{0}; // requests in runs that may be taken
-    std::atomic<qsizetype> Claimed{0};   // requests in runs taken
-    std::atomic<bool> Quit{false};
-    std::atomic<int> WorkersAsleep{0};
-    std::atomic<bool> CallerAsleep{false};
-    std::mutex Lock;
-    std::condition_variable WorkAvailable;
-    std::condition_variable WorkDone;
-    std::vector<std::thread> Threads;
-
-    void WakeWorkers()
-    {
-        if (WorkersAsleep.load() > 0) {
-            {
-                std::lock_guard lock(Lock);
-            }
-            WorkAvailable.notify_all();
-        }
-    }
-    void WakeCaller()
-    {
-        if (CallerAsleep.load()) {
-            {
-                std::lock_guard lock(Lock);
-            }
-            WorkDone.notify_one();
-        }
-    }
-};
-
-TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
-
-TwzExtraction::~TwzExtraction() = default;
-
-bool TwzExtraction::Open(const QString &Folder, QString *Reason)
-{
-    return FFolders.Open(Folder, Reason);
-}
-
-void TwzExtraction::AddEntry(qsizetype Index)
-{
-    FRequests.push_back(Index);
-}
-
-void TwzExtraction::AddAllEntries()
-{
-    FAll = true;
-}
-
-void TwzExtraction::AddName(const QString &Name, const QString &OutputName)
-{
-    FRequests.push_back(-1 - FNames.size());
-    FNames.append(Name);
-    FOutputNames.append(OutputName);
-}
-
-qsizetype TwzExtraction::RequestCount() const
-{
-    return FAll ? FArchive.Count() : static_cast<qsizetype>(FRequests.size());
-}
-
-qint64 TwzExtraction::RequestedBytes() const
-{
-    qint64 total = 0;
-    const qsizetype count = RequestCount();
-    for (qsizetype r = 0; r < count; ++r) {
-        qsizetype index = FAll ? r : FRequests[size_t(r)];
-        if (index < 0)
-            index = FArchive.FindItem(FNames[-1 - index]);
-        if (index >= 0)
-            total += qMax<qint64>(FArchive.ItemSize(index), 0);
-    }
-    return total;
-}
-
-bool TwzExtraction::OpenDataFile(QString &Reason)
-{
-    if (!FDataFileTried) {
-        FDataFileTried = true;
-        const QString name = FArchive.DataFileName();
-        if (name.isEmpty()) {
-            FDataFileReason = FArchive.NoDataFileReason();
-        } else {
-            auto file = std::make_unique<TwzRegularFile>();
-            QString why;
-            bool opened = file->Open(name, &why);
-            if (!opened && TwzOutOfHandles(errno)) {
-                FFolders.CloseCached();
-                opened = file->Open(name, &why);
-            }
-            if (opened && file->LockShared(&why))
-                FDataFile = std::move(file);
-            else
-                FDataFileReason = QStringLiteral("%1: %2").arg(name, why);
-        }
-    }
-    Reason = FDataFileReason;
-    return FDataFile != nullptr;
-}
-
-qsizetype TwzExtraction::FirstReadable(const QString &Name) const
-{
-    qsizetype last = -1;
-    for (qsizetype i = FArchive.FindItem(Name); i >= 0; i = FArchive.NextItemOfSameName(i)) {
-        const qint64 offset = FArchive.ItemOffset(i);
-        const qint64 size = FArchive.ItemSize(i);
-        if (offset >= 0 && size >= 0 && FDataFile && offset + size <= FDataFile->Size())
-            return i;
-        last = i;
-    }
-    return last;
-}
-
-void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
-{
-    Slot.Request.store(Request, std::memory_order_relaxed);
-    Slot.Status = TwzStatus::Written;
-    Slot.Reason.clear();
-    Slot.Bytes = 0;
-    Slot.IsFolder = false;
-    Slot.Retry = false;
-    Slot.Relative.clear();
-    Slot.LeafStart = 0;
-    Slot.Folder = {};
-    Slot.Index = -1;
-    Slot.Offset = Slot.Size = 0;
-
-    // The name as UTF-8 bytes, straight from the entry store: no string
-    // is made for it unless a result needs one.
-    const qint64 request = FAll ? Request : FRequests[size_t(Request)];
-    std::string_view pathName;
-    if (request >= 0) {
-        Slot.Index = request;
-        const QUtf8StringView name = FArchive.ItemNameUtf8(request);
-        pathName =
-            std::string_view(reinterpret_cast<const char *>(name.data()), size_t(name.size()));
-    } else {
-        const qsizetype n = -1 - request;
-        Slot.Index = FirstReadable(FNames[n]);
-        if (Slot.Index < 0) {
-            Slot.Status = TwzStatus::NotFound;
-            Slot.Reason = QStringLiteral("no entry of that name");
-            return;
-        }
-        FNameBytes.clear();
-        AppendUtf8(FNameBytes, FOutputNames[n].isEmpty() ? FNames[n] : FOutputNames[n]);
-        pathName = FNameBytes;
-    }
-    Slot.Offset = FArchive.ItemOffset(Slot.Index);
-    Slot.Size = FArchive.ItemSize(Slot.Index);
-
-    const QString refused = TwzSafePath::SplitUtf8(pathName, FComponents);
-    if (!refused.isEmpty()) {
-        Slot.Status = TwzStatus::UnsafeName;
-        Slot.Reason = refused;
-        return;
-    }
-    Slot.IsFolder = DenotesFolder(pathName);
-    const size_t components = FComponents.size();
-    if (components <= size_t(qMax(FStrip, 0))) {
-        Slot.Status = TwzStatus::Skipped;
-        return;
-    }
-    for (size_t i = size_t(qMax(FStrip, 0)); i < components; ++i) {
-        if (!Slot.Relative.empty())
-            Slot.Relative.push_back('/');
-        if (i + 1 == components)
-            Slot.LeafStart = Slot.Relative.size();
-        Slot.Relative.append(FComponents[i]);
-    }
-
-    // What is known to fail fails before a folder is made for it: a failed
-    // entry leaves nothing behind. Every entry needs its data file, an empty
-    // one too.
-    if (Slot.IsFolder && Slot.Size > 0) {
-        Slot.Status = TwzStatus::FileNotCreatable;
-        Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
-                          .arg(Slot.Size);
-        return;
-    }
-    if (QString reason; !OpenDataFile(reason)) {
-        Slot.Status = TwzStatus::EntryUnreadable;
-        Slot.Reason = reason;
-        return;
-    }
-    if (Slot.Offset < 0 || Slot.Size < 0) {
-        Slot.Status = TwzStatus::EntryUnreadable;
-        Slot.Reason = QStringLiteral("negative offset or size");
-        return;
-    }
-    if (Slot.Offset + Slot.Size > FDataFile->Size()) {
-        Slot.Status = TwzStatus::EntryUnreadable;
-        Slot.Reason = BeyondReason;
-        return;
-    }
-
-    const std::string_view relative(Slot.Relative);
-    const std::string_view folder =
-        Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-    int error = 0;
-    Slot.Folder = FFolders.Walk(folder, Slot.Reason, error, MayClose);
-    if (Slot.Folder.Fd < 0) {
-        if (!MayClose && TwzOutOfHandles(error))
-            Slot.Retry = true;
-        Slot.Status = TwzStatus::FolderNotCreatable;
-        return;
-    }
-    // A folder entry is done once the folder is there.
-    if (Slot.IsFolder)
-        TwzFolderTree::Release(Slot.Folder);
-}
-
-namespace {
 
 enum class TCopy { Done, ReadFailed, WriteFailed, Shrank, Stopped };
 
@@ -442,11 +153,331 @@ TwzEntryStatus CopyStatus(TCopy Copy)
 QString CopyReason(TCopy Copy, int Error)
 {
     if (Copy == TCopy::Shrank)
-        return ShrankReason;
+        return TwzEntryReader::ShrankReason;
     return Copy == TCopy::Stopped ? QString() : TwzSystemReason(Error);
 }
 
+enum class TSlotState { Free, Ready, Done };
+
 } // namespace
+
+struct TwzExtraction::TSlot
+{
+    // Ready: prepared, its file to be written; Done: nothing more to do.
+    std::atomic<TSlotState> State{TSlotState::Free};
+    qsizetype Request = -1;
+    qsizetype Index = -1;
+    qint64 Offset = 0;
+    qint64 Size = 0;
+    TwzStatus Status = TwzStatus::Written;
+    QString Reason;
+    qint64 Bytes = 0;
+    bool IsFolder = false;
+    // Handles ran out while others were working: to be done again alone.
+    bool Retry = false;
+    // The mapped path, "folder/sub/leaf" in bytes; the leaf starts at LeafStart.
+    std::string Relative;
+    size_t LeafStart = 0;
+    TwzFolderTree::THandle Folder;
+
+    bool IsFile() const { return Status == TwzStatus::Written && !IsFolder; }
+    bool IsSmallFile() const { return IsFile() && Size > 0 && Size <= SmallEntryLimit; }
+};
+
+// What one writing thread keeps between entries.
+struct TwzExtraction::TWorker
+{
+    std::unique_ptr<char[]> Window;
+    qint64 WindowStart = 0;
+    qint64 WindowLength = 0;
+    std::unique_ptr<char[]> Buffer;
+    // Called between the steps of a large copy on the caller's thread, so
+    // that progress shows and a stop is heard within the entry.
+    std::function<void()> Poll;
+
+    bool Covers(qint64 Offset, qint64 Size) const
+    {
+        return Offset >= WindowStart && Offset + Size <= WindowStart + WindowLength;
+    }
+};
+
+// The bounded work queue: tasks of prepared requests, taken by the helper
+// threads and by the caller's thread when it has nothing to report. The
+// helpers are joined when the queue goes, also when a callback throws.
+class TwzExtraction::TQueue
+{
+public:
+    struct TTask
+    {
+        qsizetype Begin = 0;
+        qsizetype End = 0;
+    };
+
+    ~TQueue() { Stop(); }
+
+    // Helper threads that run Body(Task, Worker) for each task they take.
+    template <typename TBody> void Start(int Helpers, const TBody &Body)
+    {
+        for (int t = 0; t < Helpers; ++t)
+            FThreads.emplace_back([this, Body] {
+                TWorker worker;
+                TTask task;
+                while (Wait(task))
+                    Body(task, worker);
+            });
+    }
+    void Push(const TTask &Task)
+    {
+        {
+            const std::lock_guard lock(FLock);
+            FTasks.push_back(Task);
+        }
+        FQueued.fetch_add(Task.End - Task.Begin, std::memory_order_relaxed);
+        FWorkAvailable.notify_one();
+    }
+    bool TryPop(TTask &Task)
+    {
+        const std::lock_guard lock(FLock);
+        return PopLocked(Task);
+    }
+    // Requests in tasks not taken yet.
+    qsizetype Queued() const { return FQueued.load(std::memory_order_relaxed); }
+    // Wakes the caller when it waits for an entry to be finished.
+    void Finished()
+    {
+        if (FCallerWaiting.load()) {
+            {
+                const std::lock_guard lock(FLock);
+            }
+            FWorkDone.notify_one();
+        }
+    }
+    // The caller waits until Ready says so, a task comes, or a while passed.
+    template <typename TReady> void WaitForWork(const TReady &Ready)
+    {
+        std::unique_lock lock(FLock);
+        FCallerWaiting.store(true);
+        FWorkDone.wait_for(lock, WaitLimit, [&] { return Ready() || !FTasks.empty(); });
+        FCallerWaiting.store(false);
+    }
+    // Ends the helpers after the entry each is writing; tasks not taken stay.
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(FLock);
+            FQuit = true;
+        }
+        FWorkAvailable.notify_all();
+        for (std::thread &thread : FThreads)
+            thread.join();
+        FThreads.clear();
+    }
+    bool Quitting() const { return FQuitting.load(std::memory_order_relaxed); }
+
+private:
+    bool PopLocked(TTask &Task)
+    {
+        if (FTasks.empty())
+            return false;
+        Task = FTasks.front();
+        FTasks.pop_front();
+        FQueued.fetch_sub(Task.End - Task.Begin, std::memory_order_relaxed);
+        return true;
+    }
+    bool Wait(TTask &Task)
+    {
+        std::unique_lock lock(FLock);
+        FWorkAvailable.wait(lock, [this] { return FQuit || !FTasks.empty(); });
+        if (FQuit) {
+            FQuitting.store(true);
+            return false;
+        }
+        return PopLocked(Task);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWorkAvailable;
+    std::condition_variable FWorkDone;
+    std::deque<TTask> FTasks;
+    std::atomic<qsizetype> FQueued{0};
+    std::atomic<bool> FCallerWaiting{false};
+    std::atomic<bool> FQuitting{false};
+    bool FQuit = false;
+    std::vector<std::thread> FThreads;
+};
+
+TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
+
+TwzExtraction::~TwzExtraction() = default;
+
+bool TwzExtraction::Open(const QString &Folder, QString *Reason)
+{
+    return FFolders.Open(Folder, Reason);
+}
+
+void TwzExtraction::AddEntry(qsizetype Index)
+{
+    FRequests.push_back(Index);
+}
+
+void TwzExtraction::AddAllEntries()
+{
+    FAll = true;
+}
+
+void TwzExtraction::AddName(const QString &Name, const QString &OutputName)
+{
+    FRequests.push_back(-1 - FNames.size());
+    FNames.append(Name);
+    FOutputNames.append(OutputName);
+}
+
+qsizetype TwzExtraction::RequestCount() const
+{
+    return FAll ? FArchive.Count() : static_cast<qsizetype>(FRequests.size());
+}
+
+qint64 TwzExtraction::RequestedBytes() const
+{
+    qint64 total = 0;
+    const qsizetype count = RequestCount();
+    for (qsizetype r = 0; r < count; ++r) {
+        qsizetype index = FAll ? r : FRequests[size_t(r)];
+        if (index < 0)
+            index = FArchive.FindItem(FNames[-1 - index]);
+        if (index >= 0)
+            total += qMax<qint64>(FArchive.ItemSize(index), 0);
+    }
+    return total;
+}
+
+void TwzExtraction::Hold(bool On)
+{
+    {
+        std::lock_guard lock(FHoldLock);
+        FHeld.store(On);
+    }
+    FHoldChanged.notify_all();
+}
+
+void TwzExtraction::WaitWhileHeld(const TQueue &Queue)
+{
+    std::unique_lock lock(FHoldLock);
+    while (FHeld.load() && !FStop.load(std::memory_order_relaxed) && !Queue.Quitting())
+        FHoldChanged.wait_for(lock, WaitLimit);
+}
+
+bool TwzExtraction::OpenDataFile(QString &Reason)
+{
+    if (!FDataTried) {
+        FDataTried = true;
+        const QString name = FArchive.DataFileName();
+        bool opened = FData.OpenFile(name, &FDataReason);
+        if (name.isEmpty())
+            FDataReason = FArchive.NoDataFileReason();
+        if (!opened && !name.isEmpty() && TwzOutOfHandles(errno)) {
+            FFolders.CloseCached();
+            opened = FData.OpenFile(name, &FDataReason);
+        }
+        if (opened)
+            FDataReason.clear();
+    }
+    Reason = FDataReason;
+    return FData.IsOpen();
+}
+
+qint64 TwzExtraction::DataFileSize() const
+{
+    return FData.IsOpen() ? FData.File().Size() : -1;
+}
+
+void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
+{
+    Slot.Request = Request;
+    Slot.Status = TwzStatus::Written;
+    Slot.Reason.clear();
+    Slot.Bytes = 0;
+    Slot.IsFolder = false;
+    Slot.Retry = false;
+    Slot.Relative.clear();
+    Slot.LeafStart = 0;
+    Slot.Folder = {};
+    Slot.Index = -1;
+    Slot.Offset = Slot.Size = 0;
+
+    // The name as UTF-8 bytes, straight from the entry store: no string
+    // is made for it unless a result needs one.
+    const qint64 request = FAll ? Request : FRequests[size_t(Request)];
+    std::string_view pathName;
+    if (request >= 0) {
+        Slot.Index = request;
+        const QUtf8StringView name = FArchive.ItemNameUtf8(request);
+        pathName =
+            std::string_view(reinterpret_cast<const char *>(name.data()), size_t(name.size()));
+    } else {
+        const qsizetype n = -1 - request;
+        Slot.Index = FArchive.FirstReadableItem(FNames[n], DataFileSize());
+        if (Slot.Index < 0) {
+            Slot.Status = TwzStatus::NotFound;
+            Slot.Reason = QStringLiteral("no entry of that name");
+            return;
+        }
+        ToUtf8(FNameBytes, FOutputNames[n].isEmpty() ? FNames[n] : FOutputNames[n]);
+        pathName = FNameBytes;
+    }
+    Slot.Offset = FArchive.ItemOffset(Slot.Index);
+    Slot.Size = FArchive.ItemSize(Slot.Index);
+
+    const QString refused = TwzSafePath::SplitUtf8(pathName, FComponents);
+    if (!refused.isEmpty()) {
+        Slot.Status = TwzStatus::UnsafeName;
+        Slot.Reason = refused;
+        return;
+    }
+    Slot.IsFolder = DenotesFolder(pathName);
+    const size_t components = FComponents.size();
+    if (components <= size_t(qMax(FStrip, 0))) {
+        Slot.Status = TwzStatus::Skipped;
+        return;
+    }
+    for (size_t i = size_t(qMax(FStrip, 0)); i < components; ++i) {
+        if (!Slot.Relative.empty())
+            Slot.Relative.push_back('/');
+        if (i + 1 == components)
+            Slot.LeafStart = Slot.Relative.size();
+        Slot.Relative.append(FComponents[i]);
+    }
+
+    // What is known to fail fails before a folder is made for it: a failed
+    // entry leaves nothing behind. Every entry needs its data file, an empty
+    // one too, and lies within it by the readers' one rule.
+    if (Slot.IsFolder && Slot.Size > 0) {
+        Slot.Status = TwzStatus::FileNotCreatable;
+        Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
+                          .arg(Slot.Size);
+        return;
+    }
+    if (QString reason; !OpenDataFile(reason) || !FData.Check(Slot.Offset, Slot.Size, &reason)) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = reason;
+        return;
+    }
+
+    const std::string_view relative(Slot.Relative);
+    const std::string_view folder =
+        Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
+    int error = 0;
+    Slot.Folder = FFolders.Walk(folder, Slot.Reason, error, MayClose);
+    if (Slot.Folder.Fd < 0) {
+        if (!MayClose && TwzOutOfHandles(error))
+            Slot.Retry = true;
+        Slot.Status = TwzStatus::FolderNotCreatable;
+        return;
+    }
+    // A folder entry is done once the folder is there.
+    if (Slot.IsFolder)
+        TwzFolderTree::Release(Slot.Folder);
+}
 
 void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
 {
@@ -477,6 +508,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
         return;
     }
 
+    const TwzRegularFile &data = FData.File();
     const qint64 size = Slot.Size;
     if (size > 0 && size <= SmallEntryLimit) {
         // Small entries mostly follow each other in the data file: one read
@@ -489,9 +521,10 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
             const qint64 want = ReadEnd > Slot.Offset
                                     ? qBound(size, ReadEnd - Slot.Offset, WindowSize)
                                     : WindowSize;
-            const qint64 got = FDataFile->ReadAt(Worker.Window.get(), want, Slot.Offset);
+            const qint64 got = data.ReadAt(Worker.Window.get(), want, Slot.Offset);
             if (got < size) {
-                fail(TwzStatus::EntryUnreadable, got < 0 ? TwzSystemReason(errno) : ShrankReason);
+                fail(TwzStatus::EntryUnreadable,
+                     got < 0 ? TwzSystemReason(errno) : TwzEntryReader::ShrankReason);
                 return;
             }
             Worker.WindowLength = got;
@@ -506,7 +539,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
     } else if (size > 0) {
         if (!Worker.Buffer)
             Worker.Buffer.reset(new char[WindowSize]);
-        const TCopy copied = CopyRange(FDataFile->Handle(), Slot.Offset, size, file.Handle(),
+        const TCopy copied = CopyRange(data.Handle(), Slot.Offset, size, file.Handle(),
                                        Worker.Buffer.get(), FBytesDone, FStop, error, Worker.Poll);
         if (copied != TCopy::Done)
             return fail(CopyStatus(copied), CopyReason(copied, error));
@@ -529,7 +562,7 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     TwzFolderTree::Release(Slot.Folder);
     TwzResult result;
     result.Status = Slot.Status;
-    result.Request = Slot.Request.load(std::memory_order_relaxed);
+    result.Request = Slot.Request;
     result.Index = Slot.Index;
     const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
     result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
@@ -560,37 +593,17 @@ TwzExtraction::TSlot &TwzExtraction::SlotOf(qsizetype Request)
     return FRing[size_t(Request) % FRing.size()];
 }
 
-bool TwzExtraction::ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End)
-{
-    qsizetype claimed = Pool.Claimed.load(std::memory_order_acquire);
-    for (;;) {
-        if (claimed >= Pool.Published.load(std::memory_order_acquire))
-            return false;
-        // Taken runs end where published ones begin, so Claimed is always a
-        // run's first request; a stale one fails the exchange below.
-        const qsizetype end = SlotOf(claimed).RunEnd.load(std::memory_order_relaxed);
-        if (end <= claimed) {
-            claimed = Pool.Claimed.load(std::memory_order_acquire);
-            continue;
-        }
-        if (Pool.Claimed.compare_exchange_weak(claimed, end, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-            Begin = claimed;
-            End = end;
-            return true;
-        }
-    }
-}
-
-void TwzExtraction::WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool)
+void TwzExtraction::WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue)
 {
     for (qsizetype r = Begin; r < End; ++r) {
-        if (FStop.load(std::memory_order_relaxed) || Pool.Quit.load(std::memory_order_relaxed))
+        if (FHeld.load(std::memory_order_relaxed))
+            WaitWhileHeld(Queue);
+        if (FStop.load(std::memory_order_relaxed) || Queue.Quitting())
             return; // what is left stays Ready: dropped, or done again alone
         TSlot &slot = SlotOf(r);
         if (slot.State.load(std::memory_order_acquire) != TSlotState::Ready)
             continue;
-        // The small entries of the run mostly follow each other in the data
+        // The small entries of a task mostly follow each other in the data
         // file: one read of just their bytes serves them all, and each thread
         // reads only what it writes.
         qint64 readEnd = 0;
@@ -608,74 +621,102 @@ void TwzExtraction::WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TP
         }
         WriteFile(slot, Worker, readEnd);
         slot.State.store(TSlotState::Done);
-        Pool.WakeCaller();
+        Queue.Finished();
     }
 }
 
 TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                                              const TwzProgressSink &OnProgress)
 {
-    TwzSummary summary;
     FBytesDone.store(0);
     const qsizetype count = RequestCount();
     if (count == 0)
-        return summary;
+        return TwzSummary();
     // Everything the threads read is settled before they start.
     QString ignored;
     OpenDataFile(ignored);
     FArchive.PrepareLookup();
 
-    const qsizetype ring = qMin(count, RingSize);
-    FRing = std::vector<TSlot>(static_cast<size_t>(ring));
-    const auto dropRing = qScopeGuard([this] { FRing.clear(); });
-    TPool pool;
+    const bool threaded = FThreads > 1 && FFolders.Capacity() > 0 &&
+                          (count >= ThreadedMinimum || RequestedBytes() >= ThreadedBytes);
+    const TwzSummary summary =
+        threaded ? RunThreaded(OnResult, OnProgress) : RunAlone(OnResult, OnProgress);
+    if (OnProgress && !summary.Cancelled)
+        OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed));
+    return summary;
+}
+
+// One entry at a time on the caller's thread, each reported before the next
+// is touched: a stop asked for on a result leaves the later entries alone.
+TwzExtraction::TwzSummary TwzExtraction::RunAlone(const TwzResultSink &OnResult,
+                                                  const TwzProgressSink &OnProgress)
+{
+    TwzSummary summary;
+    FRing = std::vector<TSlot>(1);
+    const auto dropRing = qScopeGuard([this] {
+        TwzFolderTree::Release(FRing.front().Folder);
+        FRing.clear();
+    });
+    TSlot &slot = FRing.front();
     TWorker own;
     own.Poll = [&] {
         if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
             RequestStop();
     };
-
-    // The caller's thread writes too: one helper thread fewer than asked.
-    bool threaded = FThreads > 1 && count >= ThreadedMinimum && FFolders.Capacity() > 0;
-    const auto workerLoop = [&] {
-        TWorker worker;
-        for (;;) {
-            if (pool.Quit.load())
-                return;
-            qsizetype begin = 0;
-            qsizetype end = 0;
-            if (!FStop.load(std::memory_order_relaxed) && ClaimRun(pool, begin, end)) {
-                WriteRun(begin, end, worker, pool);
-                continue;
+    const qsizetype count = RequestCount();
+    for (qsizetype r = 0; r < count && !FStop.load(std::memory_order_relaxed); ++r) {
+        Prepare(slot, r, true);
+        if (slot.IsFile()) {
+            WriteFile(slot, own);
+            if (slot.Retry) {
+                // Handles ran out: give up the cached ones, keep fewer, try again.
+                TwzFolderTree::Release(slot.Folder);
+                FFolders.CloseCached();
+                FFolders.SetCapacity(FFolders.Capacity() / 2);
+                Prepare(slot, r, true);
+                if (slot.IsFile())
+                    WriteFile(slot, own);
             }
-            // Asleep is announced before looking again, so that a run
-            // published meanwhile either is seen here or wakes this thread.
-            std::unique_lock lock(pool.Lock);
-            pool.WorkersAsleep.fetch_add(1);
-            pool.WorkAvailable.wait_for(lock, WaitLimit, [&] {
-                return pool.Quit.load() || (!FStop.load(std::memory_order_relaxed) &&
-                                            pool.Claimed.load() < pool.Published.load());
-            });
-            pool.WorkersAsleep.fetch_sub(1);
         }
-    };
-    const auto stopThreads = [&] {
-        pool.Quit.store(true);
-        {
-            std::lock_guard lock(pool.Lock);
+        if (slot.Status == TwzStatus::Cancelled) {
+            TwzFolderTree::Release(slot.Folder);
+            break;
         }
-        pool.WorkAvailable.notify_all();
-        for (std::thread &thread : pool.Threads)
-            thread.join();
-        pool.Threads.clear();
-    };
-    if (threaded) {
-        for (int t = 1; t < FThreads; ++t)
-            pool.Threads.emplace_back(workerLoop);
+        Report(slot, OnResult, summary);
+        if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
+            RequestStop();
     }
+    summary.Cancelled = FStop.load(std::memory_order_relaxed);
+    return summary;
+}
 
-    // Alone, the slot is written here; a retry for want of handles gives up
-    // the cached ones, which nobody else is using then.
+TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResult,
+                                                     const TwzProgressSink &OnProgress)
+{
+    TwzSummary summary;
+    const qsizetype count = RequestCount();
+    FRing = std::vector<TSlot>(static_cast<size_t>(qMin(count, RingSize)));
+    // Also when a callback throws: no folder handle is left open.
+    const auto dropRing = qScopeGuard([this] {
+        for (TSlot &slot : FRing)
+            TwzFolderTree::Release(slot.Folder);
+        FRing.clear();
+    });
+    const qsizetype ring = qsizetype(FRing.size());
+    TWorker own;
+    own.Poll = [&] {
+        if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
+            RequestStop();
+    };
+    // Declared after the ring: its helpers are joined before the ring goes.
+    TQueue queue;
+    queue.Start(FThreads - 1, [this, &queue](const TQueue::TTask &Task, TWorker &Worker) {
+        WriteTask(Task.Begin, Task.End, Worker, queue);
+    });
+    bool threaded = true;
+
+    // Written here and now: alone, or a file whose folder handle is its own
+    // and is not kept waiting.
     const auto writeHere = [&](TSlot &Slot, qsizetype Request) {
         WriteFile(Slot, own);
         if (Slot.Retry && !threaded) {
@@ -691,33 +732,27 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
 
     qsizetype prepared = 0;
     qsizetype reported = 0;
-    // The run being gathered: its first request and its bytes.
-    qsizetype runStart = 0;
-    qint64 runBytes = 0;
-    const auto closeRun = [&] {
-        if (runStart == prepared)
-            return;
-        SlotOf(runStart).RunEnd.store(prepared, std::memory_order_relaxed);
-        runStart = prepared;
-        runBytes = 0;
-        pool.Published.store(prepared);
-        pool.WakeWorkers();
+    // The task being gathered: its first request and its bytes.
+    qsizetype taskStart = 0;
+    qint64 taskBytes = 0;
+    const auto closeTask = [&] {
+        if (taskStart < prepared && threaded)
+            queue.Push({taskStart, prepared});
+        taskStart = prepared;
+        taskBytes = 0;
     };
     bool stopping = false;
     auto lastProgress = std::chrono::steady_clock::now();
     while (reported < count) {
         bool moved = false;
-        // Prepare ahead: folders are made here, files are gathered in runs
+        // Prepare ahead: folders are made here, files gathered into tasks
         // for whichever thread is free.
         while (!stopping && prepared < count && prepared - reported < ring &&
-               (!threaded || prepared - pool.Claimed.load(std::memory_order_relaxed) < Backlog)) {
+               (!threaded || queue.Queued() + (prepared - taskStart) < Backlog)) {
             TSlot &slot = SlotOf(prepared);
             Prepare(slot, prepared, !threaded);
             moved = true;
             if (!threaded || (slot.IsFile() && slot.Folder.Owned)) {
-                // Alone, one entry at a time, each reported before the next
-                // is touched; or a file with a handle of its own, which is
-                // not kept waiting: written at once.
                 if (slot.IsFile())
                     writeHere(slot, prepared);
                 slot.State.store(TSlotState::Done, std::memory_order_release);
@@ -726,16 +761,22 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                     break;
                 continue;
             }
-            slot.State.store(slot.IsFile() ? TSlotState::Ready : TSlotState::Done,
-                             std::memory_order_release);
-            if (slot.IsFile())
-                runBytes += slot.Size;
+            if (!slot.IsFile()) {
+                slot.State.store(TSlotState::Done, std::memory_order_release);
+                ++prepared;
+                continue;
+            }
+            // A large entry is a task of its own, so that large entries
+            // spread over the threads.
+            if (slot.Size >= TaskBytes)
+                closeTask();
+            slot.State.store(TSlotState::Ready, std::memory_order_release);
             ++prepared;
-            if (prepared - runStart >= RunEntries || runBytes >= RunBytes)
-                closeRun();
+            taskBytes += slot.Size;
+            if (prepared - taskStart >= TaskEntries || taskBytes >= TaskBytes)
+                closeTask();
         }
-        if (threaded && (prepared == count || prepared - reported >= ring))
-            closeRun();
+        closeTask();
 
         // Report in request order what is finished.
         while (reported < prepared) {
@@ -745,7 +786,7 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             if (slot.Retry && threaded && !stopping) {
                 // Handles ran out while the threads hold cached ones: finish
                 // alone, with the cache given up, from this entry on.
-                stopThreads();
+                queue.Stop();
                 threaded = false;
                 for (qsizetype r = reported; r < prepared; ++r)
                     TwzFolderTree::Release(SlotOf(r).Folder);
@@ -761,13 +802,13 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                     redo.Retry = false;
                     redo.State.store(TSlotState::Done);
                 }
+                taskStart = prepared;
                 continue;
             }
-            if (slot.Status == TwzStatus::Cancelled) {
+            if (slot.Status == TwzStatus::Cancelled)
                 TwzFolderTree::Release(slot.Folder);
-            } else {
+            else
                 Report(slot, OnResult, summary);
-            }
             slot.State.store(TSlotState::Free, std::memory_order_relaxed);
             ++reported;
             moved = true;
@@ -779,14 +820,12 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
             if (!OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
                 RequestStop();
         }
-        if (FStop.load(std::memory_order_relaxed) && !stopping) {
+        if (FStop.load(std::memory_order_relaxed))
             stopping = true;
-            pool.WakeWorkers();
-        }
         if (stopping) {
             // The entries in progress end (dropped whole when unfinished);
             // what was finished before is still reported.
-            stopThreads();
+            queue.Stop();
             for (qsizetype r = reported; r < prepared; ++r) {
                 TSlot &slot = SlotOf(r);
                 if (slot.State.load() == TSlotState::Done && slot.Status != TwzStatus::Cancelled &&
@@ -801,30 +840,20 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
         if (!threaded || reported == count)
             continue;
 
-        // This thread writes a run too; with none left it waits for the
+        // This thread writes a task too; with none left it waits for the
         // entry to be reported next.
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        if (ClaimRun(pool, begin, end)) {
-            WriteRun(begin, end, own, pool);
+        TQueue::TTask task;
+        if (queue.TryPop(task)) {
+            WriteTask(task.Begin, task.End, own, queue);
             continue;
         }
         if (moved)
             continue;
-        closeRun();
-        TSlot &next = SlotOf(reported);
-        std::unique_lock lock(pool.Lock);
-        pool.CallerAsleep.store(true);
-        pool.WorkDone.wait_for(lock, WaitLimit, [&] {
-            return next.State.load() == TSlotState::Done ||
-                   pool.Claimed.load() < pool.Published.load() ||
-                   FStop.load(std::memory_order_relaxed);
+        const TSlot &next = SlotOf(reported);
+        queue.WaitForWork([&] {
+            return next.State.load() == TSlotState::Done || FStop.load(std::memory_order_relaxed);
         });
-        pool.CallerAsleep.store(false);
     }
-    stopThreads();
-    if (OnProgress && !summary.Cancelled)
-        OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed));
     return summary;
 }
 
@@ -833,7 +862,7 @@ TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
 {
     QString reason;
     OpenDataFile(reason);
-    const qsizetype index = FirstReadable(Name);
+    const qsizetype index = FArchive.FirstReadableItem(Name, DataFileSize());
     if (index < 0) {
         TwzResult result;
         result.Name = Name;
@@ -859,14 +888,10 @@ TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
         result.Reason = Why;
         return result;
     };
-    const qint64 offset = FArchive.ItemOffset(result.Index);
-    const qint64 size = FArchive.ItemSize(result.Index);
-    if (!haveData)
+    const qint64 offset = FArchive.ItemOffset(Index);
+    const qint64 size = FArchive.ItemSize(Index);
+    if (!haveData || !FData.Check(offset, size, &reason))
         return fail(TwzStatus::EntryUnreadable, reason);
-    if (offset < 0 || size < 0)
-        return fail(TwzStatus::EntryUnreadable, QStringLiteral("negative offset or size"));
-    if (offset + size > FDataFile->Size())
-        return fail(TwzStatus::EntryUnreadable, BeyondReason);
     if (size == 0)
         return result;
 
@@ -877,8 +902,9 @@ TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
             RequestStop();
         int error = 0;
         const qint64 at = done.load();
-        const TCopy copied = CopyRange(FDataFile->Handle(), offset + at, qMin(size - at, CopyStep),
-                                       Handle, buffer.get(), done, FStop, error);
+        const TCopy copied =
+            CopyRange(FData.File().Handle(), offset + at, qMin(size - at, CopyStep), Handle,
+                      buffer.get(), done, FStop, error);
         if (copied != TCopy::Done)
             return fail(CopyStatus(copied), CopyReason(copied, error));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "twzentryreader.h"
 #include "twzentrystatus.h"
 #include "twzfoldertree.h"
 
@@ -7,14 +8,15 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TwzCMB;
-class TwzRegularFile;
 
 // One extraction: entries of an archive written as files below a folder,
 // safely (names mapped by TwzSafePath, folders walked without following
@@ -28,10 +30,12 @@ class TwzRegularFile;
 // whole and ends with Cancelled; nothing is thrown through it.
 //
 // Folders are made as the entries are prepared, on the caller's thread; the
-// files are then written in runs of neighbouring entries by the caller's
-// thread and a helper thread (copy_file_range from the data file where the
-// file systems allow). The work in flight is bounded, whatever the number
-// of entries.
+// files are then written by the caller's thread and helper threads, which
+// take tasks from one bounded queue: runs of neighbouring small entries cut
+// by bytes, a large entry alone (copy_file_range from the data file where
+// the file systems allow). The work in flight is bounded, whatever the
+// number of entries. With one thread each entry is reported before the next
+// is prepared.
 //
 //     TwzExtraction job(archive);
 //     if (!job.Open(folder, &why)) ...;
@@ -42,19 +46,15 @@ class TwzExtraction
 public:
     using TwzStatus = TwzEntryStatus;
 
-    struct TwzResult
+    // The entry's result with what a front end shows of it.
+    struct TwzResult : TwzEntryResult
     {
-        TwzStatus Status = TwzStatus::Written;
         qsizetype Request = 0; // ordinal of the request
         qsizetype Index = -1;  // the entry written; -1 when none was found
         QString Name;          // the name asked for (the entry's, or the one looked up)
-        QString Path;          // folder + "/" + mapped name; empty for an unsafe name
         QString Folder;        // the folder the file belongs in; empty for an unsafe name
-        QString Reason;        // why it failed; empty when written
         qint64 Bytes = 0;      // bytes written
         bool IsFolder = false; // the name denotes a folder (it ends in a separator)
-
-        bool Ok() const { return Status == TwzStatus::Written || Status == TwzStatus::Skipped; }
     };
 
     struct TwzSummary
@@ -102,6 +102,12 @@ public:
     TwzSummary Run(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress = {});
     // Stops a running job as soon as it can; safe from any thread.
     void RequestStop() { FStop.store(true, std::memory_order_relaxed); }
+    // While held, no thread starts another entry; those being written
+    // finish. For a caller that asks the user something from a callback
+    // (its own thread starts nothing while it is in there): hold before
+    // asking, let go after, and request a stop first if it is to stop.
+    // Safe from any thread.
+    void Hold(bool On);
 
     // Writes the first readable entry named Name to Handle (a pipe, a
     // terminal or a file) as it is read. EntryUnreadable, NotFound,
@@ -113,28 +119,30 @@ public:
 private:
     struct TSlot;
     struct TWorker;
-    class TPool;
+    class TQueue;
 
     // Resolves the request into the slot: the entry, its path, its folder.
     void Prepare(TSlot &Slot, qsizetype Request, bool MayClose);
     // Writes the prepared slot's file. A small entry not in the worker's
     // window fills it from the entry's offset up to ReadEnd (0: a whole window).
     void WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
-    // Writes the files among the requests Begin to End, a run one thread took.
-    void WriteRun(qsizetype Begin, qsizetype End, TWorker &Worker, TPool &Pool);
-    // Takes the next published run for this thread; false when there is none.
-    bool ClaimRun(TPool &Pool, qsizetype &Begin, qsizetype &End);
+    // Writes the files among the requests Begin to End, one task.
+    void WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue);
+    TwzSummary RunAlone(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
+    TwzSummary RunThreaded(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);
+    // Returns once the job is no longer held, or stops.
+    void WaitWhileHeld(const TQueue &Queue);
     TSlot &SlotOf(qsizetype Request);
     // Fills Result from a finished slot and reports it.
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
-    qsizetype FirstReadable(const QString &Name) const;
     bool OpenDataFile(QString &Reason);
+    qint64 DataFileSize() const;
 
     const TwzCMB &FArchive;
     TwzFolderTree FFolders;
-    std::unique_ptr<TwzRegularFile> FDataFile;
-    QString FDataFileReason;
-    bool FDataFileTried = false;
+    TwzEntryReader FData;
+    QString FDataReason;
+    bool FDataTried = false;
 
     // Requests: >= 0 an entry index, < 0 the name -1 - n of FNames.
     std::vector<qint64> FRequests;
@@ -148,6 +156,9 @@ private:
     bool FAnonymousFiles = true;
     int FThreads = 2;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FHeld{false};
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
     // Reused by Prepare: a looked-up name's bytes, a name's components.

@@ -1,11 +1,8 @@
 #include "twzsafepath.h"
 
-namespace {
+#include "twzutf8.h"
 
-bool IsSeparator(QChar C)
-{
-    return C == QLatin1Char('\\') || C == QLatin1Char('/');
-}
+namespace {
 
 bool IsAsciiLetter(QChar C)
 {
@@ -46,36 +43,17 @@ TwzSafePath TwzSafePath::Refused(const QString &Reason)
 
 TwzSafePath TwzSafePath::FromEntryName(const QString &Name)
 {
-    for (const QChar c : Name) {
-        // C0, DEL and C1 alike: none of them belongs in a file name.
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-            return Refused(RefusalText(TRefusal::Control));
-    }
-    // "\\server\share" and "\\?\C:\" are checked before the plain leading
-    // separator only to give the clearer reason.
-    if (Name.size() >= 2 && IsSeparator(Name[0]) && IsSeparator(Name[1]))
-        return Refused(RefusalText(TRefusal::Unc));
-    if (!Name.isEmpty() && IsSeparator(Name[0]))
-        return Refused(RefusalText(TRefusal::Absolute));
-    if (Name.size() >= 2 && Name[1] == QLatin1Char(':') && IsAsciiLetter(Name[0]))
-        return Refused(RefusalText(TRefusal::Drive));
-
+    // The rules are those of the byte form, applied to the name's UTF-8.
+    const QByteArray utf8 = Name.toUtf8();
+    std::vector<std::string_view> components;
+    const QString refused =
+        SplitUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), components);
+    if (!refused.isEmpty())
+        return Refused(refused);
     TwzSafePath path;
-    qsizetype start = 0;
-    const qsizetype length = Name.size();
-    for (qsizetype i = 0; i <= length; ++i) {
-        if (i < length && !IsSeparator(Name[i]))
-            continue;
-        const QStringView component = QStringView(Name).mid(start, i - start);
-        start = i + 1;
-        if (component.isEmpty() || component == u".")
-            continue;
-        if (component == u"..")
-            return Refused(RefusalText(TRefusal::Parent));
-        path.FComponents.append(component.toString());
-    }
-    if (path.FComponents.isEmpty())
-        return Refused(RefusalText(TRefusal::NoFile));
+    for (const std::string_view component : components)
+        path.FComponents.append(
+            TwzFromUtf8(QByteArrayView(component.data(), qsizetype(component.size()))));
     return path;
 }
 

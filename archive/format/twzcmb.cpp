@@ -1,9 +1,10 @@
 #include "twzcmb.h"
 
-#include "twzentrycopier.h"
+#include "twzentryreader.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
 #include "twzregularfile.h"
+#include "twzsyscalls.h"
 
 #include <QFileInfo>
 
@@ -12,7 +13,8 @@
 namespace {
 
 // Reads the index named FileName and runs Body on its text. Errors carry
-// the file name, and memory running out is an error, not an abort.
+// the file name, and memory running out is an error, not an abort. False
+// when the file does not exist.
 template <typename TBody> bool WithIndexText(const QString &FileName, const TBody &Body)
 {
     try {
@@ -28,6 +30,11 @@ template <typename TBody> bool WithIndexText(const QString &FileName, const TBod
     } catch (const std::bad_alloc &) {
         throw TwzOutOfMemoryError(FileName);
     }
+}
+
+void ThrowMissing(const QString &FileName)
+{
+    throw TwzFileOpenError(FileName, TwzSystemReason(ENOENT));
 }
 
 // The data file's path below Folder for the data file line Line, or empty
@@ -60,13 +67,20 @@ QString DataFilePath(const QString &Folder, const QString &Line)
 
 } // namespace
 
-bool TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
+void TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
                        const std::function<void(const TwzEntryView &Entry)> &Visit)
 {
-    return WithIndexText(FileName, [&](TwzIndexText &Text) {
-        if (!TwzIndexReader::Walk(Text, Encoding, Visit).HasSection)
-            throw TwzNotAnIndexError(FileName);
-    });
+    if (!WithIndexText(FileName, [&](TwzIndexText &Text) {
+            if (!TwzIndexReader::Walk(Text, Encoding, Visit).HasSection)
+                throw TwzNotAnIndexError(FileName);
+        }))
+        ThrowMissing(FileName);
+}
+
+void TwzCMB::OpenIndex(const QString &FileName, TwzEncoding Encoding)
+{
+    if (!LoadIndex(FileName, Encoding))
+        ThrowMissing(FileName);
 }
 
 bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
@@ -127,31 +141,40 @@ qsizetype TwzCMB::NextItemOfSameName(qsizetype Index) const
     return FNames.Next(Index);
 }
 
-bool TwzCMB::ExtractItem(QIODevice &Stream, const QString &Name, QString *Reason,
-                         const TwzProgress &Progress, const TwzRegularFile *OpenDataFile) const
+qsizetype TwzCMB::FirstReadableItem(const QString &Name, qint64 DataFileSize) const
 {
-    QString reason = QStringLiteral("no entry of that name");
+    qsizetype last = -1;
     for (qsizetype i = FindItem(Name); i >= 0; i = NextItemOfSameName(i)) {
-        if (ExtractEntry(Stream, Item(i), &reason, Progress, OpenDataFile)) {
-            // A pipe has no position to go back to.
-            if (!Stream.isSequential())
-                Stream.seek(0);
-            return true;
-        }
+        if (DataFileSize >= 0 && TwzEntryReader::Within(ItemOffset(i), ItemSize(i), DataFileSize))
+            return i;
+        last = i;
     }
-    if (Reason)
-        *Reason = reason;
-    return false;
+    return last;
 }
 
-bool TwzCMB::ExtractEntry(QIODevice &Stream, const TwzBCDItem &Item, QString *Reason,
-                          const TwzProgress &Progress, const TwzRegularFile *OpenDataFile) const
+TwzEntryResult TwzCMB::CopyItem(QIODevice &Stream, const QString &Name) const
 {
-    if (FDataFileName.isEmpty()) {
-        if (Reason)
-            *Reason = FNoDataFileReason;
-        return false;
+    TwzEntryResult result;
+    // The data file is opened for this copy and closed when it returns.
+    TwzEntryReader reader;
+    QString why;
+    const bool opened = reader.OpenFile(FDataFileName, &why);
+    if (FDataFileName.isEmpty())
+        why = FNoDataFileReason;
+    const qsizetype index = FirstReadableItem(Name, opened ? reader.File().Size() : -1);
+    if (index < 0) {
+        result.Status = TwzEntryStatus::NotFound;
+        result.Reason = QStringLiteral("no entry of that name");
+        return result;
     }
-    return TwzEntryCopier::Copy(FDataFileName, Item.Offset, Item.Size, Stream, Reason, Progress,
-                                OpenDataFile);
+    if (!opened || !reader.Select(ItemOffset(index), ItemSize(index), &why) ||
+        !reader.CopyTo(Stream, &why)) {
+        result.Status = TwzEntryStatus::EntryUnreadable;
+        result.Reason = why;
+        return result;
+    }
+    // A pipe has no position to go back to.
+    if (!Stream.isSequential())
+        Stream.seek(0);
+    return result;
 }

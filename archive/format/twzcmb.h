@@ -1,5 +1,6 @@
 #pragma once
 
+#include "twzentrystatus.h"
 #include "twzentrystore.h"
 #include "twzerrors.h"
 #include "twzlinedecoder.h"
@@ -13,10 +14,8 @@
 #include <functional>
 #include <iterator>
 
-class TwzRegularFile;
-
 // A .cmb archive: the entries of its index and the data file they are cut
-// from. Loading is all-or-nothing; extraction streams an entry in bounded
+// from. Loading is all-or-nothing; a copy streams an entry in bounded
 // chunks. An archive is used from one thread at a time. Entries are kept
 // compact (see TwzEntryStore): TwzBCDItem is a copy made when one is asked
 // for.
@@ -30,9 +29,6 @@ public:
         qint32 Offset = 0;
         qint32 Size = 0;
     };
-
-    // Called with the bytes copied so far of the current entry.
-    using TwzProgress = std::function<void(qint64 BytesDone)>;
 
     // The entries as a sized, indexable, iterable range of TwzBCDItem values.
     class TwzItems
@@ -85,40 +81,42 @@ public:
 
     TwzCMB() = default;
 
-    // False when the file does not exist; nothing changes then. Throws
-    // TwzFileOpenError (with the system's reason), TwzConvertError or
-    // TwzOutOfMemoryError, each with the file name, also leaving everything
-    // as it was.
+    // Reads an index into the archive, all or nothing. Throws
+    // TwzFileOpenError (with the system's reason: a missing file too),
+    // TwzConvertError or TwzOutOfMemoryError, each with the file name,
+    // leaving everything as it was.
+    void OpenIndex(const QString &FileName, TwzEncoding Encoding = TwzEncoding::Auto);
+    // The same, but a missing file is false rather than an error.
     bool LoadIndex(const QString &FileName, TwzEncoding Encoding = TwzEncoding::Auto);
 
     // Reads an index without keeping it: Visit sees every entry in index
     // order, its name as UTF-8 that lasts for the call. For listing very
-    // large indexes. False when the file does not exist; throws as LoadIndex
-    // does, and TwzNotAnIndexError when the file has no section line at all
-    // (there is no archive to keep that would say so).
-    static bool ScanIndex(const QString &FileName, TwzEncoding Encoding,
+    // large indexes. Throws as OpenIndex does, and TwzNotAnIndexError when
+    // the file has no section line at all (there is no archive to keep that
+    // would say so).
+    static void ScanIndex(const QString &FileName, TwzEncoding Encoding,
                           const std::function<void(const TwzEntryView &Entry)> &Visit);
 
     // Appends the entry names in index order; returns their number.
     int GetItemNames(QStringList &List) const;
 
     // Writes the first readable entry whose name equals Name (case folded)
-    // at Stream's position, then sets the position to 0. False, with the
-    // reason of the last entry tried, when none could be read. Throws
-    // TwzStreamWriteError when Stream refuses bytes. Progress as for
-    // ExtractEntry, restarting with each entry tried.
-    //
-    // OpenDataFile: the data file already opened and locked by a caller that
-    // writes out many entries; null to open it for this call.
-    bool ExtractItem(QIODevice &Stream, const QString &Name, QString *Reason = nullptr,
-                     const TwzProgress &Progress = {},
-                     const TwzRegularFile *OpenDataFile = nullptr) const;
+    // at Stream's position, then sets the position to 0. False when none
+    // could be read; nothing of a failed entry stays in Stream. Throws
+    // TwzStreamWriteError when Stream refuses bytes.
+    bool ExtractItem(QIODevice &Stream, const QString &Name) const
+    {
+        return CopyItem(Stream, Name).Ok();
+    }
+    // The same, saying why it failed: NotFound, or EntryUnreadable with the
+    // reason of the entry tried.
+    TwzEntryResult CopyItem(QIODevice &Stream, const QString &Name) const;
 
-    // Writes one given entry at Stream's position (the position is left after
-    // the entry). Same failures as ExtractItem.
-    bool ExtractEntry(QIODevice &Stream, const TwzBCDItem &Item, QString *Reason = nullptr,
-                      const TwzProgress &Progress = {},
-                      const TwzRegularFile *OpenDataFile = nullptr) const;
+    // The first entry named Name that lies within a data file of
+    // DataFileSize bytes (-1: there is none to read); when none does, the
+    // last one of that name; -1 when no entry has the name. Extraction and
+    // copies pick their entry by it.
+    qsizetype FirstReadableItem(const QString &Name, qint64 DataFileSize) const;
 
     TwzItems Items() const { return TwzItems(*this); }
 

@@ -1,5 +1,7 @@
 #include "twzcp932table.h"
 
+#include "twzutf8.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -46,12 +48,8 @@ const TwzCp932Table &TwzCp932Table::Instance()
 
 quint32 TwzCp932Table::PackUtf8(char16_t C)
 {
-    if (C < 0x80)
-        return 1 | quint32(C) << 8;
-    if (C < 0x800)
-        return 2 | quint32(0xC0 | C >> 6) << 8 | quint32(0x80 | (C & 0x3F)) << 16;
-    return 3 | quint32(0xE0 | C >> 12) << 8 | quint32(0x80 | ((C >> 6) & 0x3F)) << 16 |
-           quint32(0x80 | (C & 0x3F)) << 24;
+    const TwzUtf8Char utf8 = TwzEncodeUtf8(C);
+    return quint32(utf8.Count) | utf8.Bytes << 8;
 }
 
 TwzCp932Table::TwzCp932Table()

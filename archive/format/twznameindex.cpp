@@ -1,6 +1,7 @@
 #include "twznameindex.h"
 
 #include "twzentrystore.h"
+#include "twznamefold.h"
 #include "twztwothreads.h"
 #include "twzutf8.h"
 
@@ -14,14 +15,10 @@
 
 namespace {
 
-// Folds one code point as QString::compare(Qt::CaseInsensitive) does.
+// Folds one code point as every comparison of names does.
 inline char32_t Fold(char32_t C)
 {
-    if (C < 0x80)
-        return C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C;
-    if (C >= 0x3000 && C < 0xA000) // kana and CJK have no case
-        return C;
-    return QChar::toCaseFolded(C);
+    return TwzNameFold::Fold(C);
 }
 
 // Hashes a name folded and written as UTF-8, eight bytes at a time, so
@@ -42,17 +39,8 @@ public:
 
     void Put(char32_t C)
     {
-        C = Fold(C);
-        if (C < 0x80)
-            Put(C, 1);
-        else if (C < 0x800)
-            Put((0xC0 | C >> 6) | (0x80 | (C & 0x3F)) << 8, 2);
-        else if (C < 0x10000)
-            Put((0xE0 | C >> 12) | (0x80 | ((C >> 6) & 0x3F)) << 8 | (0x80 | (C & 0x3F)) << 16, 3);
-        else
-            Put((0xF0 | C >> 18) | (0x80 | ((C >> 12) & 0x3F)) << 8 |
-                    (0x80 | ((C >> 6) & 0x3F)) << 16 | quint64(0x80 | (C & 0x3F)) << 24,
-                4);
+        const TwzUtf8Char utf8 = TwzEncodeUtf8(Fold(C));
+        Put(utf8.Bytes, size_t(utf8.Count));
     }
 
     quint64 Finish()

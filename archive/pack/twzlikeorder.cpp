@@ -1,6 +1,6 @@
 #include "twzlikeorder.h"
 
-#include "twznamematcher.h"
+#include "twznamefold.h"
 
 #include <QHash>
 
@@ -10,7 +10,7 @@ QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs, const TwzCMB &Lik
     QHash<QString, QList<qsizetype>> byKey;
     byKey.reserve(Inputs.size());
     for (qsizetype i = 0; i < Inputs.size(); ++i)
-        byKey[TwzNameMatcher::Key(Inputs[i].Name)].append(i);
+        byKey[TwzNameFold::Key(Inputs[i].Name)].append(i);
 
     QList<bool> taken(Inputs.size(), false);
     QList<TwzPackInput> arranged;
@@ -18,7 +18,7 @@ QStringList TwzLikeOrder::Arrange(QList<TwzPackInput> &Inputs, const TwzCMB &Lik
     QStringList missing;
     for (qsizetype e = 0; e < Like.Count(); ++e) {
         const QString name = Like.ItemName(e);
-        const auto it = byKey.constFind(TwzNameMatcher::Key(name));
+        const auto it = byKey.constFind(TwzNameFold::Key(name));
         if (it == byKey.constEnd()) {
             missing.append(name);
             continue;

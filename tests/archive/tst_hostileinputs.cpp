@@ -4,9 +4,10 @@
 #include "cmbfixture.h"
 
 #include "twzcmb.h"
-#include "twzentrywriter.h"
+#include "twzextraction.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,10 +148,23 @@ void TstHostileInputs::SpecialDataFile()
     QVERIFY(archive.LoadIndex(index));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    QString reason;
-    QVERIFY(!archive.ExtractItem(out, QStringLiteral("a.txt"), &reason));
-    QVERIFY(!reason.isEmpty());
+    const TwzEntryResult copied = archive.CopyItem(out, QStringLiteral("a.txt"));
+    QCOMPARE(copied.Status, TwzEntryStatus::EntryUnreadable);
+    QVERIFY(!copied.Reason.isEmpty());
     QVERIFY(out.data().isEmpty());
+
+    // Written out, the entry fails the same way and leaves nothing.
+    QTemporaryDir folder;
+    TwzExtraction job(archive);
+    QVERIFY(job.Open(folder.path()));
+    job.AddAllEntries();
+    QList<TwzExtraction::TwzResult> results;
+    job.Run([&](const TwzExtraction::TwzResult &Result) { results << Result; });
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].Status, TwzEntryStatus::EntryUnreadable);
+    QVERIFY(!results[0].Reason.isEmpty());
+    QVERIFY(QDir(folder.path())
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     if (listener >= 0)
         ::close(listener);
 }
@@ -180,12 +194,12 @@ void TstHostileInputs::DataFileChangesWhileRead()
     const QString data = dir.filePath(QStringLiteral("data.bin"));
     THookedDevice out(
         [&] { QCOMPARE(::truncate(QFile::encodeName(data).constData(), newSize), 0); });
-    QString reason;
-    QCOMPARE(archive.ExtractItem(out, QStringLiteral("big.bin"), &reason), readable);
+    const TwzEntryResult result = archive.CopyItem(out, QStringLiteral("big.bin"));
+    QCOMPARE(result.Ok(), readable);
     if (readable)
         QCOMPARE(out.Bytes, bytes);
     else
-        QVERIFY2(!reason.isEmpty(), "a short read must say why");
+        QVERIFY2(!result.Reason.isEmpty(), "a short read must say why");
 }
 
 void TstHostileInputs::ReadOnlyFileAtFinalNameIsReplaced()
@@ -200,9 +214,11 @@ void TstHostileInputs::ReadOnlyFileAtFinalNameIsReplaced()
 
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(index));
-    TwzEntryWriter writer;
-    QVERIFY(writer.Open(out.path()));
-    const auto result = writer.WriteItem(archive, QStringLiteral("a.txt"));
+    TwzExtraction job(archive);
+    QVERIFY(job.Open(out.path()));
+    job.AddName(QStringLiteral("a.txt"));
+    TwzExtraction::TwzResult result;
+    job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; });
     QVERIFY2(result.Ok(), qPrintable(result.Reason));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -233,15 +249,20 @@ void TstHostileInputs::ReadAheadServesAnyOrder()
     QVERIFY(archive.LoadIndex(WriteIndex(dir, entries)));
 
     QTemporaryDir out;
-    TwzEntryWriter writer;
-    QVERIFY(writer.Open(out.path()));
-    for (int i : order) {
-        const auto result = writer.WriteEntry(archive, archive.Items()[i]);
-        QVERIFY2(result.Ok(), qPrintable(result.Reason));
-        QFile file(result.Path);
+    TwzExtraction job(archive);
+    QVERIFY(job.Open(out.path()));
+    for (int i : order)
+        job.AddEntry(i);
+    qsizetype written = 0;
+    job.Run([&](const TwzExtraction::TwzResult &Result) {
+        QVERIFY2(Result.Ok(), qPrintable(Result.Reason));
+        QFile file(Result.Path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), bytes.mid(entries[i].Offset, entries[i].Size));
-    }
+        QCOMPARE(file.readAll(),
+                 bytes.mid(entries[Result.Index].Offset, entries[Result.Index].Size));
+        ++written;
+    });
+    QCOMPARE(written, order.size());
 }
 
 QTEST_GUILESS_MAIN(TstHostileInputs)

@@ -100,7 +100,6 @@ private slots:
     void streamRefusesBytes_data();
     void streamRefusesBytes();
     void fileSizeLimitReached();
-    void progressReported();
     void sequentialStream();
     void reloadReplaces();
     void missingIndexKeepsPreviousState();
@@ -209,10 +208,11 @@ void TestTwzCMB::unreadableEntryFallsThroughToEqualName()
     QVERIFY(archive.LoadIndex(WriteIndex(dir, {{"a.txt", 0, 11}, {"A.TXT", 20, 1}})));
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    QString reason;
-    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("a.txt"), &reason));
-    QVERIFY(!reason.isEmpty());
+    const TwzEntryResult result = archive.CopyItem(buffer, QStringLiteral("a.txt"));
+    QCOMPARE(result.Status, TwzEntryStatus::EntryUnreadable);
+    QVERIFY(!result.Reason.isEmpty());
     QCOMPARE(buffer.size(), 0);
+    QCOMPARE(archive.CopyItem(buffer, QStringLiteral("b.txt")).Status, TwzEntryStatus::NotFound);
 }
 
 void TestTwzCMB::extract_data()
@@ -230,8 +230,8 @@ void TestTwzCMB::extract_data()
     QTest::newRow("whole file") << qint64(0) << qint64(3 * 1048576 + 17);
 }
 
-// A buffer and a file (which the kernel may fill directly) receive the same
-// bytes at their current position, and are left at position 0.
+// A buffer and a file receive the same bytes at their current position,
+// and are left at position 0.
 void TestTwzCMB::extract()
 {
     QFETCH(qint64, offset);
@@ -271,7 +271,7 @@ void TestTwzCMB::extract()
     QVERIFY(writeOnly.open(QIODevice::ReadOnly));
     QVERIFY(writeOnly.readAll() == data.mid(offset, size));
 
-    // The kernel refuses to copy into a file opened for appending.
+    // A file opened for appending.
     QFile appended(dir.filePath(QStringLiteral("out3")));
     QVERIFY(appended.open(QIODevice::WriteOnly | QIODevice::Append));
     appended.write(prefix);
@@ -321,9 +321,8 @@ void TestTwzCMB::failedRead()
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     buffer.write("kept");
-    QString reason;
-    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e"), &reason));
-    QVERIFY(!reason.isEmpty());
+    QVERIFY(!archive.CopyItem(buffer, QStringLiteral("e")).Reason.isEmpty());
+    QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e")));
     QCOMPARE(buffer.data(), QByteArray("kept"));
     QCOMPARE(buffer.pos(), 4);
 
@@ -346,9 +345,9 @@ void TestTwzCMB::writeLockedDataFile()
         QVERIFY(writer.Locked());
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        QString reason;
-        QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("e"), &reason));
-        QVERIFY(!reason.isEmpty());
+        const TwzEntryResult result = archive.CopyItem(buffer, QStringLiteral("e"));
+        QVERIFY(!result.Ok());
+        QVERIFY2(result.Reason.contains(QStringLiteral("locked")), qPrintable(result.Reason));
         QCOMPARE(buffer.size(), 0);
     }
     {
@@ -426,7 +425,7 @@ void TestTwzCMB::streamRefusesBytes()
 }
 
 // A file that may not grow (full disk, size limit) raises the write error
-// from the kernel copy too, and is cut back to where the entry began.
+// and is cut back to where the entry began.
 void TestTwzCMB::fileSizeLimitReached()
 {
     QTemporaryDir dir;
@@ -456,31 +455,6 @@ void TestTwzCMB::fileSizeLimitReached()
     QVERIFY(raised);
     out.close();
     QCOMPARE(out.size(), 6);
-}
-
-void TestTwzCMB::progressReported()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const qint64 size = 2 * 1048576 + 5;
-    WriteFile(dir, QStringLiteral("data.bin"), Pattern(size));
-    TwzCMB archive;
-    QVERIFY(archive.LoadIndex(WriteIndex(dir, {{"e", 0, size}})));
-    for (const bool toFile : {false, true}) {
-        std::unique_ptr<QIODevice> out;
-        if (toFile)
-            out = std::make_unique<QFile>(dir.filePath(QStringLiteral("out")));
-        else
-            out = std::make_unique<QBuffer>();
-        QVERIFY(out->open(QIODevice::WriteOnly));
-        QList<qint64> seen;
-        QVERIFY(archive.ExtractEntry(*out, archive.Items()[0], nullptr,
-                                     [&seen](qint64 Done) { seen += Done; }));
-        QVERIFY(!seen.isEmpty());
-        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-        QCOMPARE(seen.last(), size);
-        QCOMPARE(out->pos(), size);
-    }
 }
 
 // A pipe (as stdout may be) takes the bytes without complaint about seeking.
@@ -537,6 +511,18 @@ void TestTwzCMB::missingIndexKeepsPreviousState()
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.cmb")),
                         dir.filePath(QStringLiteral("link.cmb"))));
     QVERIFY(!archive.LoadIndex(dir.filePath(QStringLiteral("link.cmb"))));
+    // Opened rather than loaded, a missing index is an error like any other.
+    for (const QString &missing : {dir.filePath(QStringLiteral("missing.cmb")), QString()}) {
+        try {
+            archive.OpenIndex(missing);
+            QFAIL("no error for a missing index");
+        } catch (const TwzFileOpenError &e) {
+            QCOMPARE(e.FileName(), missing);
+            QVERIFY(!e.Reason().isEmpty());
+        }
+        QVERIFY_THROWS_EXCEPTION(TwzFileOpenError, TwzCMB::ScanIndex(missing, TwzEncoding::Auto,
+                                                                     [](const TwzEntryView &) {}));
+    }
     QCOMPARE(archive.Items().size(), 1);
     QCOMPARE(archive.DataFileName(), dir.filePath(QStringLiteral("data.bin")));
     QCOMPARE(Extracted(archive, QStringLiteral("a")), QByteArray("12"));

@@ -4,13 +4,16 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -110,18 +113,21 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("folders");
-        QTest::newRow("a few, no folders") << 5 << 0;
-        QTest::newRow("many over many folders") << 600 << 37;
+        QTest::addColumn<int>("large"); // every entry this size; 0: mixed sizes
+        QTest::newRow("a few, no folders") << 5 << 0 << 0;
+        QTest::newRow("many over many folders") << 600 << 37 << 0;
+        QTest::newRow("eight large entries") << 8 << 2 << (3 << 20);
     }
     void WritesEntriesInRequestOrder()
     {
         QFETCH(int, count);
         QFETCH(int, folders);
+        QFETCH(int, large);
         QList<TEntry> entries;
         for (int i = 0; i < count; ++i) {
             const QByteArray folder = folders ? "d" + QByteArray::number(i % folders) + "\\" : "";
             // Sizes from empty to past the small-entry window, a large one now and then.
-            const int size = i % 50 == 49 ? (3 << 20) + i : (i * 131) % 9000;
+            const int size = large ? large + i : i % 50 == 49 ? (3 << 20) + i : (i * 131) % 9000;
             entries.append({folder + "f" + QByteArray::number(i) + ".bin", Content(i, size)});
         }
         const QStringList written = Run(entries);
@@ -315,6 +321,39 @@ private slots:
         QCOMPARE(Tree(Out()), QStringList{u"a"_s});
     }
 
+    // Held from the result callback, as a question to the user is asked:
+    // while held no thread starts an entry (the one being written may
+    // finish); let go, the job goes on and writes everything.
+    void HoldKeepsEntriesFromStarting()
+    {
+        QList<TEntry> entries;
+        for (int i = 0; i < 600; ++i)
+            entries.append({"e" + QByteArray::number(i), Content(i, 2000)});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddAllEntries();
+        const auto files = [this] { return QDir(Out()).entryList(QDir::Files).size(); };
+        qsizetype mostWhileHeld = 0;
+        int held = 0;
+        const TwzExtraction::TwzSummary summary = job.Run([&](const TwzExtraction::TwzResult &) {
+            if (held >= 5)
+                return;
+            ++held;
+            job.Hold(true);
+            const qsizetype before = files();
+            QThread::msleep(20);
+            mostWhileHeld = qMax(mostWhileHeld, files() - before);
+            job.Hold(false);
+        });
+        QCOMPARE(held, 5);
+        QVERIFY2(mostWhileHeld <= 1, qPrintable(QString::number(mostWhileHeld)));
+        QVERIFY(!summary.Cancelled);
+        QCOMPARE(summary.Entries, qint64(entries.size()));
+        QCOMPARE(files(), entries.size());
+    }
+
     // An entry that runs past the end of the data file writes nothing.
     void EntryPastTheEnd()
     {
@@ -324,9 +363,9 @@ private slots:
         QVERIFY(archive.LoadIndex(index));
         QBuffer buffer;
         QVERIFY(buffer.open(QIODevice::ReadWrite));
-        QString reason;
-        QVERIFY(!archive.ExtractItem(buffer, QStringLiteral("past"), &reason));
-        QVERIFY(!reason.isEmpty());
+        const TwzEntryResult copied = archive.CopyItem(buffer, QStringLiteral("past"));
+        QCOMPARE(int(copied.Status), int(TwzStatus::EntryUnreadable));
+        QVERIFY(!copied.Reason.isEmpty());
         QCOMPARE(buffer.size(), 0);
 
         QList<TwzExtraction::TwzResult> results;
@@ -432,6 +471,309 @@ private slots:
         QCOMPARE(results[0].Path, Out() + QStringLiteral("/pic.png"));
         QCOMPARE(ReadFile(results[0].Path), QByteArray("second"));
         QCOMPARE(int(results[1].Status), int(TwzStatus::NotFound));
+    }
+
+    // Files are made 0666 less the umask, never executable, and replace a
+    // file of the same name.
+    void CreatesAndReplacesFiles()
+    {
+        const mode_t oldMask = ::umask(022);
+        QVERIFY(QDir(Out()).mkpath(QStringLiteral("a/b")));
+        QVERIFY(WriteFile(Out() + QStringLiteral("/a/b/x"), "old and longer"));
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{"a\\b\\x", "new"}, {"a\\e\\f.txt", "f"}, {"top", ""}}, &results);
+        ::umask(oldMask);
+        QCOMPARE(results.size(), 3);
+        QCOMPARE(results[0].Folder, Out() + QStringLiteral("/a/b"));
+        QCOMPARE(results[2].Folder, Out());
+        QCOMPARE(ReadFile(Out() + QStringLiteral("/a/b/x")), QByteArray("new"));
+        QCOMPARE(Tree(Out()),
+                 QStringList({u"a"_s, u"a/b"_s, u"a/b/x"_s, u"a/e"_s, u"a/e/f.txt"_s, u"top"_s}));
+        for (const TwzExtraction::TwzResult &result : std::as_const(results)) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(result.Path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        }
+    }
+
+    // Until an entry is complete its final name shows nothing new: a fresh
+    // name does not exist, an existing file keeps its bytes.
+    void FinalNameUntouchedUntilComplete_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("fresh name") << false;
+        QTest::newRow("existing file") << true;
+    }
+    void FinalNameUntouchedUntilComplete()
+    {
+        QFETCH(bool, existing);
+        const QString path = Out() + QStringLiteral("/x.bin");
+        if (existing)
+            QVERIFY(WriteFile(path, "old"));
+        const QByteArray bytes = Content(0, 3 << 20);
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"x.bin", bytes}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddAllEntries();
+        int looked = 0;
+        int touched = 0;
+        job.Run({}, [&](qint64 Entries, qint64 Bytes) {
+            if (Entries == 0 && Bytes > 0) {
+                ++looked;
+                if (existing ? ReadFile(path) != "old" : QFileInfo::exists(path))
+                    ++touched;
+            }
+            return true;
+        });
+        QVERIFY(looked > 0);
+        QCOMPARE(touched, 0);
+        QCOMPARE(ReadFile(path), bytes);
+        QCOMPARE(Tree(Out()), QStringList{u"x.bin"_s});
+    }
+
+    // A failure after part of the bytes leaves nothing of the entry, and an
+    // existing file of its name as it was.
+    void FailureLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("shrinks"); // else: a file size limit
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+        const int unreadable = int(TwzStatus::EntryUnreadable);
+        const int writeError = int(TwzStatus::WriteError);
+        QTest::newRow("data file shrinks, new") << false << true << (3 << 20) << unreadable;
+        QTest::newRow("data file shrinks, existing") << true << true << (3 << 20) << unreadable;
+        QTest::newRow("size limit, new") << false << false << (3 << 20) << writeError;
+        QTest::newRow("size limit, existing") << true << false << (3 << 20) << writeError;
+        QTest::newRow("size limit, small entry") << true << false << (32 << 10) << writeError;
+    }
+    void FailureLeavesNothing()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, shrinks);
+        QFETCH(int, size);
+        QFETCH(int, status);
+        const QString path = Out() + QStringLiteral("/sub/x.bin");
+        if (existing) {
+            QVERIFY(QDir(Out()).mkdir(QStringLiteral("sub")));
+            QVERIFY(WriteFile(path, "keep me"));
+        }
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"sub\\x.bin", Content(0, size)}})));
+        const QString data = FDir->filePath(QStringLiteral("data.bin"));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        TwzExtraction::TwzResult result;
+        {
+            const TLimit limit(RLIMIT_FSIZE, shrinks ? RLIM_INFINITY : rlim_t(size / 2));
+            TwzExtraction job(archive);
+            Configure(job);
+            job.AddAllEntries();
+            job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; },
+                    [&](qint64, qint64 Bytes) {
+                        if (shrinks && Bytes > 0)
+                            QFile::resize(data, 1 << 20);
+                        return true;
+                    });
+        }
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(int(result.Status), status);
+        QVERIFY(!result.Reason.isEmpty());
+        QCOMPARE(result.Path, path);
+        if (existing) {
+            QCOMPARE(ReadFile(path), QByteArray("keep me"));
+            QCOMPARE(Tree(Out()), QStringList({u"sub"_s, u"sub/x.bin"_s}));
+        } else {
+            QCOMPARE(Tree(Out()), QStringList{u"sub"_s});
+        }
+    }
+
+    // An exception from a callback passes out of the job, with the threads
+    // ended and nothing half written.
+    void CallbackThrows()
+    {
+        QList<TEntry> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.append({"d\\e" + QByteArray::number(i), Content(i, i % 10 ? 900 : 300000)});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.AddAllEntries();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 job.Run([](const TwzExtraction::TwzResult &Result) {
+                                     if (Result.Request == 5)
+                                         throw std::runtime_error("the front end gave up");
+                                 }));
+        QVERIFY(Leftovers(Out()).isEmpty());
+        for (const QString &file : Tree(Out())) {
+            if (file != QLatin1String("d"))
+                QCOMPARE(ReadFile(Out() + QLatin1Char('/') + file),
+                         entries[file.mid(3).toInt()].Bytes);
+        }
+    }
+
+    void RefusesUnsafeNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("parent") << QByteArray("..\\outside\\x.txt");
+        QTest::newRow("parent inside") << QByteArray("a/../../outside/x.txt");
+        QTest::newRow("absolute") << QByteArray("/tmp/cmb-extraction-test-x.txt");
+        QTest::newRow("drive") << QByteArray("C:\\x.txt");
+        QTest::newRow("unc") << QByteArray("\\\\srv\\share\\x.txt");
+        QTest::newRow("control") << QByteArray("a\x01.txt");
+    }
+    void RefusesUnsafeNames()
+    {
+        QFETCH(QByteArray, name);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("outside")));
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{name, "x"}}, &results);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(int(results[0].Status), int(TwzStatus::UnsafeName));
+        QVERIFY(!results[0].Reason.isEmpty());
+        QVERIFY(results[0].Path.isEmpty());
+        QVERIFY(Tree(Out()).isEmpty());
+        QVERIFY(Tree(FDir->filePath(QStringLiteral("outside"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/cmb-extraction-test-x.txt")));
+    }
+
+    // A link at the final name is replaced, never followed.
+    void ReplacesSymlinkAtFinalName()
+    {
+        const QString target = FDir->filePath(QStringLiteral("target.txt"));
+        QVERIFY(WriteFile(target, "target"));
+        const QString link = Out() + QStringLiteral("/x.txt");
+        QVERIFY(QFile::link(target, link));
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{"x.txt", "new"}}, &results);
+        QVERIFY(results.value(0).Ok());
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(ReadFile(link), QByteArray("new"));
+        QCOMPARE(ReadFile(target), QByteArray("target"));
+    }
+
+    // A link or a file where a folder belongs fails the entry; nothing is
+    // made through the link.
+    void BlockedSubFolderFails_data()
+    {
+        QTest::addColumn<bool>("symlink");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("link as folder") << true << QByteArray("sub\\x.txt") << u"sub"_s;
+        QTest::newRow("link deeper") << true << QByteArray("sub\\deeper\\x.txt") << u"sub/deeper"_s;
+        QTest::newRow("file as folder") << false << QByteArray("sub\\x.txt") << u"sub"_s;
+    }
+    void BlockedSubFolderFails()
+    {
+        QFETCH(bool, symlink);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, folder);
+        const QString outside = FDir->filePath(QStringLiteral("outside"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("outside")));
+        const QString sub = Out() + QStringLiteral("/sub");
+        if (symlink)
+            QVERIFY(QFile::link(outside, sub));
+        else
+            QVERIFY(WriteFile(sub, "a file"));
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{name, "x"}, {"after.txt", "a"}}, &results);
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(int(results[0].Status), int(TwzStatus::FolderNotCreatable));
+        QCOMPARE(results[0].Folder, Out() + QLatin1Char('/') + folder);
+        QVERIFY2(results[0].Reason.startsWith(QStringLiteral("sub: ")),
+                 qPrintable(results[0].Reason));
+        QVERIFY(results[1].Ok());
+        QVERIFY(Tree(outside).isEmpty());
+        QCOMPARE(Tree(Out()), QStringList({u"after.txt"_s, u"sub"_s}));
+    }
+
+    void FolderAtFinalNameFails()
+    {
+        QVERIFY(QDir(Out()).mkpath(QStringLiteral("x.txt/inner")));
+        QList<TwzExtraction::TwzResult> results;
+        RunSummary({{"x.txt", "x"}}, &results);
+        QCOMPARE(int(results.value(0).Status), int(TwzStatus::FileNotCreatable));
+        QVERIFY(!results[0].Reason.isEmpty());
+        QCOMPARE(Tree(Out()), QStringList({u"x.txt"_s, u"x.txt/inner"_s}));
+    }
+
+    // Keep-existing leaves whatever has the name alone, a link included,
+    // and never follows it.
+    void KeepExisting_data()
+    {
+        QTest::addColumn<QString>("existing"); // "", "file", "link" or "dangling"
+        QTest::newRow("missing") << QString();
+        QTest::newRow("file") << u"file"_s;
+        QTest::newRow("link") << u"link"_s;
+        QTest::newRow("dangling link") << u"dangling"_s;
+    }
+    void KeepExisting()
+    {
+        QFETCH(QString, existing);
+        const QString path = Out() + QStringLiteral("/x.txt");
+        const QString target = FDir->filePath(QStringLiteral("target.txt"));
+        if (existing == QLatin1String("file"))
+            QVERIFY(WriteFile(path, "old"));
+        if (existing == QLatin1String("link") || existing == QLatin1String("dangling"))
+            QVERIFY(QFile::link(target, path));
+        if (existing == QLatin1String("link"))
+            QVERIFY(WriteFile(target, "target"));
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"x.txt", "new"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetKeepExisting(true);
+        job.AddAllEntries();
+        TwzExtraction::TwzResult result;
+        job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; });
+        if (existing.isEmpty()) {
+            QVERIFY(result.Ok());
+            QCOMPARE(ReadFile(path), QByteArray("new"));
+            return;
+        }
+        QCOMPARE(int(result.Status), int(TwzStatus::Exists));
+        QCOMPARE(Tree(Out()), QStringList{u"x.txt"_s});
+        if (existing == QLatin1String("file"))
+            QCOMPARE(ReadFile(path), QByteArray("old"));
+        else
+            QVERIFY(QFileInfo(path).isSymLink());
+        if (existing == QLatin1String("link"))
+            QCOMPARE(ReadFile(target), QByteArray("target"));
+        if (existing == QLatin1String("dangling"))
+            QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Without its data file every entry fails with the file's name and the
+    // reason, and nothing is written.
+    void MissingDataFile()
+    {
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"a", "aa"}, {"b", ""}})));
+        QVERIFY(QFile::remove(FDir->filePath(QStringLiteral("data.bin"))));
+        QList<TwzExtraction::TwzResult> results;
+        RunArchive(archive, &results);
+        QCOMPARE(results.size(), 2);
+        for (const TwzExtraction::TwzResult &result : std::as_const(results)) {
+            QCOMPARE(int(result.Status), int(TwzStatus::EntryUnreadable));
+            QVERIFY2(result.Reason.contains(QStringLiteral("data.bin")), qPrintable(result.Reason));
+        }
+        QVERIFY(Tree(Out()).isEmpty());
+    }
+
+    void OpenFailsOnMissingFolder()
+    {
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"x", "x"}})));
+        TwzExtraction job(archive);
+        QString reason;
+        QVERIFY(!job.Open(FDir->filePath(QStringLiteral("missing")), &reason));
+        QVERIFY(!reason.isEmpty());
+        job.AddAllEntries();
+        TwzExtraction::TwzResult result;
+        job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; });
+        QCOMPARE(int(result.Status), int(TwzStatus::FolderNotCreatable));
+        QVERIFY(!QFileInfo::exists(FDir->filePath(QStringLiteral("missing"))));
     }
 
 private:

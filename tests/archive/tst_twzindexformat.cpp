@@ -194,10 +194,10 @@ void TestTwzIndexFormat::parse()
     QByteArrayList scanned;
     bool scannedAsIndex = true;
     try {
-        QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
+        TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
             scanned += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
                        QByteArray::number(Entry.Size);
-        }));
+        });
     } catch (const TwzNotAnIndexError &e) {
         scannedAsIndex = false;
         QCOMPARE(e.FileName(), path);

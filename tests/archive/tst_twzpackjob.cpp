@@ -2,6 +2,7 @@
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
 #include "twzdataappender.h"
+#include "twzentryreader.h"
 #include "twzinputwalker.h"
 #include "twzpackjob.h"
 
@@ -51,11 +52,10 @@ QList<QPair<QString, QByteArray>> Entries(const QString &Index)
     QList<QPair<QString, QByteArray>> entries;
     if (!archive.LoadIndex(Index))
         return entries;
-    for (const TwzCMB::TwzBCDItem &item : archive.Items()) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        archive.ExtractEntry(buffer, item);
-        entries.append({item.Name, buffer.data()});
+    for (qsizetype i = 0; i < archive.Count(); ++i) {
+        QByteArray bytes;
+        TwzEntryReader::Read(archive, i, archive.ItemSize(i), bytes);
+        entries.append({archive.ItemName(i), bytes});
     }
     return entries;
 }

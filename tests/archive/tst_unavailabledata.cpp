@@ -105,10 +105,11 @@ void TstUnavailableData::AllReadersAgree()
     // The archive itself (the window's open-with copy).
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::ReadWrite));
-    QString why;
-    QCOMPARE(archive.ExtractItem(buffer, QStringLiteral("e.txt"), &why), readable);
+    const TwzEntryResult item = archive.CopyItem(buffer, QStringLiteral("e.txt"));
+    QCOMPARE(item.Ok(), readable);
     QCOMPARE(buffer.data(), readable ? expected : QByteArray());
-    QVERIFY(readable || hasReason(why));
+    QVERIFY(readable || hasReason(item.Reason));
+    QString why;
 
     // The bounded reader (the preview).
     QByteArray head;

@@ -1158,6 +1158,17 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("img/a.png")} << QByteArray();
     QTest::newRow("--exclude, part of a component")
         << QStringList{QStringLiteral("--exclude=mg")} << allBut({}) << QByteArray();
+    QTest::newRow("--exclude a file name at depth")
+        << QStringList{QStringLiteral("--exclude=B.PNG")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude a wildcard folder at depth")
+        << QStringList{QStringLiteral("--exclude=s?b")} << allBut({QStringLiteral("img/sub/b.png")})
+        << QByteArray();
+    QTest::newRow("--exclude two components at depth")
+        << QStringList{QStringLiteral("--exclude=IMG/sub")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude, components cut inside")
+        << QStringList{QStringLiteral("--exclude=g/sub")} << allBut({}) << QByteArray();
     QTest::newRow("--strip-components=1")
         << QStringList{QStringLiteral("--strip-components=1")}
         << QStringList{QStringLiteral("Guide.TXT"), QStringLiteral("a.png"),

@@ -41,6 +41,10 @@ public:
     qint64 CancelAfterBytes = -1;
     // Runs inside every report, with the items done.
     std::function<void(qint64 Items)> OnReport;
+    // What long work said of itself: its bytes in all, and each item it
+    // named as the one being worked on (once per change).
+    qint64 ByteCount = -1;
+    QStringList CurrentItems;
     QWidget *LastFolderOwner = nullptr;
     QString LastFolderStart;
 
@@ -149,6 +153,12 @@ private:
                 (FSeam.CancelAfterBytes >= 0 && Bytes >= FSeam.CancelAfterBytes))
                 FCancelled = true;
             return !FCancelled;
+        }
+        void SetByteCount(qint64 Bytes) override { FSeam.ByteCount = Bytes; }
+        void SetCurrentItem(const QString &Name) override
+        {
+            if (FSeam.CurrentItems.isEmpty() || FSeam.CurrentItems.last() != Name)
+                FSeam.CurrentItems << Name;
         }
         QWidget *MessageOwner() const override { return nullptr; }
 

@@ -9,18 +9,21 @@
 #include "tviewerfixture.h"
 #include "tviewersettings.h"
 #include "twindowfixture.h"
-#include "twznamematcher.h"
+#include "twznamefold.h"
+#include "twzwildcard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -221,13 +225,13 @@ private slots:
         for (const QString &Text : Steps) {
             FilterField()->setText(Text);
             QStringList Expected;
-            const QString Pattern = TwzNameMatcher::Key(u"*"_s + Text + u"*"_s);
+            TwzWildcard Pattern = TwzWildcard::Containing(Text);
             QStringList Sorted = FilterNames;
             std::stable_sort(Sorted.begin(), Sorted.end(), [](const QString &A, const QString &B) {
-                return TwzNameMatcher::Key(A) < TwzNameMatcher::Key(B);
+                return TwzNameFold::Key(A) < TwzNameFold::Key(B);
             });
             for (const QString &Name : Sorted)
-                if (TwzNameMatcher::WildcardMatch(Pattern, TwzNameMatcher::Key(Name)))
+                if (Pattern.Matches(QStringView(Name)))
                     Expected << Name;
             QCOMPARE(Shown(), Expected);
         }
@@ -250,7 +254,7 @@ private slots:
         Action("actFile_WriteOut")->trigger();
         // notes.png is the edited name of readme.txt: no such entry.
         QCOMPARE(FSeam->Texts(u"warning"_s),
-                 QStringList{u"notes.pngは正常に書き出せませんでした"_s});
+                 QStringList{u"「notes.png」は正常に書き出せませんでした"_s});
         QCOMPARE(Tree(Out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
                                          u"画像"_s, u"画像/c.png"_s}));
     }
@@ -628,17 +632,134 @@ private slots:
         QCOMPARE(FWindow->size(), QSize(480, 320));
         QVERIFY(Action("actView_Details")->isChecked());
         QCOMPARE(FWindow->EntryModel()->columnCount(), 3);
+        // The field is shown as it was left, but empty: yesterday's text
+        // would hide entries of today's index.
         QVERIFY(!FilterBar()->isHidden());
-        QCOMPARE(FilterField()->text(), u"a."_s);
+        QVERIFY(FilterField()->text().isEmpty());
         QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + Index});
         QVERIFY(Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
         // The write-out browser starts where the last one went.
         QVERIFY(!Open({{u"b.txt"_s, "B"}, {u"ba.txt"_s, "BA"}}, u"second.cmb"_s).isEmpty());
-        QCOMPARE(Shown(), QStringList{u"ba.txt"_s}); // the filter applies
+        QCOMPARE(Shown(), QStringList({u"b.txt"_s, u"ba.txt"_s}));
         Action("actSelectAll")->trigger();
         FSeam->FolderAnswers << QString();
         Action("actFile_WriteOut")->trigger();
         QCOMPARE(FSeam->LastFolderStart, Out);
+    }
+
+    // Opening an index, by any way, shows it whole: the filter's text goes.
+    // Reading the same index again in another encoding keeps it.
+    void OpeningClearsTheFilter_data()
+    {
+        QTest::addColumn<QString>("How");
+        QTest::addColumn<bool>("Cleared");
+        QTest::newRow("open dialog") << u"dialog"_s << true;
+        QTest::newRow("recent files") << u"recent"_s << true;
+        QTest::newRow("dropped") << u"drop"_s << true;
+        QTest::newRow("started with it") << u"direct"_s << true;
+        QTest::newRow("other encoding") << u"encoding"_s << false;
+    }
+    void OpeningClearsTheFilter()
+    {
+        QFETCH(QString, How);
+        QFETCH(bool, Cleared);
+        const QString First = Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}, u"first.cmb"_s);
+        const QString Second =
+            Open({{u"c.txt"_s, "C"}, {u"d.txt"_s, "D"}, {u"e.txt"_s, "E"}}, u"second.cmb"_s);
+        QVERIFY(!First.isEmpty() && !Second.isEmpty());
+        Action("actView_Filter")->trigger();
+        FilterField()->setText(u"zz"_s);
+        QCOMPARE(Shown(), QStringList());
+        if (How == u"dialog"_s) {
+            FSeam->OpenFileAnswers << First;
+            Action("actFile_Open")->trigger();
+        } else if (How == u"recent"_s) {
+            Child<QMenu>(u"mmmiRecent"_s)->actions().at(1)->trigger(); // first.cmb
+        } else if (How == u"drop"_s) {
+            QMimeData Data;
+            Data.setUrls({QUrl::fromLocalFile(First)});
+            QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &Enter);
+            QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &Drop);
+        } else if (How == u"direct"_s) {
+            QVERIFY(FWindow->OpenIndexFile(First));
+        } else {
+            Child<QAction>(u"actView_EncodingUtf8"_s)->trigger();
+        }
+        QCOMPARE(FilterField()->text().isEmpty(), Cleared);
+        QVERIFY(!FilterBar()->isHidden());
+        if (Cleared) {
+            QCOMPARE(FWindow->windowTitle(), First);
+            QCOMPARE(Shown(), QStringList({u"a.txt"_s, u"b.txt"_s}));
+            QCOMPARE(Status(), u"2 件"_s);
+        } else {
+            QCOMPARE(Shown(), QStringList());
+            QCOMPARE(Status(), u"3 件中 0 件を表示"_s);
+        }
+    }
+
+    // From the filter into the list by keyboard: Tab and Enter make the
+    // first shown row current and selected, or keep a selected row; Down
+    // takes the first shown row. Ctrl+A in the field selects the entries.
+    void KeysFromTheFilter_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<QList<int>>("Before"); // rows selected first
+        QTest::addColumn<QList<int>>("After");  // rows selected then
+        QTest::addColumn<int>("Current");
+        QTest::addColumn<bool>("InList");
+        const int Tab = Qt::Key_Tab;
+        const int Down = Qt::Key_Down;
+        const int Enter = Qt::Key_Return;
+        const int SelectAll = int(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("Tab, none selected") << Tab << QList<int>{} << QList<int>{0} << 0 << true;
+        QTest::newRow("Tab keeps a selected row")
+            << Tab << QList<int>{2} << QList<int>{2} << 2 << true;
+        QTest::newRow("Enter, none selected")
+            << Enter << QList<int>{} << QList<int>{0} << 0 << true;
+        QTest::newRow("Down goes to the first row")
+            << Down << QList<int>{2} << QList<int>{0} << 0 << true;
+        QTest::newRow("Ctrl+A selects every shown entry")
+            << SelectAll << QList<int>{1} << QList<int>{0, 1, 2, 3} << -1 << false;
+    }
+    void KeysFromTheFilter()
+    {
+        QFETCH(int, Key);
+        QFETCH(QList<int>, Before);
+        QFETCH(QList<int>, After);
+        QFETCH(int, Current);
+        QFETCH(bool, InList);
+        // Six entries, four shown through the filter.
+        QVERIFY(!Open(Contents(
+                          {u"a.txt"_s, u"x.bin"_s, u"b.txt"_s, u"c.txt"_s, u"y.bin"_s, u"d.txt"_s}))
+                     .isEmpty());
+        ShowWindow();
+        Action("actView_Filter")->trigger();
+        QTRY_VERIFY(FilterField()->hasFocus());
+        QTest::keyClicks(FilterField(), u".txt"_s);
+        QCOMPARE(Shown(), QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+        SelectRows(Before);
+        if (!Before.isEmpty())
+            List()->selectionModel()->setCurrentIndex(FWindow->EntryModel()->index(Before[0]),
+                                                      QItemSelectionModel::NoUpdate);
+        FilterField()->setFocus();
+        QTRY_VERIFY(FilterField()->hasFocus());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(Key & Qt::KeyboardModifierMask));
+        QList<int> Rows;
+        for (const auto &[First, Last] :
+             TEntryListModel::Runs(List()->selectionModel()->selection()))
+            for (int Row = First; Row <= Last; ++Row)
+                Rows << Row;
+        QCOMPARE(Rows, After);
+        QCOMPARE(List()->hasFocus(), InList);
+        QCOMPARE(FilterField()->text(), u".txt"_s);
+        if (Current >= 0)
+            QCOMPARE(List()->currentIndex().row(), Current);
+        // The entry commands act on it.
+        QVERIFY(Action("actFile_WriteOut")->isEnabled());
     }
 
     void RecentFilesKeepTheLastEight()

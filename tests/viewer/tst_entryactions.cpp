@@ -29,7 +29,7 @@ using TEntry = TFixtureEntry;
 
 QString NotWritten(const QString &Caption)
 {
-    return Caption + QStringLiteral("は正常に書き出せませんでした");
+    return QStringLiteral("「%1」は正常に書き出せませんでした").arg(Caption);
 }
 
 } // namespace
@@ -144,8 +144,9 @@ private slots:
         for (const TFakeDesktopSeam::TCall &Call : FSeam->Calls)
             if (Call.Kind == u"warning"_s || Call.Kind == u"message"_s)
                 Order << Call.Text;
-        QCOMPARE(Order, QStringList({NotWritten(u"first.txt"_s), NotWritten(u"second.txt"_s),
-                                     Out() + u"/thirdディレクトリが作成できませんでした"_s}));
+        QCOMPARE(Order,
+                 QStringList({NotWritten(u"first.txt"_s), NotWritten(u"second.txt"_s),
+                              u"「%1/third」ディレクトリが作成できませんでした"_s.arg(Out())}));
     }
 
     void CancelledFolderBrowserWritesNothing()
@@ -219,7 +220,7 @@ private slots:
         Action("actSelectAll")->trigger();
         WriteOut();
         QCOMPARE(FSeam->Texts(u"message"_s),
-                 QStringList{Out() + u"/sub/innerディレクトリが作成できませんでした"_s});
+                 QStringList{u"「%1/sub/inner」ディレクトリが作成できませんでした"_s.arg(Out())});
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
         QCOMPARE(Tree(Out()), QStringList({u"sub"_s, u"y.txt"_s}));
         QVERIFY(Tree(Outside()).isEmpty());
@@ -316,11 +317,15 @@ private slots:
         FSeam->CancelAfterBytes = AfterBytes;
         Action("actSelectAll")->trigger();
         WriteOut();
-        QCOMPARE(Tree(Out()), Written);
-        QCOMPARE(ReadFile(Out() + u"/3.bin"_s), QByteArray("old"));
+        // Large entries are written by two threads: one that the other
+        // thread finished before the stop is there, complete.
+        const QStringList Files = Tree(Out());
         for (const QString &Name : Written)
-            if (Name != u"3.bin"_s)
-                QCOMPARE(ReadFile(Out() + QLatin1Char('/') + Name), Big);
+            QVERIFY2(Files.contains(Name), qPrintable(Name));
+        for (const QString &Name : Files) {
+            const QByteArray Bytes = ReadFile(Out() + QLatin1Char('/') + Name);
+            QVERIFY2(Bytes == Big || (Name == u"3.bin"_s && Bytes == "old"), qPrintable(Name));
+        }
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
     }
 

@@ -180,12 +180,13 @@ private slots:
     void FailedEntryTexts()
     {
         QCOMPARE(TWriteOutTexts::NotWritten(u"a.txt"_s).toUtf8(),
-                 Expected(u"a.txtは正常に書き出せませんでした"_s, u"a.txt could not be written"_s)
+                 Expected(u"「a.txt」は正常に書き出せませんでした"_s,
+                          u"\"a.txt\" could not be written"_s)
                      .toUtf8());
-        QCOMPARE(
-            TWriteOutTexts::FolderNotMade(u"/x/a"_s).toUtf8(),
-            Expected(u"/x/aディレクトリが作成できませんでした"_s, u"/x/a could not be created"_s)
-                .toUtf8());
+        QCOMPARE(TWriteOutTexts::FolderNotMade(u"/x/a"_s).toUtf8(),
+                 Expected(u"「/x/a」ディレクトリが作成できませんでした"_s,
+                          u"\"/x/a\" could not be created"_s)
+                     .toUtf8());
     }
 
     // The Japanese UI keeps its own font; the English one the desktop's,

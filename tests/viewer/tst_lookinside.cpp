@@ -276,13 +276,13 @@ private slots:
             << QStringList{u"a.txt"_s, u"docs"_s, u"画像"_s} << QStringList();
         QTest::newRow("an unreadable entry is reported, the rest goes")
             << Tree << QStringList{u"a.txt"_s, u"bad.bin"_s} << QStringList{u"a.txt"_s}
-            << QStringList{u"bad.binは正常に書き出せませんでした"_s};
+            << QStringList{u"「bad.bin」は正常に書き出せませんでした"_s};
         QTest::newRow("nothing written, nothing offered")
             << Tree << QStringList{u"bad.bin"_s} << QStringList()
-            << QStringList{u"bad.binは正常に書き出せませんでした"_s};
+            << QStringList{u"「bad.bin」は正常に書き出せませんでした"_s};
         QTest::newRow("a name leading out is refused")
             << Tree << QStringList{u"..\\evil.txt"_s} << QStringList()
-            << QStringList{u"..\\evil.txtは正常に書き出せませんでした"_s};
+            << QStringList{u"「..\\evil.txt」は正常に書き出せませんでした"_s};
     }
     void DragCarriesTheWrittenFiles()
     {

@@ -3,7 +3,8 @@
 #include "tentrylistmodel.h"
 #include "tviewerfixture.h"
 #include "twzcmb.h"
-#include "twznamematcher.h"
+#include "twznamefold.h"
+#include "twzwildcard.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +79,7 @@ class TestTEntryListModel : public QObject
             if (Column < 0)
                 return 0;
             if (Column == TEntryListModel::NameColumn)
-                return TwzNameMatcher::Key(Names[Entry]).compare(TwzNameMatcher::Key(Names[Other]));
+                return TwzNameFold::Key(Names[Entry]).compare(TwzNameFold::Key(Names[Other]));
             const qint64 A =
                 Column == TEntryListModel::SizeColumn ? Rows[Entry].Size : Rows[Entry].Offset;
             const qint64 B =
@@ -176,10 +177,10 @@ private slots:
         const QList<int> Order = Expected(SortColumn, Qt::AscendingOrder, Names);
         for (const QString &Text : Steps) {
             Model.SetFilter(Text);
-            const QString Pattern = TwzNameMatcher::Key(u"*"_s + Text + u"*"_s);
+            TwzWildcard Pattern = TwzWildcard::Containing(Text);
             QList<int> Want;
             for (const int Entry : Order)
-                if (TwzNameMatcher::WildcardMatch(Pattern, TwzNameMatcher::Key(Names[Entry])))
+                if (Pattern.Matches(QStringView(Names[Entry])))
                     Want << Entry;
             QCOMPARE(EntriesShown(Model), Want);
             QCOMPARE(Model.Filtered(), !Text.isEmpty());

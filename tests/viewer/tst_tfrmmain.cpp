@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -230,7 +231,8 @@ private slots:
     {
         const QString Path = OpenThree();
         QCOMPARE(FSeam->LastOpenTitle, QStringLiteral("cmbファイルを開く"));
-        QCOMPARE(FSeam->LastOpenFilter, QStringLiteral("cmb (*.cmb)"));
+        // "cmb" first, the one chosen; all files besides.
+        QCOMPARE(FSeam->LastOpenFilter, QStringLiteral("cmb (*.cmb);;すべてのファイル (*)"));
         QVERIFY(FSeam->LastOpenPreviousPath.isEmpty());
         QVERIFY(FSeam->Errors().isEmpty());
         QCOMPARE(ListedNames(),
@@ -254,6 +256,25 @@ private slots:
         QCOMPARE(FSeam->LastOpenPreviousPath, First);
         Action("actFile_Open")->trigger(); // cancelled
         QCOMPARE(FSeam->LastOpenPreviousPath, Missing);
+    }
+
+    // The dialog starts at the index on show; with none, where the last
+    // index was chosen, at this start or the one before.
+    void OpenStartsAtTheIndexShown()
+    {
+        QVERIFY(QDir(FDir->path()).mkdir(u"other"_s));
+        const QString Shown =
+            WriteArchive(FDir->path(), u"shown.cmb"_s, {{u"a.txt"_s, QByteArray("A")}});
+        const QString Elsewhere = FDir->filePath(u"other/gone.cmb"_s);
+        FSeam->OpenFileAnswers << Shown << Elsewhere;
+        Action("actFile_Open")->trigger();
+        Action("actFile_Open")->trigger(); // fails: the index shown stays
+        Action("actFile_Open")->trigger(); // cancelled
+        QCOMPARE(FSeam->LastOpenPreviousPath, Shown);
+
+        NewWindow();
+        Action("actFile_Open")->trigger();
+        QCOMPARE(FSeam->LastOpenPreviousPath, FDir->path());
     }
 
     // Whatever goes wrong, the window keeps showing the index it had.

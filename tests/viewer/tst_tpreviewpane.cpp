@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -14,6 +15,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using TKind = TPreviewContent::TKind;
 Q_DECLARE_METATYPE(TKind)
@@ -37,6 +41,53 @@ QByteArray Picture(const char *Format, QSize Size = QSize(3, 2))
 // The smallest GIF: 1 x 1, one colour (Qt reads GIF but does not write it).
 const QByteArray TinyGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+
+// A picture of noise: it compresses badly, so its decoder reads many times.
+QByteArray NoisePicture(QSize Size)
+{
+    QImage image(Size, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < Size.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < Size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(image))
+        qFatal("cannot write a png picture");
+    return bytes;
+}
+
+// A PNG that says it is Width x Height and holds hardly any pixels.
+QByteArray PngHeader(quint32 Width, quint32 Height)
+{
+    const auto crc32 = [](const QByteArray &Bytes) {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : Bytes) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto be32 = [](quint32 Value) {
+        QByteArray bytes(4, Qt::Uninitialized);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char(Value >> (24 - 8 * i));
+        return bytes;
+    };
+    const auto chunk = [&](const QByteArray &Type, const QByteArray &Data) {
+        return be32(quint32(Data.size())) + Type + Data + be32(crc32(Type + Data));
+    };
+    const QByteArray header = be32(Width) + be32(Height) + QByteArray::fromHex("0806000000");
+    const QByteArray pixels = qCompress(QByteArray(64, '\0')).mid(4); // a zlib stream
+    return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header) + chunk("IDAT", pixels) +
+           chunk("IEND", {});
+}
 
 const QString Japanese = QStringLiteral("日本語のテキスト\nabc");
 
@@ -71,6 +122,9 @@ private slots:
     void EncodingBoxChangesTheDecoding();
     void LongTextIsCutWithANote();
     void ReloadedArchiveIsNotReadBehindTheWindow();
+    void NewEntryNeverShowsTheOldOne();
+    void DecodingStopsWhenNoLongerWanted();
+    void HugePictureIsNotDecoded();
 
 private:
     // Opens an archive of Entries in the pane and waits until Index shows.
@@ -435,6 +489,84 @@ void TstTPreviewPane::ReloadedArchiveIsNotReadBehindTheWindow()
     QCOMPARE(Page()->objectName(), QStringLiteral("pgPreviewEmpty"));
     FPane->ShowEntry(0);
     QTRY_COMPARE(FPane->Content().Text, QStringLiteral("second"));
+}
+
+// Moving from one entry to the next shows the new name with 読み込み中… at
+// once and nothing of the entry before; a slow load that is no longer
+// wanted is stopped, and the small entry after it shows without waiting
+// for it.
+void TstTPreviewPane::NewEntryNeverShowsTheOldOne()
+{
+    const QByteArray big(5000, 'b'); // its load only ends when stopped
+    std::atomic<bool> slowRunning{false};
+    std::atomic<bool> slowStopped{false};
+    FPane->SetLoader([&](const TwzEntryRange &Range, TPreviewEncoding Encoding, QSize Box,
+                         const std::function<bool()> &Stop) {
+        if (Range.Size != big.size())
+            return TPreviewDecoder::Load(Range, Encoding, Box, Stop);
+        slowRunning = true;
+        QDeadlineTimer limit(10000);
+        while (!Stop() && !limit.hasExpired())
+            QThread::msleep(1);
+        slowStopped = Stop();
+        return TPreviewContent();
+    });
+    QVERIFY(Show({{QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16)},
+                  {QStringLiteral("big.png"), big},
+                  {QStringLiteral("icon.png"), Picture("png", {16, 16})}},
+                 0));
+    QCOMPARE(FPane->Content().Kind, TKind::Binary);
+    auto *name = FPane->findChild<QLabel *>(QStringLiteral("lblPreviewName"));
+    // Whatever shows, shows under its own name.
+    QStringList shownUnder;
+    connect(FPane.get(), &TPreviewPane::Shown, this, [&](int Index) {
+        shownUnder << QString::number(Index) + QLatin1Char(' ') + name->text();
+    });
+
+    const auto loading = [&](const QString &Name) {
+        QCOMPARE(name->text(), Name);
+        QCOMPARE(Info(), QStringLiteral("読み込み中…"));
+        QCOMPARE(Page()->objectName(), QStringLiteral("pgPreviewEmpty"));
+        QCOMPARE(FPane->Content().Kind, TKind::None);
+    };
+    FPane->ShowEntry(1);
+    loading(QStringLiteral("big.png"));
+    QTRY_VERIFY(slowRunning);
+    FPane->ShowEntry(2);
+    loading(QStringLiteral("icon.png"));
+    QTRY_COMPARE(FPane->Content().Kind, TKind::Image);
+    QCOMPARE(shownUnder, QStringList{QStringLiteral("2 icon.png")});
+    QTRY_VERIFY(slowStopped);
+}
+
+// A picture's decoder stops in the middle once the load is no longer wanted.
+void TstTPreviewPane::DecodingStopsWhenNoLongerWanted()
+{
+    const QByteArray bytes = NoisePicture({400, 400});
+    int asked = 0;
+    const TPreviewContent content =
+        TPreviewDecoder::Decode(bytes, bytes.size(), TPreviewEncoding::Auto, QSize(100, 100),
+                                [&asked] { return ++asked > 8; });
+    QCOMPARE(content.Kind, TKind::None);
+    QVERIFY(content.Image.isNull());
+    QVERIFY2(asked > 8, qPrintable(QString::number(asked)));
+    // Wanted to the end, the same picture shows.
+    QCOMPARE(TPreviewDecoder::Decode(bytes, bytes.size(), TPreviewEncoding::Auto, QSize(100, 100),
+                                     [] { return false; })
+                 .Kind,
+             TKind::Image);
+}
+
+// A picture too large for memory is not decoded: its bytes are shown with why.
+void TstTPreviewPane::HugePictureIsNotDecoded()
+{
+    const QByteArray bytes = PngHeader(40000, 30000);
+    QCOMPARE(QImageReader(QStringLiteral("x.png")).allocationLimit() > 0, true);
+    const TPreviewContent content =
+        TPreviewDecoder::Decode(bytes, bytes.size(), TPreviewEncoding::Auto, QSize(300, 300));
+    QCOMPARE(content.Kind, TKind::Binary);
+    QVERIFY2(content.Reason.contains(QStringLiteral("40000 × 30000 ピクセルは大きすぎます")),
+             qPrintable(content.Reason));
 }
 
 QTEST_MAIN(TstTPreviewPane)

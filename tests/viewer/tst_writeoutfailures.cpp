@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -37,7 +40,7 @@ constexpr TFailureChoice Stop = TFailureChoice::Stop;
 
 QString NotWritten(const QString &Name)
 {
-    return Name + u"は正常に書き出せませんでした"_s;
+    return u"「%1」は正常に書き出せませんでした"_s.arg(Name);
 }
 
 // A file size limit for the test's own process; files beyond it fail to
@@ -144,11 +147,11 @@ private slots:
             << QStringList{} << All << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
         QTest::newRow("stop at the first")
             << TChoices{Stop} << QStringList{u"b.txt"_s} << QStringList{} << QStringList{u"a.txt"_s}
-            << u"書き出しを中止しました (1 件を %1 に書き出しました)"_s;
+            << u"書き出しを中止しました (1 件を %1 に書き出しました、1 件は書き出せませんでした)"_s;
         QTest::newRow("stop at the second")
             << TChoices{Ok, Stop} << QStringList{u"b.txt"_s, u"d.txt"_s} << QStringList{}
             << QStringList{u"a.txt"_s, u"c.txt"_s}
-            << u"書き出しを中止しました (2 件を %1 に書き出しました)"_s;
+            << u"書き出しを中止しました (2 件を %1 に書き出しました、2 件は書き出せませんでした)"_s;
     }
     void FailureBoxChoices()
     {
@@ -181,13 +184,96 @@ private slots:
         if (Collected.isEmpty()) {
             QVERIFY(Summaries.isEmpty());
         } else {
-            QCOMPARE(Summaries,
-                     QStringList{u"%1 件は正常に書き出せませんでした"_s.arg(Collected.size())});
+            // The headline counts them all, as the status bar does.
+            QCOMPARE(
+                Summaries,
+                QStringList{
+                    u"%1 件は正常に書き出せませんでした。先に表示した %2 件のほかは次のとおりです"_s
+                        .arg(Shown.size() + Collected.size())
+                        .arg(Shown.size())});
             QCOMPARE(SummaryNames(FSeam->Calls.last().Detail), Collected);
         }
         QCOMPARE(Tree(Out()), Written);
         QCOMPARE(StatusMessage(), Status.arg(Out()));
         QVERIFY(FSeam->Errors().isEmpty());
+    }
+
+    // Many entries, written by two threads, every tenth blocked by a folder
+    // of its name: each failure is told once, in a box or in the summary,
+    // and the status bar counts the same; while a box is open no entry
+    // starts (the one a thread is writing may finish), and after 中止
+    // nothing starts at all.
+    void FailuresOnBothThreads_data()
+    {
+        QTest::addColumn<TChoices>("Answers");
+        QTest::addColumn<bool>("Stops");
+        QTest::newRow("OK each time") << TChoices{} << false;
+        QTest::newRow("collect at the first") << TChoices{Collect} << false;
+        QTest::newRow("collect at the third") << TChoices{Ok, Ok, Collect} << false;
+        QTest::newRow("stop at the first") << TChoices{Stop} << true;
+        QTest::newRow("stop at the fourth") << TChoices{Ok, Ok, Ok, Stop} << true;
+    }
+    void FailuresOnBothThreads()
+    {
+        QFETCH(TChoices, Answers);
+        QFETCH(bool, Stops);
+        constexpr int Entries = 1200;
+        QList<TFixtureEntry> All;
+        QStringList Blocked;
+        for (int i = 0; i < Entries; ++i) {
+            const QString Name = u"f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'));
+            All.append({Name, QByteArray(1500, char('a' + i % 26))});
+            if (i % 10 == 7) {
+                Blocked << Name;
+                QVERIFY(QDir(Out()).mkdir(Name));
+                QVERIFY(WriteFile(Out() + u'/' + Name + u"/keep"_s, "a folder in the way"));
+            }
+        }
+        QVERIFY(Open(All));
+        const auto Files = [this] { return qsizetype(QDir(Out()).entryList(QDir::Files).size()); };
+        FSeam->FailureAnswers = Answers;
+        qsizetype MostStartedWhileOpen = 0;
+        qsizetype AtStop = -1;
+        FSeam->OnFailure = [&](const TFailureBox &) {
+            const qsizetype Before = Files();
+            // The user reads the box; a thread that went on would write meanwhile.
+            QThread::msleep(15);
+            MostStartedWhileOpen = qMax(MostStartedWhileOpen, Files() - Before);
+            if (Stops && FSeam->FailureAnswers.size() == 1)
+                AtStop = Files();
+        };
+        WriteOutAll();
+
+        // At most the entry the other thread was writing when the box came up.
+        QVERIFY2(MostStartedWhileOpen <= 1, qPrintable(QString::number(MostStartedWhileOpen)));
+        QStringList Told;
+        for (const TFakeDesktopSeam::TCall &Call : Boxes()) {
+            QVERIFY2(Call.Text.startsWith(u'「') && Call.Text.contains(u"」は"_s),
+                     qPrintable(Call.Text));
+            Told << Call.Text.section(u'「', 1).section(u'」', 0, 0);
+        }
+        QCOMPARE(Told.size(), Answers.isEmpty() ? Blocked.size() : Answers.size());
+        const QStringList Summaries = FSeam->Texts(u"summary"_s);
+        if (!Summaries.isEmpty())
+            Told << SummaryNames(FSeam->Calls.last().Detail);
+        QStringList Unique = Told;
+        Unique.removeDuplicates();
+        QCOMPARE(Unique.size(), Told.size());
+        for (const QString &Name : Told)
+            QVERIFY2(Blocked.contains(Name), qPrintable(Name));
+        if (!Stops)
+            QCOMPARE(Told.size(), Blocked.size());
+        else
+            QVERIFY(Files() <= AtStop + 1);
+
+        const QRegularExpression Failed(u"([0-9,]+) 件は(正常に)?書き出せませんでした"_s);
+        const auto CountIn = [&](const QString &Text) {
+            return Failed.match(Text).captured(1).remove(u',').toInt();
+        };
+        QCOMPARE(CountIn(StatusMessage()), Told.size());
+        if (!Summaries.isEmpty())
+            QCOMPARE(CountIn(Summaries[0]), Told.size());
+        QCOMPARE(StatusMessage().startsWith(u"書き出しを中止しました"_s), Stops);
     }
 
     // The box says why, in the box's detail; a summary line says the same.
@@ -270,20 +356,49 @@ private slots:
         QCOMPARE(Boxes().size(), 1);
         QVERIFY(Boxes()[0].Detail.startsWith(u"データファイルから読み取れません ("_s));
         if (Answer == Collect) {
-            QCOMPARE(FSeam->Texts(u"summary"_s),
-                     QStringList{u"19,999 件は正常に書き出せませんでした"_s});
+            QCOMPARE(
+                FSeam->Texts(u"summary"_s),
+                QStringList{
+                    u"20,000 件は正常に書き出せませんでした。先に表示した 1 件のほかは次のとおりです"_s});
             const QStringList Lines = FSeam->Calls.last().Detail.split(QLatin1Char('\n'));
             QCOMPARE(Lines.size(), Entries - 1);
             QVERIFY(Lines.first().startsWith(u"dir1\\e1.txt: データファイルから読み取れません"_s));
             QVERIFY(Lines.last().startsWith(u"dir9\\e19999.txt: "_s));
             QCOMPARE(StatusMessage(), u"20,000 件を %1 に書き出せませんでした"_s.arg(Out()));
         } else {
-            QVERIFY(FSeam->Texts(u"summary"_s).isEmpty());
-            QVERIFY(StatusMessage().startsWith(u"書き出しを中止しました"_s));
+            // What was looked at before the stop is told, in the summary;
+            // the status bar counts the same.
+            const QStringList Summaries = FSeam->Texts(u"summary"_s);
+            const qsizetype Told =
+                1 + (Summaries.isEmpty()
+                         ? 0
+                         : FSeam->Calls.last().Detail.split(QLatin1Char('\n')).size());
+            QVERIFY(Told < Entries / 2);
+            QCOMPARE(
+                StatusMessage(),
+                u"書き出しを中止しました (0 件を %1 に書き出しました、%2 件は書き出せませんでした)"_s
+                    .arg(Out(), QLocale(QLocale::Japanese).toString(Told)));
         }
         // No empty files for entries that could not be read.
         for (const QString &Path : Tree(Out()))
             QVERIFY2(QFileInfo(Out() + QLatin1Char('/') + Path).isDir(), qPrintable(Path));
+    }
+
+    // The progress knows the bytes in all, so that a large entry moves it,
+    // and names the entry the work waits for.
+    void ProgressCountsBytesAndNamesTheEntry()
+    {
+        QVERIFY(Open(
+            {{u"a.txt"_s, "A"}, {u"big.bin"_s, QByteArray(3 << 20, 'b')}, {u"c.txt"_s, "CC"}}));
+        WriteOutAll();
+        QCOMPARE(FSeam->ByteCount, qint64(1 + (3 << 20) + 2));
+        QVERIFY2(FSeam->CurrentItems.contains(u"big.bin"_s),
+                 qPrintable(FSeam->CurrentItems.join(u',')));
+        // Bytes of the large entry were reported before it was done.
+        bool Within = false;
+        for (const TFakeDesktopSeam::TReport &Report : FSeam->Reports)
+            Within = Within || (Report.Items == 1 && Report.Bytes > 1 && Report.Bytes < (3 << 20));
+        QVERIFY(Within);
     }
 
     // Everything written: a short line in the status bar, no box. It gives

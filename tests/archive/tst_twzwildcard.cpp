@@ -1,7 +1,8 @@
-// The list's filter and name order work on UTF-8 without making strings;
-// they must agree with the archive's own comparison of names everywhere.
-#include "tnamefilter.h"
-#include "twznamematcher.h"
+// Names compare through one folding and one wildcard matcher, on the UTF-8
+// the archive stores, without making strings: the window's filter
+// ("*text*"), cmbtool's patterns and its --exclude.
+#include "twznamefold.h"
+#include "twzwildcard.h"
 
 #include <QTest>
 
@@ -9,31 +10,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the archive's matcher says: the name contains the text.
-bool ArchiveMatches(const QString &Text, const QString &Name)
-{
-    if (Text.isEmpty())
-        return true;
-    return TwzNameMatcher::WildcardMatch(TwzNameMatcher::Key(u"*"_s + Text + u"*"_s),
-                                         TwzNameMatcher::Key(Name));
-}
-
 std::string SortKey(const QString &Name)
 {
-    std::string Key;
-    TNameFilter::AppendSortKey(Name.toUtf8(), Key);
-    return Key;
+    std::string key;
+    TwzNameFold::AppendSortKey(Name.toUtf8(), key);
+    return key;
 }
 
-// The archive's key as UTF-16 units, two bytes each, high byte first.
-std::string ArchiveSortKey(const QString &Name)
+// The key as UTF-16 units, two bytes each, high byte first.
+std::string TextSortKey(const QString &Name)
 {
-    std::string Key;
-    for (const QChar C : TwzNameMatcher::Key(Name)) {
-        Key += char(C.unicode() >> 8);
-        Key += char(C.unicode() & 0xFF);
+    std::string key;
+    for (const QChar c : TwzNameFold::Key(Name)) {
+        key += char(c.unicode() >> 8);
+        key += char(c.unicode() & 0xFF);
     }
-    return Key;
+    return key;
 }
 
 int Sign(int Value)
@@ -43,11 +35,12 @@ int Sign(int Value)
 
 } // namespace
 
-class TestTNameFilter : public QObject
+class TestTwzWildcard : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // The list's filter: names that contain the text.
     void Matches_data()
     {
         QTest::addColumn<QString>("Text");
@@ -105,46 +98,84 @@ private slots:
         QFETCH(QString, Text);
         QFETCH(QString, Name);
         QFETCH(bool, Expected);
-        QCOMPARE(ArchiveMatches(Text, Name), Expected); // the row itself is right
-        TNameFilter Filter(Text);
-        QCOMPARE(Filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
-        QCOMPARE(Filter.Matches(Name), Expected);
+        TwzWildcard filter = TwzWildcard::Containing(Text);
+        QCOMPARE(filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
+        QCOMPARE(filter.Matches(QStringView(Name)), Expected);
         // The buffers kept between calls leave nothing behind.
-        QCOMPARE(Filter.Matches(QByteArrayView(QByteArray(300, 'q'))),
-                 ArchiveMatches(Text, u"q"_s.repeated(300)));
-        QCOMPARE(Filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
+        filter.Matches(QByteArrayView(QByteArray(300, 'q')));
+        QCOMPARE(filter.Matches(QByteArrayView(Name.toUtf8())), Expected);
     }
 
-    // Folding by character, through the block table, is the archive's
-    // folding of whole names.
-    void EveryCharacterFoldsAsTheArchiveFolds()
+    // The fast folding (ASCII, caseless blocks, stored bytes) is Qt's
+    // folding of each character, and the three ways of matching agree on it.
+    void EveryCharacterFoldsAsQtFolds()
     {
-        TNameFilter AnyOne(u"x?y"_s);
-        TNameFilter LetterK(u"xky"_s);
-        int Wrong = 0;
+        TwzWildcard anyOne(u"*x?y*"_s);
+        TwzWildcard letterK(u"*xky*"_s);
+        int wrong = 0;
         // Every character of the planes that have cases; a sample of the rest.
-        for (char32_t C = 1; C <= 0x10FFFF && Wrong < 5; C += C < 0x20000 ? 1 : 0x101) {
-            if (C >= 0xD800 && C <= 0xDFFF)
+        for (char32_t c = 1; c <= 0x10FFFF && wrong < 5; c += c < 0x20000 ? 1 : 0x101) {
+            if (c >= 0xD800 && c <= 0xDFFF)
                 continue;
             // Not fromUcs4, which takes U+FEFF for a byte order mark.
-            QString Char;
-            if (QChar::requiresSurrogates(C))
-                Char = QString(QChar(QChar::highSurrogate(C))) + QChar(QChar::lowSurrogate(C));
+            QString character;
+            if (QChar::requiresSurrogates(c))
+                character = QString(QChar(QChar::highSurrogate(c))) + QChar(QChar::lowSurrogate(c));
             else
-                Char = QChar(char16_t(C));
-            const QString Name = u"x"_s + Char + u"y"_s;
-            const QByteArray Utf8 = Name.toUtf8();
-            const QString Folded = TwzNameMatcher::Key(Char);
-            const bool Same = SortKey(Name) == ArchiveSortKey(Name) &&
-                              AnyOne.Matches(QByteArrayView(Utf8)) &&
-                              LetterK.Matches(QByteArrayView(Utf8)) == (Folded == u"k"_s) &&
-                              TNameFilter(Folded).Matches(QByteArrayView(Utf8));
-            if (!Same) {
-                qWarning("U+%04X folds differently", unsigned(C));
-                ++Wrong;
+                character = QChar(char16_t(c));
+            const QString name = u"x"_s + character + u"y"_s;
+            const QByteArray utf8 = name.toUtf8();
+            const char32_t folded = c == '/' ? U'\\' : QChar::toCaseFolded(c);
+            const QString foldedText = TwzNameFold::Key(character);
+            const bool same = TwzNameFold::KeyOf(c) == folded &&
+                              SortKey(name) == TextSortKey(name) &&
+                              anyOne.Matches(QByteArrayView(utf8)) &&
+                              letterK.Matches(QByteArrayView(utf8)) == (folded == U'k') &&
+                              TwzWildcard::Containing(foldedText).Matches(QByteArrayView(utf8));
+            if (!same) {
+                qWarning("U+%04X folds differently", unsigned(c));
+                ++wrong;
             }
         }
-        QCOMPARE(Wrong, 0);
+        QCOMPARE(wrong, 0);
+    }
+
+    // A pattern matches the whole name: cmbtool's NAME and --exclude.
+    void WholeName_data()
+    {
+        QTest::addColumn<QString>("Pattern");
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<bool>("Expected");
+        QTest::newRow("literal, case folded")
+            << u"Docs/ReadMe.TXT"_s << u"docs\\readme.txt"_s << true;
+        QTest::newRow("literal is not a part") << u"readme"_s << u"readme.txt"_s << false;
+        QTest::newRow("empty matches empty") << QString() << QString() << true;
+        QTest::newRow("empty is not a name") << QString() << u"a"_s << false;
+        QTest::newRow("star alone") << u"*"_s << u"any\\thing"_s << true;
+        QTest::newRow("star at the end") << u"img\\*"_s << u"IMG/a.png"_s << true;
+        QTest::newRow("star at the start") << u"*.png"_s << u"a.PNG"_s << true;
+        QTest::newRow("star at the start, more after") << u"*.png"_s << u"a.png.bak"_s << false;
+        QTest::newRow("start anchored") << u"a*"_s << u"ba"_s << false;
+        QTest::newRow("end part repeats") << u"*ab"_s << u"abab"_s << true;
+        QTest::newRow("ends may not overlap") << u"ab*ba"_s << u"aba"_s << false;
+        QTest::newRow("a*a is two") << u"a*a"_s << u"a"_s << false;
+        QTest::newRow("middle parts in order") << u"a*b*c"_s << u"axcxbxc"_s << true;
+        QTest::newRow("? one character") << u"?.txt"_s << u"画.txt"_s << true;
+        QTest::newRow("? not two") << u"?.txt"_s << u"画像.txt"_s << false;
+        QTest::newRow("? beyond 16 bits") << u"x?"_s << u"x😀"_s << true;
+        QTest::newRow("? needs one") << u"abc?"_s << u"abc"_s << false;
+        QTest::newRow("kanji, case of the rest") << u"素材\\*.PNG"_s << u"素材/画像.png"_s << true;
+        QTest::newRow("full width stays") << u"a*"_s << u"ａb"_s << false;
+        QTest::newRow("Kelvin sign") << u"k*"_s << u"\u212Ax"_s << true;
+    }
+    void WholeName()
+    {
+        QFETCH(QString, Pattern);
+        QFETCH(QString, Name);
+        QFETCH(bool, Expected);
+        TwzWildcard pattern(Pattern);
+        QCOMPARE(pattern.Matches(QByteArrayView(Name.toUtf8())), Expected);
+        QCOMPARE(pattern.Matches(QStringView(Name)), Expected);
     }
 
     void SortKeysOrderAsTheArchive_data()
@@ -165,13 +196,13 @@ private slots:
         QFETCH(QString, A);
         QFETCH(QString, B);
         const int Archive =
-            Sign(TwzNameMatcher::Key(A).compare(TwzNameMatcher::Key(B), Qt::CaseSensitive));
+            Sign(TwzNameFold::Key(A).compare(TwzNameFold::Key(B), Qt::CaseSensitive));
         QCOMPARE(Sign(SortKey(A).compare(SortKey(B))), Archive);
         QCOMPARE(Sign(SortKey(B).compare(SortKey(A))), -Archive);
         // Keys go one after another into one buffer.
         std::string Both;
-        TNameFilter::AppendSortKey(A.toUtf8(), Both);
-        TNameFilter::AppendSortKey(B.toUtf8(), Both);
+        TwzNameFold::AppendSortKey(A.toUtf8(), Both);
+        TwzNameFold::AppendSortKey(B.toUtf8(), Both);
         QCOMPARE(Both, SortKey(A) + SortKey(B));
     }
 
@@ -188,14 +219,15 @@ private slots:
     {
         QFETCH(QByteArray, Name);
         const QByteArrayView Cut(Name);
-        QVERIFY(TNameFilter(u"a"_s).Matches(Cut));
-        QVERIFY(!TNameFilter(u"画"_s).Matches(Cut));
-        QVERIFY(TNameFilter(u"a*?"_s).Matches(Cut));
+        QVERIFY(TwzWildcard::Containing(u"a"_s).Matches(Cut));
+        QVERIFY(!TwzWildcard::Containing(u"画"_s).Matches(Cut));
+        QVERIFY(TwzWildcard::Containing(u"a*?"_s).Matches(Cut));
+        QVERIFY(TwzWildcard(u"a*?"_s).Matches(Cut));
         std::string Key;
-        TNameFilter::AppendSortKey(Cut, Key);
+        TwzNameFold::AppendSortKey(Cut, Key);
         QVERIFY(Key.size() <= size_t(2 * Name.size()));
     }
 };
 
-QTEST_GUILESS_MAIN(TestTNameFilter)
-#include "tst_tnamefilter.moc"
+QTEST_GUILESS_MAIN(TestTwzWildcard)
+#include "tst_twzwildcard.moc"
