@@ -1,11 +1,15 @@
 #include "tcmbtool.h"
 
+#include "tcompactcommand.h"
 #include "tcreatecommand.h"
+#include "tdeletecommand.h"
 #include "tentryselection.h"
 #include "tlistprinter.h"
 #include "tprogressline.h"
+#include "trenamecommand.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
+#include "tupdatecommand.h"
 #include "twzerrors.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
@@ -25,7 +29,7 @@ namespace {
 const char GeneralHelp[] =
     "Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n"
     "\n"
-    "Lists, extracts, checks and creates .cmb archives: an index file (.cmb)\n"
+    "Lists, extracts, checks, creates and changes .cmb archives: an index file (.cmb)\n"
     "and the data file it names.\n"
     "\n"
     "Commands:\n"
@@ -48,6 +52,18 @@ const char GeneralHelp[] =
     "          INDEX [PATH...]\n"
     "          Packs the files below DIR (or the PATHs below it) into INDEX and\n"
     "          its data file, in name order or in the order of the index LIKE.\n"
+    "  update  [-C DIR] [--compact] [-q] [-v] INDEX PATH...\n"
+    "          Adds the files under each PATH below DIR, named as create names\n"
+    "          them, or replaces the entry of that name. The new bytes are\n"
+    "          appended to the data file, then the index is replaced at once.\n"
+    "  delete  [--compact] [-q] [-v] INDEX NAME|PATTERN...\n"
+    "          Removes the matching entries (a folder takes what is in it).\n"
+    "  rename  [--compact] [-q] [-v] INDEX OLD NEW\n"
+    "          Renames the entry (or the folder) OLD to NEW.\n"
+    "  compact [-q] [-v] INDEX\n"
+    "          Writes the data file afresh without bytes no entry uses.\n"
+    "          update, delete, rename: --drop-unreadable lets a fresh data file\n"
+    "          leave out entries that reach past the old one's end.\n"
     "  help    [COMMAND]\n"
     "          Shows this help, or the help of COMMAND.\n"
     "\n"
@@ -59,9 +75,10 @@ const char GeneralHelp[] =
     "                   create: how it is written, cp932 (default) or utf-8.\n"
     "\n"
     "Exit status: 0 when everything asked for succeeded, 1 when some entries\n"
-    "failed (or verify found problems, or create skipped inputs, or standard\n"
-    "output could not be written), 2 for a usage error, an index that cannot be\n"
-    "read or an archive create refused.\n";
+    "failed (or verify found problems, or create or update skipped inputs, or\n"
+    "delete found no entry for a pattern, or standard output could not be\n"
+    "written), 2 for a usage error, an index that cannot be read or an archive\n"
+    "create, update, delete, rename or compact refused (then nothing changed).\n";
 
 } // namespace
 
@@ -112,6 +129,21 @@ const TCommand Commands[] = {
      "Writes the index INDEX and its data file from the files below DIR: the PATHs given, or all\n"
      "of DIR. Entry names are the paths below DIR with \\ between folders, in name order.",
      "INDEX [PATH...]", 1, -1},
+    {"update",
+     "Adds the files under each PATH below DIR to INDEX, named as create names them, or\n"
+     "replaces the entry that a lookup of that name finds. The new bytes are appended to the\n"
+     "data file and the index is then replaced at once, so the old archive stays whole until\n"
+     "the new one is.",
+     "INDEX PATH...", 2, -1},
+    {"delete",
+     "Removes the entries of INDEX that match a NAME or PATTERN (* and ? are wildcards, case is\n"
+     "ignored, a folder takes what is in it). Their bytes stay in the data file until compact.",
+     "INDEX NAME...", 2, -1},
+    {"rename", "Gives the entry OLD of INDEX (or every entry in the folder OLD) the name NEW.",
+     "INDEX OLD NEW", 3, 3},
+    {"compact",
+     "Writes the data file of INDEX afresh, without the bytes that no entry uses any more.",
+     "INDEX", 1, 1},
 };
 
 const TCommand *FindCommand(const QString &Name)
@@ -242,6 +274,14 @@ int TCmbTool::Run(const QStringList &Arguments)
     parser.addOption(help);
     if (FCommand == QLatin1String("create"))
         TCreateCommand::AddOptions(parser);
+    else if (FCommand == QLatin1String("update"))
+        TUpdateCommand::AddOptions(parser);
+    else if (FCommand == QLatin1String("delete"))
+        TDeleteCommand::AddOptions(parser);
+    else if (FCommand == QLatin1String("rename"))
+        TRenameCommand::AddOptions(parser);
+    else if (FCommand == QLatin1String("compact"))
+        TCompactCommand::AddOptions(parser);
     else
         AddReadingOptions(parser, FCommand);
     for (const QString &word : QString::fromUtf8(command->Positional).split(QLatin1Char(' ')))
@@ -276,6 +316,14 @@ int TCmbTool::Run(const QStringList &Arguments)
         return Cat(parser);
     if (FCommand == QLatin1String("create"))
         return TCreateCommand().Run(parser);
+    if (FCommand == QLatin1String("update"))
+        return TUpdateCommand().Run(parser);
+    if (FCommand == QLatin1String("delete"))
+        return TDeleteCommand().Run(parser);
+    if (FCommand == QLatin1String("rename"))
+        return TRenameCommand().Run(parser);
+    if (FCommand == QLatin1String("compact"))
+        return TCompactCommand().Run(parser);
     return Verify(parser);
 }
 

@@ -4,6 +4,7 @@
 #include "tprogressline.h"
 #include "twzpackjob.h"
 #include "twzstopsignals.h"
+#include "twzwriterlock.h"
 
 #include <QCommandLineParser>
 
@@ -79,6 +80,10 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
     settings.DataFileName = Parser.value(QStringLiteral("data"));
     settings.LikeIndex = Parser.value(QStringLiteral("like"));
     const bool quiet = Parser.isSet(QStringLiteral("quiet"));
+    settings.LockWaiting = [&] {
+        if (!quiet)
+            TCmbTool::Complain(TwzWriterLock::WaitingText(settings.IndexFile));
+    };
 
     TwzPackJob job(settings);
     TStopOnSignal stopOnSignals(job);

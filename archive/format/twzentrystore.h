@@ -12,6 +12,9 @@
 struct TwzEntryView
 {
     QByteArrayView NameUtf8;
+    // The name's bytes as the index holds them, before decoding: what a
+    // writer copies to keep an unchanged name exactly.
+    QByteArrayView NameRaw;
     qint32 Offset = 0;
     qint32 Size = 0;
 

@@ -18,6 +18,7 @@ struct TwzIndexContent
 {
     TwzEntryStore Entries;
     std::optional<QString> DataFileLine;
+    QByteArray DataFileLineRaw;               // its bytes as they stand
     TwzEncoding Encoding = TwzEncoding::Auto; // as resolved
 };
 

@@ -1,0 +1,70 @@
+#include "trenamecommand.h"
+
+#include "tcmbtool.h"
+#include "teditsession.h"
+
+#include <QCommandLineParser>
+
+void TRenameCommand::AddOptions(QCommandLineParser &Parser)
+{
+    TEditSession::AddOptions(Parser, false);
+}
+
+int TRenameCommand::Run(const QCommandLineParser &Parser)
+{
+    TEditSession session(Parser);
+    if (!session.Load())
+        return session.Status();
+    TwzEditJob &job = session.Job();
+    // "/" separates folders on the command line as "\" does in entry names.
+    const QString given = Parser.positionalArguments().at(1);
+    QString oldName = given;
+    QString newName = Parser.positionalArguments().at(2);
+    oldName.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    newName.replace(QLatin1Char('/'), QLatin1Char('\\'));
+
+    // An entry of that name, else the folder of that name with all it holds.
+    QList<std::pair<qsizetype, QString>> renames;
+    qsizetype row = job.Find(given);
+    if (row < 0)
+        row = job.Find(oldName);
+    if (row >= 0) {
+        renames.append({row, newName});
+    } else {
+        QString prefix = oldName;
+        while (prefix.endsWith(QLatin1Char('\\')))
+            prefix.chop(1);
+        QString target = newName;
+        while (target.endsWith(QLatin1Char('\\')))
+            target.chop(1);
+        prefix += QLatin1Char('\\');
+        for (qsizetype i = 0; !oldName.isEmpty() && i < job.Count(); ++i) {
+            const QString name = job.Name(i);
+            if (name.startsWith(prefix, Qt::CaseInsensitive))
+                renames.append({i, target + QLatin1Char('\\') + name.mid(prefix.size())});
+        }
+    }
+    if (renames.isEmpty())
+        return session.Refused(
+            QStringLiteral("%1: no such entry in %2").arg(given, session.IndexFile()));
+
+    QList<TwzPackNotice> problems;
+    for (const auto &[row, name] : std::as_const(renames)) {
+        const qsizetype other = job.Find(name);
+        if (other >= 0 && other != row)
+            problems.append(
+                {name,
+                 QStringLiteral("%1 has an entry of that name already").arg(session.IndexFile())});
+    }
+    for (const auto &[row, name] : std::as_const(renames)) {
+        TwzPackNotice refusal;
+        if (problems.isEmpty() && !job.Rename(row, name, &refusal))
+            problems.append(refusal);
+    }
+    if (!problems.isEmpty()) {
+        for (const TwzPackNotice &notice : std::as_const(problems))
+            session.Report(notice);
+        return session.Refused(QString());
+    }
+    return session.Save(false, false);
+}
