@@ -453,6 +453,8 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
     FProblems.clear();
     FDropped.clear();
     FCompactedBecause.clear();
+    // A stop ends this save only.
+    const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
     if (FIndexFile.isEmpty())
         return Refuse(QString(), QStringLiteral("the archive has no index file yet; save it as a "
                                                 "new archive"));
@@ -472,10 +474,7 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
         return status;
 
     QList<TPlaced> placed;
-    const TwzStatus status = compact ? Compact(placed, Progress) : Append(placed, Progress);
-    if (status == TwzStatus::Done)
-        FStop.store(false, std::memory_order_relaxed);
-    return status;
+    return compact ? Compact(placed, Progress) : Append(placed, Progress);
 }
 
 TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const QString &Label,
@@ -544,9 +543,11 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
     auto cutBack = qScopeGuard([&] {
         if (!appends || published)
             return;
-        if (FDataStamp.Exists)
-            (void)::ftruncate(data.Get(), start);
-        else
+        if (FDataStamp.Exists) {
+            // The same bytes again, under the lock: no change for the next save.
+            if (::ftruncate(data.Get(), start) == 0)
+                FDataStamp = StampOf(FDataPath);
+        } else
             ::unlink(QFile::encodeName(FDataPath).constData());
     });
     if (appends && ::lseek(data.Get(), start, SEEK_SET) != start)
@@ -742,6 +743,7 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
     FProblems.clear();
     FDropped.clear();
     FCompactedBecause.clear();
+    const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
     const QFileInfo info(IndexFile);
     const QString indexName = info.fileName();
     const QString dataName =
@@ -774,9 +776,6 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
         if (const int error = lock.Acquire(IndexFile, FLockWaiting, &FStop))
             return error == ECANCELED ? TwzStatus::Cancelled : Fail(IndexFile, error);
     }
-    if (!FIndexFile.isEmpty() && StampOf(FDataPath) != FDataStamp)
-        return Refuse(FDataPath, QStringLiteral("has changed on disk since the archive was "
-                                                "opened"));
     TwzSaveOptions options = Options;
     options.Compact = true;
     bool compact = true;
