@@ -373,15 +373,21 @@ bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
     return true;
 }
 
+int TwzEditJob::PrepareIndex(TwzAtomicFile &File, int Folder, const QByteArray &Index)
+{
+    if (const int error = File.Create(Folder))
+        return error;
+    if (const int error = TwzWriteAll(File.Handle(), Index.constData(), size_t(Index.size())))
+        return error;
+    // On disk before its name replaces the old index.
+    return ::fdatasync(File.Handle()) == 0 ? 0 : errno;
+}
+
 int TwzEditJob::PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index)
 {
     TwzAtomicFile file;
-    if (const int error = file.Create(Folder))
+    if (const int error = PrepareIndex(file, Folder, Index))
         return error;
-    if (const int error = TwzWriteAll(file.Handle(), Index.constData(), size_t(Index.size())))
-        return error;
-    if (::fdatasync(file.Handle()) != 0)
-        return errno;
     return file.Publish(QFile::encodeName(QFileInfo(IndexFile).fileName()).constData(), true);
 }
 
@@ -689,7 +695,8 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
     // data file first gets a name of its own and an index that names it;
     // then it takes the data file's name as well, the index names that, and
     // the extra name goes. Every step leaves an index whose data file is
-    // whole and its own.
+    // whole and its own. Both indexes are written beforehand, so that the
+    // moments in which a crash would leave the extra name are short.
     QByteArray temporary;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
@@ -699,11 +706,6 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
         if (::fstatat(folder.Get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             break;
     }
-    if (const int error = data.Publish(temporary.constData(), false))
-        return Fail(FDataPath, error);
-    const QByteArray dataName = QFile::encodeName(QFileInfo(FDataPath).fileName());
-    auto removeTemporary = qScopeGuard([&] { ::unlinkat(folder.Get(), temporary.constData(), 0); });
-
     TwzIndexWriter first(FWriteEncoding);
     TwzIndexWriter final(FWriteEncoding);
     if (!BuildIndex(first, temporary, Placed) || !BuildIndex(final, FDataLine, Placed))
@@ -711,16 +713,27 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
     const THandle indexFolder(OpenFolderOf(FIndexFile));
     if (indexFolder.Get() < 0)
         return Fail(FIndexFile, errno);
+    TwzAtomicFile firstIndex, finalIndex;
+    if (const int error = PrepareIndex(firstIndex, indexFolder.Get(), first.Bytes()))
+        return Fail(FIndexFile, error);
+    if (const int error = PrepareIndex(finalIndex, indexFolder.Get(), final.Bytes()))
+        return Fail(FIndexFile, error);
     if (Stopped())
         return TwzStatus::Cancelled;
-    if (const int error = PublishIndex(indexFolder.Get(), FIndexFile, first.Bytes()))
+
+    const QByteArray indexName = QFile::encodeName(QFileInfo(FIndexFile).fileName());
+    const QByteArray dataName = QFile::encodeName(QFileInfo(FDataPath).fileName());
+    if (const int error = data.Publish(temporary.constData(), false))
+        return Fail(FDataPath, error);
+    auto removeTemporary = qScopeGuard([&] { ::unlinkat(folder.Get(), temporary.constData(), 0); });
+    if (const int error = firstIndex.Publish(indexName.constData(), true))
         return Fail(FIndexFile, error);
     // From here the archive is the new one.
     removeTemporary.dismiss();
     if (::unlinkat(folder.Get(), dataName.constData(), 0) != 0 && errno != ENOENT)
         return Fail(FDataPath, errno);
     if (::linkat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData(), 0) == 0) {
-        if (const int error = PublishIndex(indexFolder.Get(), FIndexFile, final.Bytes()))
+        if (const int error = finalIndex.Publish(indexName.constData(), true))
             return Fail(FIndexFile, error);
         ::unlinkat(folder.Get(), temporary.constData(), 0);
     } else {
@@ -729,7 +742,7 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
         if (::renameat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData()) !=
             0)
             return Fail(FDataPath, errno);
-        if (const int error = PublishIndex(indexFolder.Get(), FIndexFile, final.Bytes()))
+        if (const int error = finalIndex.Publish(indexName.constData(), true))
             return Fail(FIndexFile, error);
     }
     Adopt(FIndexFile, final.Bytes(), FWriteEncoding);

@@ -195,6 +195,8 @@ private:
             FRawNameStarts[Original], FRawNameStarts[Original + 1] - FRawNameStarts[Original]);
     }
     QByteArrayView ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const;
+    // Makes File in Folder with the bytes Index, on disk, without a name.
+    static int PrepareIndex(class TwzAtomicFile &File, int Folder, const QByteArray &Index);
     // Publishes Index as the index file IndexFile (in the folder Folder).
     int PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index);
     // The index for Placed, naming the data file by DataLine; checked by
