@@ -12,7 +12,7 @@ test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
            libfile-mimeinfo-perl libglib2.0-bin libxml2-utils man-db groff-base dpkg-dev)
 # The shells whose completions the install checks try.
 test_pkgs+=(zsh fish)
-bench_pkgs=(libarchive-tools time hyperfine jq bc)
+bench_pkgs=(libarchive-tools time hyperfine jq bc zip)
 package_pkgs=(dpkg-dev)
 # scripts/render-icons.sh, to redraw the committed PNG icons from the SVG.
 icons_pkgs=(librsvg2-bin)
