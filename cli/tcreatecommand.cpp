@@ -1,6 +1,9 @@
-#include "tcreatecommand.h"
+// `cmbtool create`: packs files into an archive with the core's pack job,
+// showing progress on a terminal. SIGINT, SIGTERM and SIGHUP stop the job,
+// which then leaves nothing behind; the exit status is 128 plus the signal.
 
-#include "tcmbtool.h"
+#include "tcommand.h"
+#include "tcommandcontext.h"
 #include "tprogressline.h"
 #include "twzpackjob.h"
 #include "twzstopsignals.h"
@@ -35,9 +38,7 @@ private:
     TwzPackJob &FJob;
 };
 
-} // namespace
-
-void TCreateCommand::AddOptions(QCommandLineParser &Parser)
+void AddOptions(QCommandLineParser &Parser)
 {
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("C"), QStringLiteral("directory")},
@@ -62,27 +63,27 @@ void TCreateCommand::AddOptions(QCommandLineParser &Parser)
                                         QStringLiteral("Prints nothing but errors.")));
 }
 
-int TCreateCommand::Run(const QCommandLineParser &Parser)
+int Run(TCommandContext &Context)
 {
+    const QCommandLineParser &parser = Context.Parser();
     TwzPackJob::TwzSettings settings;
     // An index is written in one encoding or the other; "auto" is for reading.
-    if (!TCmbTool::ParseEncoding(Parser.value(QStringLiteral("encoding")), settings.Encoding) ||
+    if (!TCommandContext::ParseEncoding(parser.value(QStringLiteral("encoding")),
+                                        settings.Encoding) ||
         settings.Encoding == TwzEncoding::Auto) {
-        TCmbTool::Complain(QStringLiteral("unknown encoding '%1' (cp932 or utf-8)")
-                               .arg(Parser.value(QStringLiteral("encoding"))));
-        std::fputs("Try 'cmbtool create --help' for more information.\n", stderr);
-        return TCmbTool::Trouble;
+        return Context.UsageError(QStringLiteral("unknown encoding '%1' (cp932 or utf-8)")
+                                      .arg(parser.value(QStringLiteral("encoding"))));
     }
-    const QStringList positional = Parser.positionalArguments();
+    const QStringList positional = parser.positionalArguments();
     settings.IndexFile = positional.constFirst();
     settings.Paths = positional.mid(1);
-    settings.Root = Parser.value(QStringLiteral("directory"));
-    settings.DataFileName = Parser.value(QStringLiteral("data"));
-    settings.LikeIndex = Parser.value(QStringLiteral("like"));
-    const bool quiet = Parser.isSet(QStringLiteral("quiet"));
+    settings.Root = parser.value(QStringLiteral("directory"));
+    settings.DataFileName = parser.value(QStringLiteral("data"));
+    settings.LikeIndex = parser.value(QStringLiteral("like"));
+    const bool quiet = parser.isSet(QStringLiteral("quiet"));
     settings.LockWaiting = [&] {
         if (!quiet)
-            TCmbTool::Complain(TwzWriterLock::WaitingText(settings.IndexFile));
+            TCommandContext::Complain(TwzWriterLock::WaitingText(settings.IndexFile));
     };
 
     TwzPackJob job(settings);
@@ -93,13 +94,13 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
         QString text = QStringLiteral("%1: %2").arg(Notice.Path, Notice.Reason);
         if (Notice.Kind == TwzPackNotice::TwzKind::NotInEncoding)
             text += QStringLiteral(" (try --encoding=utf-8)");
-        TCmbTool::Complain(text);
+        TCommandContext::Complain(text);
     };
     for (const TwzPackNotice &notice : job.Skipped())
         report(notice);
     for (const QString &name : job.Missing())
-        TCmbTool::Complain(QStringLiteral("%1: named in %2 but no such file; left out")
-                               .arg(name, settings.LikeIndex));
+        TCommandContext::Complain(QStringLiteral("%1: named in %2 but no such file; left out")
+                                      .arg(name, settings.LikeIndex));
     const qsizetype skippedBefore = job.Skipped().size();
 
     if (status == TwzPackJob::TwzStatus::Done) {
@@ -123,16 +124,32 @@ int TCreateCommand::Run(const QCommandLineParser &Parser)
 
     switch (status) {
     case TwzPackJob::TwzStatus::Done:
-        return job.Skipped().isEmpty() ? TCmbTool::Success : TCmbTool::SomeFailed;
+        return job.Skipped().isEmpty() ? TCommandContext::Success : TCommandContext::SomeFailed;
     case TwzPackJob::TwzStatus::Cancelled:
-        TCmbTool::Complain(
+        TCommandContext::Complain(
             QStringLiteral("%1: interrupted; nothing written").arg(settings.IndexFile));
         return TwzStopSignals::ExitStatus(TwzStopSignals::Received() ? TwzStopSignals::Received()
                                                                      : SIGINT);
     case TwzPackJob::TwzStatus::Refused:
     case TwzPackJob::TwzStatus::Failed:
-        TCmbTool::Complain(QStringLiteral("%1: not written").arg(settings.IndexFile));
+        TCommandContext::Complain(QStringLiteral("%1: not written").arg(settings.IndexFile));
         break;
     }
-    return TCmbTool::Trouble;
+    return TCommandContext::Trouble;
 }
+
+} // namespace
+
+extern const TCommand CreateCommand{
+    "create",
+    "[-C DIR] [--data=NAME] [--encoding=cp932|utf-8] [--like=LIKE] [-q]\n"
+    "INDEX [PATH...]",
+    "Writes the index INDEX and its data file from the files below DIR:\n"
+    "the PATHs given, or all of DIR. Entry names are the paths below DIR\n"
+    "with \\ between folders, in name order, or in the order of the index\n"
+    "LIKE.",
+    "INDEX [PATH...]",
+    1,
+    -1,
+    AddOptions,
+    Run};

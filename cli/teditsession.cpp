@@ -1,6 +1,6 @@
 #include "teditsession.h"
 
-#include "tcmbtool.h"
+#include "tcommandcontext.h"
 #include "tprogressline.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
@@ -37,7 +37,8 @@ private:
 
 int Interrupted(const QString &IndexFile)
 {
-    TCmbTool::Complain(QStringLiteral("%1: interrupted; the archive is as it was").arg(IndexFile));
+    TCommandContext::Complain(
+        QStringLiteral("%1: interrupted; the archive is as it was").arg(IndexFile));
     return TwzStopSignals::ExitStatus(TwzStopSignals::Received() ? TwzStopSignals::Received()
                                                                  : SIGINT);
 }
@@ -66,7 +67,7 @@ void PrintChanges(const QList<TwzEditJob::TwzChange> &Changes)
     TStdoutWriter out;
     out.Append(text);
     if (!out.Flush())
-        TCmbTool::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
 }
 
 } // namespace
@@ -97,7 +98,7 @@ TEditSession::TEditSession(const QCommandLineParser &Parser)
     : FIndexFile(Parser.positionalArguments().constFirst())
 {
     FEncodingText = Parser.value(QStringLiteral("encoding"));
-    FEncodingValid = TCmbTool::ParseEncoding(FEncodingText, FEncoding);
+    FEncodingValid = TCommandContext::ParseEncoding(FEncodingText, FEncoding);
     FCompact = Parser.optionNames().contains(QStringLiteral("compact")) &&
                Parser.isSet(QStringLiteral("compact"));
     FDropUnreadable = Parser.isSet(QStringLiteral("drop-unreadable"));
@@ -108,9 +109,9 @@ TEditSession::TEditSession(const QCommandLineParser &Parser)
 int TEditSession::Refused(const QString &Text)
 {
     if (!Text.isEmpty())
-        TCmbTool::Complain(Text);
-    TCmbTool::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
-    return FStatus = TCmbTool::Trouble;
+        TCommandContext::Complain(Text);
+    TCommandContext::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
+    return FStatus = TCommandContext::Trouble;
 }
 
 void TEditSession::Report(const TwzPackNotice &Notice) const
@@ -122,20 +123,20 @@ void TEditSession::Report(const TwzPackNotice &Notice) const
                     ? QStringLiteral(" (this index is CP932; `cmbtool create --encoding=utf-8` "
                                      "makes an archive that holds any name)")
                     : QStringLiteral(" (not a name this index can hold)");
-    TCmbTool::Complain(text);
+    TCommandContext::Complain(text);
 }
 
 bool TEditSession::Load()
 {
     if (!FEncodingValid) {
-        TCmbTool::Complain(
+        TCommandContext::Complain(
             QStringLiteral("unknown encoding '%1' (auto, cp932 or utf-8)").arg(FEncodingText));
-        FStatus = TCmbTool::Trouble;
+        FStatus = TCommandContext::Trouble;
         return false;
     }
     FJob.SetLockWaiting([this] {
         if (!FQuiet)
-            TCmbTool::Complain(TwzWriterLock::WaitingText(FIndexFile));
+            TCommandContext::Complain(TwzWriterLock::WaitingText(FIndexFile));
     });
     TStopOnSignal stopOnSignals(FJob);
     const TwzEditJob::TwzStatus status = FJob.Load(FIndexFile, FEncoding, true);
@@ -147,7 +148,7 @@ bool TEditSession::Load()
     }
     for (const TwzPackNotice &notice : FJob.Problems())
         Report(notice);
-    FStatus = TCmbTool::Trouble;
+    FStatus = TCommandContext::Trouble;
     return false;
 }
 
@@ -174,14 +175,14 @@ int TEditSession::Save(bool Compact, bool Partly)
     switch (status) {
     case TwzEditJob::TwzStatus::Done:
         if (!FQuiet && !FJob.CompactedBecause().isEmpty())
-            TCmbTool::Complain(QStringLiteral("%1: wrote a fresh data file: %2")
-                                   .arg(FIndexFile, FJob.CompactedBecause()));
+            TCommandContext::Complain(QStringLiteral("%1: wrote a fresh data file: %2")
+                                          .arg(FIndexFile, FJob.CompactedBecause()));
         for (const QString &name : FJob.Dropped())
-            TCmbTool::Complain(
+            TCommandContext::Complain(
                 QStringLiteral("%1: could not be read; left out (--drop-unreadable)").arg(name));
         if (FVerbose)
             PrintChanges(changes);
-        return Partly ? TCmbTool::SomeFailed : TCmbTool::Success;
+        return Partly ? TCommandContext::SomeFailed : TCommandContext::Success;
     case TwzEditJob::TwzStatus::Cancelled:
         return Interrupted(FIndexFile);
     case TwzEditJob::TwzStatus::Refused:
@@ -194,7 +195,7 @@ int TEditSession::Save(bool Compact, bool Partly)
         unreadable = unreadable || notice.Kind == TwzPackNotice::TwzKind::Unreadable;
     }
     if (unreadable)
-        TCmbTool::Complain(QStringLiteral("--drop-unreadable leaves such entries out"));
-    TCmbTool::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
-    return TCmbTool::Trouble;
+        TCommandContext::Complain(QStringLiteral("--drop-unreadable leaves such entries out"));
+    TCommandContext::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
+    return TCommandContext::Trouble;
 }

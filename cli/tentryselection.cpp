@@ -18,7 +18,9 @@ TEntrySelection::TEntrySelection(const QStringList &Patterns, const QStringList 
 
 bool TEntrySelection::Selects(const QString &Name)
 {
-    return Included(Name) && !Excluded(Name);
+    // Excluded first: a pattern that only matched excluded entries took
+    // nothing, and is reported as unmatched, as tar reports it.
+    return !Excluded(Name) && Included(Name);
 }
 
 bool TEntrySelection::Included(const QString &Name)

@@ -20,7 +20,8 @@ public:
     bool Selects(const QString &Name);
     // True when every entry is taken.
     bool TakesAll() const { return FAll && FExcludes.isEmpty(); }
-    // The patterns that have matched no entry so far, in the order given.
+    // The patterns that have matched no entry so far, in the order given;
+    // an entry left out by an exclude pattern does not count.
     QStringList Unmatched() const { return FMatcher.Unmatched(); }
 
 private:

@@ -4,6 +4,7 @@
 #include "tstdoutwriter.h"
 #include "twzentrystore.h"
 
+#include <algorithm>
 #include <charconv>
 
 TListPrinter::TListPrinter(TStdoutWriter &Out, TFormat Format) : FOut(Out), FFormat(Format) {}
@@ -13,6 +14,17 @@ void TListPrinter::AppendNumber(qint64 Value)
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, Value);
     FOut.Append(QByteArrayView(digits, result.ptr - digits));
+}
+
+void TListPrinter::AppendColumn(qint64 Value, int &Width)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, Value);
+    const int length = int(result.ptr - digits);
+    Width = std::max(Width, length);
+    for (int i = length; i < Width; ++i)
+        FOut.Append(' ');
+    FOut.Append(QByteArrayView(digits, length));
 }
 
 void TListPrinter::AppendEscapedName(QByteArrayView NameUtf8)
@@ -42,12 +54,22 @@ void TListPrinter::Print(const TwzEntryView &Entry)
         AppendEscapedName(name);
         FOut.Append('\n');
         break;
+    case TFormat::Verbose:
+        AppendColumn(Entry.Offset, FOffsetWidth);
+        FOut.Append(' ');
+        AppendColumn(Entry.Size, FSizeWidth);
+        FOut.Append(' ');
+        AppendEscapedName(name);
+        FOut.Append('\n');
+        break;
     case TFormat::Null:
         FOut.Append(name);
         FOut.Append('\0');
         break;
     case TFormat::Json:
-        FOut.Append(FPrinted == 0 ? QByteArrayView("[\n{\"name\":\"") : ",\n{\"name\":\"");
+        if (FPrinted == 0)
+            AppendJsonStart();
+        FOut.Append(FPrinted == 0 ? QByteArrayView("\n{\"name\":\"") : ",\n{\"name\":\"");
         FScratch.truncate(0);
         TSafeText::AppendJson(name, FScratch);
         FOut.Append(FScratch);
@@ -63,6 +85,16 @@ void TListPrinter::Print(const TwzEntryView &Entry)
 
 void TListPrinter::Finish()
 {
-    if (FFormat == TFormat::Json)
-        FOut.Append(FPrinted == 0 ? QByteArrayView("[]\n") : "\n]\n");
+    if (FFormat != TFormat::Json)
+        return;
+    if (FPrinted == 0)
+        AppendJsonStart();
+    FOut.Append(FPrinted == 0 ? QByteArrayView("]}\n") : "\n]}\n");
+}
+
+void TListPrinter::AppendJsonStart()
+{
+    FOut.Append("{\"version\":");
+    AppendNumber(JsonVersion);
+    FOut.Append(",\"entries\":[");
 }

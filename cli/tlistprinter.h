@@ -8,15 +8,19 @@ struct TwzEntryView;
 
 // Writes the entries that `list` shows, in one of its formats:
 //   Names  one name per line, control characters escaped;
-//   Long   OFFSET<TAB>SIZE<TAB>NAME, escaped the same way;
-//   Null   the raw UTF-8 name, ended by NUL (for xargs -0);
-//   Json   one array of {"name","offset","size"} objects.
+//   Long     OFFSET<TAB>SIZE<TAB>NAME, escaped the same way;
+//   Verbose  OFFSET SIZE NAME in columns, for people, as tar -tv is;
+//   Null     the raw UTF-8 name, ended by NUL (for xargs -0);
+//   Json     {"version":1,"entries":[{"name","offset","size"}...]}.
 // A name without control characters is copied as it is: listing a million
 // entries allocates nothing per entry.
 class TListPrinter
 {
 public:
-    enum class TFormat { Names, Long, Null, Json };
+    enum class TFormat { Names, Long, Verbose, Null, Json };
+    // The version of the JSON layout; raised when a change could break a
+    // reader, not when members are added.
+    static constexpr int JsonVersion = 1;
 
     TListPrinter(TStdoutWriter &Out, TFormat Format);
 
@@ -26,11 +30,17 @@ public:
 
 private:
     void AppendNumber(qint64 Value);
+    // Value right-aligned in a column of Width, which grows to fit it.
+    void AppendColumn(qint64 Value, int &Width);
     void AppendEscapedName(QByteArrayView NameUtf8);
+    void AppendJsonStart();
 
     TStdoutWriter &FOut;
     TFormat FFormat;
     qint64 FPrinted = 0;
+    // Verbose columns, as wide as the widest number so far.
+    int FOffsetWidth = 10;
+    int FSizeWidth = 10;
     // Reused for names that need escaping.
     QByteArray FScratch;
 };

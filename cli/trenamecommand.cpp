@@ -1,25 +1,30 @@
-#include "trenamecommand.h"
+// `cmbtool rename`: gives the entry OLD (or every entry below the folder
+// OLD) the name NEW and saves.
 
-#include "tcmbtool.h"
+#include "tcommand.h"
+#include "tcommandcontext.h"
 #include "teditsession.h"
 
 #include <QCommandLineParser>
 
-void TRenameCommand::AddOptions(QCommandLineParser &Parser)
+namespace {
+
+void AddOptions(QCommandLineParser &Parser)
 {
     TEditSession::AddOptions(Parser, false);
 }
 
-int TRenameCommand::Run(const QCommandLineParser &Parser)
+int Run(TCommandContext &Context)
 {
-    TEditSession session(Parser);
+    const QCommandLineParser &parser = Context.Parser();
+    TEditSession session(parser);
     if (!session.Load())
         return session.Status();
     TwzEditJob &job = session.Job();
     // "/" separates folders on the command line as "\" does in entry names.
-    const QString given = Parser.positionalArguments().at(1);
+    const QString given = parser.positionalArguments().at(1);
     QString oldName = given;
-    QString newName = Parser.positionalArguments().at(2);
+    QString newName = parser.positionalArguments().at(2);
     oldName.replace(QLatin1Char('/'), QLatin1Char('\\'));
     newName.replace(QLatin1Char('/'), QLatin1Char('\\'));
 
@@ -68,3 +73,16 @@ int TRenameCommand::Run(const QCommandLineParser &Parser)
     }
     return session.Save(false, false);
 }
+
+} // namespace
+
+extern const TCommand RenameCommand{
+    "rename",
+    "[--compact] [-q] [-v] INDEX OLD NEW",
+    "Gives the entry OLD of INDEX (or every entry in the folder OLD) the\n"
+    "name NEW.",
+    "INDEX OLD NEW",
+    3,
+    3,
+    AddOptions,
+    Run};

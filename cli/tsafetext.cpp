@@ -5,7 +5,8 @@
 namespace {
 
 // 1 for the bytes that are a control character or may begin one (0xC2
-// leads the C1 range): one table load per byte on the fast path.
+// leads the C1 range, 0xE2 the bidirectional controls and the line and
+// paragraph separators): one table load per byte on the fast path.
 constexpr auto MayBeControl = [] {
     struct TTable
     {
@@ -15,6 +16,7 @@ constexpr auto MayBeControl = [] {
         table.Byte[c] = true;
     table.Byte[0x7F] = true;
     table.Byte[0xC2] = true;
+    table.Byte[0xE2] = true;
     return table;
 }();
 
@@ -27,18 +29,28 @@ int TSafeText::ControlLength(QByteArrayView Utf8, qsizetype Index)
     const auto c = static_cast<unsigned char>(Utf8[Index]);
     if (!MayBeControl.Byte[c])
         return 0;
-    if (c != 0xC2)
+    if (c < 0x80)
         return 1;
     if (Index + 1 >= Utf8.size())
         return 0;
     const auto next = static_cast<unsigned char>(Utf8[Index + 1]);
-    return next >= 0x80 && next <= 0x9F ? 2 : 0;
+    if (c == 0xC2)
+        return next >= 0x80 && next <= 0x9F ? 2 : 0;
+    // E2 80 A8-AE: U+2028-U+202E; E2 81 A6-A9: U+2066-U+2069.
+    if (Index + 2 >= Utf8.size())
+        return 0;
+    const auto last = static_cast<unsigned char>(Utf8[Index + 2]);
+    if (next == 0x80)
+        return last >= 0xA8 && last <= 0xAE ? 3 : 0;
+    if (next == 0x81)
+        return last >= 0xA6 && last <= 0xA9 ? 3 : 0;
+    return 0;
 }
 
 bool TSafeText::HasControl(QByteArrayView Utf8)
 {
     // Eight bytes at a time: a word is looked at byte by byte only when one
-    // of its bytes is below 0x20, DEL or 0xC2 (rare in names).
+    // of its bytes is below 0x20, DEL, 0xC2 or 0xE2 (rare in names).
     constexpr quint64 Ones = 0x0101010101010101, Highs = 0x8080808080808080;
     auto hasZeroByte = [](quint64 X) { return (X - Ones) & ~X & Highs; };
     const qsizetype size = Utf8.size();
@@ -46,9 +58,9 @@ bool TSafeText::HasControl(QByteArrayView Utf8)
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, Utf8.data() + i, sizeof word);
-        const quint64 suspect = ((word - Ones * 0x20) & ~word & Highs) |
-                                hasZeroByte(word ^ (Ones * 0x7F)) |
-                                hasZeroByte(word ^ (Ones * 0xC2));
+        const quint64 suspect =
+            ((word - Ones * 0x20) & ~word & Highs) | hasZeroByte(word ^ (Ones * 0x7F)) |
+            hasZeroByte(word ^ (Ones * 0xC2)) | hasZeroByte(word ^ (Ones * 0xE2));
         if (!suspect)
             continue;
         for (qsizetype k = i; k < i + 8; ++k) {
@@ -132,12 +144,15 @@ void TSafeText::AppendJson(QByteArrayView Utf8, QByteArray &Out)
             ++i;
             continue;
         }
-        // The code point: the byte itself, or the C1 one its two bytes encode.
+        // The code point: the byte itself, or the one its UTF-8 bytes encode.
+        const auto byte = [&](int k) { return static_cast<unsigned char>(Utf8[i + k]); };
         const int code =
-            length == 1 ? static_cast<unsigned char>(c) : static_cast<unsigned char>(Utf8[i + 1]);
-        Out += "\\u00";
-        Out += HexDigits[code >> 4];
-        Out += HexDigits[code & 15];
+            length == 1   ? byte(0)
+            : length == 2 ? ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F)
+                          : ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        Out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            Out += HexDigits[(code >> shift) & 15];
         i += length;
     }
 }

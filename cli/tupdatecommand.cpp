@@ -1,6 +1,9 @@
-#include "tupdatecommand.h"
+// `cmbtool update`: adds the files under each PATH (named below DIR as
+// create names them) to an archive, or replaces the entry a lookup of that
+// name finds, and saves it by appending (see TwzEditJob).
 
-#include "tcmbtool.h"
+#include "tcommand.h"
+#include "tcommandcontext.h"
 #include "teditsession.h"
 #include "twzpackjob.h"
 
@@ -10,7 +13,9 @@
 
 #include <sys/stat.h>
 
-void TUpdateCommand::AddOptions(QCommandLineParser &Parser)
+namespace {
+
+void AddOptions(QCommandLineParser &Parser)
 {
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("C"), QStringLiteral("directory")},
@@ -20,14 +25,15 @@ void TUpdateCommand::AddOptions(QCommandLineParser &Parser)
     TEditSession::AddOptions(Parser, false);
 }
 
-int TUpdateCommand::Run(const QCommandLineParser &Parser)
+int Run(TCommandContext &Context)
 {
-    TEditSession session(Parser);
+    const QCommandLineParser &parser = Context.Parser();
+    TEditSession session(parser);
     if (!session.Load())
         return session.Status();
     TwzEditJob &job = session.Job();
 
-    const QString root = Parser.value(QStringLiteral("directory"));
+    const QString root = parser.value(QStringLiteral("directory"));
     TwzInputWalker walker;
     QString why;
     if (!walker.Open(root, &why))
@@ -40,7 +46,7 @@ int TUpdateCommand::Run(const QCommandLineParser &Parser)
                          QFile::encodeName(QFileInfo(job.DataFilePath()).fileName()),
                          session.IndexFile());
     QList<TwzPackNotice> problems;
-    for (const QString &path : Parser.positionalArguments().mid(1)) {
+    for (const QString &path : parser.positionalArguments().mid(1)) {
         if (!walker.Add(path, &why))
             problems.append({path, why});
     }
@@ -76,3 +82,18 @@ int TUpdateCommand::Run(const QCommandLineParser &Parser)
     }
     return session.Save(false, !walker.Skipped().isEmpty());
 }
+
+} // namespace
+
+extern const TCommand UpdateCommand{
+    "update",
+    "[-C DIR] [--compact] [-q] [-v] INDEX PATH...",
+    "Adds the files under each PATH below DIR, named as create names\n"
+    "them, or replaces the entry a lookup of that name finds. The new\n"
+    "bytes are appended to the data file, then the index is replaced at\n"
+    "once, so the old archive stays whole until the new one is.",
+    "INDEX PATH...",
+    2,
+    -1,
+    AddOptions,
+    Run};

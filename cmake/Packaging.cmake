@@ -79,6 +79,15 @@ if(TARGET cmbviewer)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT cmbviewer)
     install(FILES "${_linux}/${CMBVIEWER_APP_ID}.xml"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" COMPONENT cmbviewer)
+    # "Extract Here" in Dolphin, Nemo and (with FileManager-Actions) Nautilus:
+    # they run cmbtool, but find .cmb files by the file type above.
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/kio/servicemenus" COMPONENT cmbviewer)
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.nemo_action"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/nemo/actions" COMPONENT cmbviewer)
+    install(FILES "${_linux}/${CMBVIEWER_APP_ID}.extract-here.action.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/file-manager/actions"
+            RENAME "${CMBVIEWER_APP_ID}.extract-here.desktop" COMPONENT cmbviewer)
     set(_icons "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
     install(FILES "${PROJECT_SOURCE_DIR}/resources/cmbviewer.svg"
             DESTINATION "${_icons}/scalable/apps" RENAME "${CMBVIEWER_APP_ID}.svg" COMPONENT cmbviewer)
@@ -135,11 +144,13 @@ refused.]=])
     set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
     set(CPACK_COMPONENT_CMBVIEWER_DEPENDS cmbtool)
     # What Qt loads at run time is not linked, so dpkg-shlibdeps cannot see it:
-    # the SVG plugins (the icon) and Qt's own Japanese texts (standard buttons
-    # and dialogs). The platform plugin the window needs comes with libqt6gui6.
+    # the SVG plugins (the icon). The platform plugin the window needs comes
+    # with libqt6gui6. Qt's own Japanese texts (standard buttons and dialogs)
+    # are a Recommends: without them the window works, with English buttons.
     # xdg-open hands entries to their applications.
-    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n")
-    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, xdg-utils")
+    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_DEPENDS "libqt6svg6")
+    set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_RECOMMENDS
+        "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
 endif()
 
 set(CPACK_GENERATOR "DEB")

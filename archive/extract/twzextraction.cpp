@@ -829,18 +829,34 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
 TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
                                                const TwzProgressSink &OnProgress)
 {
-    TwzResult result;
+    QString reason;
+    OpenDataFile(reason);
+    const qsizetype index = FirstReadable(Name);
+    if (index < 0) {
+        TwzResult result;
+        result.Name = Name;
+        result.Status = TwzStatus::NotFound;
+        result.Reason = QStringLiteral("no entry of that name");
+        return result;
+    }
+    TwzResult result = CopyEntryTo(Handle, index, OnProgress);
     result.Name = Name;
+    return result;
+}
+
+TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
+                                                    const TwzProgressSink &OnProgress)
+{
+    TwzResult result;
+    result.Index = Index;
+    result.Name = FArchive.ItemName(Index);
     QString reason;
     const bool haveData = OpenDataFile(reason);
-    result.Index = FirstReadable(Name);
     const auto fail = [&](TwzStatus Status, const QString &Why) {
         result.Status = Status;
         result.Reason = Why;
         return result;
     };
-    if (result.Index < 0)
-        return fail(TwzStatus::NotFound, QStringLiteral("no entry of that name"));
     const qint64 offset = FArchive.ItemOffset(result.Index);
     const qint64 size = FArchive.ItemSize(result.Index);
     if (offset < 0 || size < 0)

@@ -107,6 +107,8 @@ public:
     // terminal or a file) as it is read. EntryUnreadable, NotFound,
     // WriteError (Reason the system's) or Cancelled when OnProgress says so.
     TwzResult CopyTo(int Handle, const QString &Name, const TwzProgressSink &OnProgress = {});
+    // The same for the entry at Index (in range).
+    TwzResult CopyEntryTo(int Handle, qsizetype Index, const TwzProgressSink &OnProgress = {});
 
 private:
     struct TSlot;

@@ -4,9 +4,9 @@
 # The options of each command (-h and --help go with all); a trailing "="
 # marks an option that takes a value.
 declare -gA _cmbtool_options=(
-    [list]='-l --long -0 --null --json --encoding='
-    [extract]='-C= --directory= -k --keep-old-files --skip-old-files -q --quiet -v --verbose --exclude= --strip-components= --encoding='
-    [cat]='--encoding='
+    [list]='-l --long -v --verbose -0 --null --json -T= --files-from= --encoding='
+    [extract]='-C= --directory= --auto-folder -O --to-stdout -k --keep-old-files --skip-old-files -q --quiet -v --verbose --exclude= --strip-components= -T= --files-from= --null --encoding='
+    [cat]='-T= --files-from= --null --encoding='
     [verify]='--encoding='
     [create]='-C= --directory= --data= --encoding= --like= -q --quiet'
     [update]='-C= --directory= --compact --drop-unreadable --encoding= -q --quiet -v --verbose'
@@ -22,7 +22,7 @@ _cmbtool_value()
     case $1 in
         -C | --directory) compopt -o filenames; COMPREPLY=($(compgen -d -- "$2")) ;;
         --like) _cmbtool_index "$2" ;;
-        --data) compopt -o filenames; COMPREPLY=($(compgen -f -- "$2")) ;;
+        --data | -T | --files-from) compopt -o filenames; COMPREPLY=($(compgen -f -- "$2")) ;;
         --encoding)
             local values=$'auto\ncp932\nutf-8'
             [ "$3" = create ] && values=$'cp932\nutf-8' # what it writes; no guessing
@@ -36,6 +36,39 @@ _cmbtool_index()
 {
     compopt -o filenames
     COMPREPLY=($(compgen -d -- "$1") $(compgen -f -X '!*.[cC][mM][bB]' -- "$1"))
+}
+
+# The word $1 as the command will see it, in REPLY: without its quotes or
+# backslash escapes, and with a leading ~ as the home folder.
+_cmbtool_dequote()
+{
+    REPLY=$1
+    case $REPLY in
+        \'*) REPLY=${REPLY#\'}; REPLY=${REPLY%\'} ;;
+        \"*) REPLY=${REPLY#\"}; REPLY=${REPLY%\"} ;;
+        *)
+            local plain= i
+            for ((i = 0; i < ${#REPLY}; i++)); do
+                [[ ${REPLY:i:1} == \\ ]] && ((i++))
+                plain+=${REPLY:i:1}
+            done
+            REPLY=$plain
+            [[ $REPLY == \~/* || $REPLY == \~ ]] && REPLY=$HOME${REPLY#\~} ;;
+    esac
+}
+
+# The entry names of the index $1 that begin with the word $2 (case
+# ignored, as cmbtool matches names), quoted for the command line. cmbtool
+# itself lists them, so the index's encoding is read as cmbtool reads it.
+_cmbtool_entries()
+{
+    local index name
+    _cmbtool_dequote "$1"; index=$REPLY
+    _cmbtool_dequote "$2"
+    [ -f "$index" ] || return
+    while IFS= read -r -d '' name; do
+        COMPREPLY+=("$(printf '%q' "$name")")
+    done < <(cmbtool list -0 -- "$index" "$REPLY*" 2>/dev/null)
 }
 
 # True when option $2 of command $1 takes a value.
@@ -58,7 +91,7 @@ _cmbtool()
 
     # The command is the first word that is not an option; then count the
     # operands before the cursor, leaving out option values.
-    local command= operands=0 options_end= i=1 word
+    local command= operands=0 options_end= i=1 word index=
     while ((i < COMP_CWORD)); do
         word=${COMP_WORDS[i]}
         if [ -z "$command" ]; then
@@ -73,6 +106,7 @@ _cmbtool()
                 ((i += 1))
             fi
         else
+            ((operands == 0)) && index=$word
             ((operands += 1))
         fi
         ((i += 1))
@@ -117,7 +151,13 @@ _cmbtool()
                 compopt -o filenames
                 COMPREPLY=($(compgen -f -- "$cur"))
             fi ;;
-        *) ((operands == 0)) && _cmbtool_index "$cur" ;; # then names or patterns
+        verify) ((operands == 0)) && _cmbtool_index "$cur" ;;
+        *) # INDEX, then the names in it
+            if ((operands == 0)); then
+                _cmbtool_index "$cur"
+            else
+                _cmbtool_entries "$index" "$cur"
+            fi ;;
     esac
 }
 complete -F _cmbtool cmbtool

@@ -22,9 +22,10 @@ struct TCmbToolRun
 
 // Runs cmbtool with Arguments in WorkingDirectory; its standard output goes
 // to StdoutFile when one is given. The standard descriptors in Closed are
-// closed, as `>&-` closes them.
+// closed, as `>&-` closes them. Input, when not null, is its standard input.
 inline TCmbToolRun RunCmbTool(const QStringList &Arguments, const QString &WorkingDirectory,
-                              const QString &StdoutFile = QString(), const QList<int> &Closed = {})
+                              const QString &StdoutFile = QString(), const QList<int> &Closed = {},
+                              const QByteArray &Input = QByteArray())
 {
     QProcess process;
     process.setWorkingDirectory(WorkingDirectory);
@@ -37,6 +38,10 @@ inline TCmbToolRun RunCmbTool(const QStringList &Arguments, const QString &Worki
         });
     }
     process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
+    if (!Input.isNull()) {
+        process.write(Input);
+        process.closeWriteChannel();
+    }
     TCmbToolRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;

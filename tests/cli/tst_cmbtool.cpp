@@ -94,10 +94,15 @@ private slots:
     void Version();
     void UsageErrors_data();
     void UsageErrors();
+    void UsageMessages_data();
+    void UsageMessages();
     void List_data();
     void List();
     void ListCp932Index_data();
     void ListCp932Index();
+    void ListVerboseColumnsGrow();
+    void FilesFrom_data();
+    void FilesFrom();
     void ListToFullDisk();
     void IndexOutOfMemory_data();
     void IndexOutOfMemory();
@@ -120,10 +125,17 @@ private slots:
     void VerifyDataFileLine();
     void ControlCharacters_data();
     void ControlCharacters();
+    void BidiControls_data();
+    void BidiControls();
     void ListPatterns_data();
     void ListPatterns();
     void ExtractOptions_data();
     void ExtractOptions();
+    void ExtractToStdout_data();
+    void ExtractToStdout();
+    void ExtractAutoFolder();
+    void ExtractUnmatchedName_data();
+    void ExtractUnmatchedName();
     void StandardOutputUnwritable_data();
     void StandardOutputUnwritable();
     void ClosedDescriptors_data();
@@ -261,6 +273,20 @@ void TstCmbTool::UsageErrors_data()
                        QStringLiteral("-C"), QStringLiteral("out"), QStringLiteral("a.cmb")};
     QTest::newRow("--exclude without value") << QStringList{
         QStringLiteral("extract"), QStringLiteral("a.cmb"), QStringLiteral("--exclude")};
+    // "-v" before the command is --version, which would do nothing.
+    QTest::newRow("-v before a command")
+        << QStringList{QStringLiteral("-v"), QStringLiteral("extract"), QStringLiteral("-C"),
+                       QStringLiteral("out"), QStringLiteral("a.cmb")};
+    QTest::newRow("--version with an argument")
+        << QStringList{QStringLiteral("--version"), QStringLiteral("a.cmb")};
+    QTest::newRow("-O with --auto-folder")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("-O"),
+                       QStringLiteral("--auto-folder"), QStringLiteral("out/../a.cmb")};
+    QTest::newRow("list -v with --json")
+        << QStringList{QStringLiteral("list"), QStringLiteral("-v"), QStringLiteral("--json"),
+                       QStringLiteral("a.cmb")};
+    QTest::newRow("-T without value")
+        << QStringList{QStringLiteral("cat"), QStringLiteral("a.cmb"), QStringLiteral("-T")};
     QTest::newRow("missing folder")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("nowhere"),
                        QStringLiteral("a.cmb")};
@@ -274,6 +300,69 @@ void TstCmbTool::UsageErrors()
     QVERIFY(run.Out.isEmpty());
     QVERIFY2(run.Err.startsWith("cmbtool: "), run.Err.constData());
     QVERIFY(Files(Path(QStringLiteral("out"))).isEmpty());
+}
+
+void TstCmbTool::UsageMessages_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message"); // the first line, after "cmbtool: "
+    QTest::addColumn<QByteArray>("hint");    // the command whose help the second line names
+    QTest::newRow("option, one letter off")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--jsn"), QStringLiteral("a.cmb")}
+        << QByteArray("unknown option '--jsn' (did you mean '--json'?)") << QByteArray("list ");
+    QTest::newRow("option, letters swapped")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("--exlcude=x"),
+                       QStringLiteral("a.cmb")}
+        << QByteArray("unknown option '--exlcude' (did you mean '--exclude'?)")
+        << QByteArray("extract ");
+    QTest::newRow("option, its beginning")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("--strip=1"),
+                       QStringLiteral("a.cmb")}
+        << QByteArray("unknown option '--strip' (did you mean '--strip-components'?)")
+        << QByteArray("extract ");
+    QTest::newRow("option, nothing close")
+        << QStringList{QStringLiteral("verify"), QStringLiteral("--frobnicate"),
+                       QStringLiteral("a.cmb")}
+        << QByteArray("unknown option '--frobnicate'") << QByteArray("verify ");
+    QTest::newRow("option of another command")
+        << QStringList{QStringLiteral("verify"), QStringLiteral("-C"), QStringLiteral("out"),
+                       QStringLiteral("a.cmb")}
+        << QByteArray("unknown option '-C'") << QByteArray("verify ");
+    QTest::newRow("command") << QStringList{QStringLiteral("extrct"), QStringLiteral("a.cmb")}
+                             << QByteArray("unknown command 'extrct' (did you mean 'extract'?)")
+                             << QByteArray();
+    QTest::newRow("command, nothing close") << QStringList{QStringLiteral("frob")}
+                                            << QByteArray("unknown command 'frob'") << QByteArray();
+    QTest::newRow("help of a command")
+        << QStringList{QStringLiteral("help"), QStringLiteral("lst")}
+        << QByteArray("unknown command 'lst' (did you mean 'list'?)") << QByteArray();
+    QTest::newRow("top-level option")
+        << QStringList{QStringLiteral("--verison")}
+        << QByteArray("unknown option '--verison' (did you mean '--version'?)") << QByteArray();
+    QTest::newRow("-v before a command")
+        << QStringList{QStringLiteral("-v"), QStringLiteral("extract"), QStringLiteral("a.cmb")}
+        << QByteArray("'-v' shows the version and takes no arguments (did you mean 'cmbtool "
+                      "extract -v'?)")
+        << QByteArray();
+    QTest::newRow("missing value")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("a.cmb"), QStringLiteral("-C")}
+        << QByteArray("option '-C' needs a value") << QByteArray("extract ");
+    QTest::newRow("value not taken")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--long=1"), QStringLiteral("a.cmb")}
+        << QByteArray("option '--long' takes no value") << QByteArray("list ");
+}
+
+// Every usage error in one style: "cmbtool: what (did you mean ...?)", then
+// where the help is; exit status 2.
+void TstCmbTool::UsageMessages()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, hint);
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Code, 2);
+    QCOMPARE(run.Err,
+             "cmbtool: " + message + "\nTry 'cmbtool " + hint + "--help' for more information.\n");
 }
 
 void TstCmbTool::List_data()
@@ -299,6 +388,24 @@ void TstCmbTool::List_data()
     QTest::newRow("-l after index")
         << QStringList{QStringLiteral("list"), QStringLiteral("a.cmb"), QStringLiteral("-l")}
         << longList;
+    // As tar -tv: for people, in columns.
+    QTest::newRow("-v") << QStringList{QStringLiteral("list"), QStringLiteral("-v"),
+                                       QStringLiteral("a.cmb")}
+                        << QByteArray("         0          6 readme.txt\n"
+                                      "         6          5 docs\\Guide.TXT\n"
+                                      "        11      70000 img\\a.png\n"
+                                      "     70011          1 img\\sub\\b.png\n"
+                                      "     70012          6 ソフト\\表紙.txt\n"
+                                      "     70018          0 empty.dat\n");
+    QTest::newRow("--json") << QStringList{QStringLiteral("list"), QStringLiteral("--json"),
+                                           QStringLiteral("a.cmb"), QStringLiteral("*.dat")}
+                            << QByteArray("{\"version\":1,\"entries\":[\n"
+                                          "{\"name\":\"empty.dat\",\"offset\":70018,\"size\":0}\n"
+                                          "]}\n");
+    QTest::newRow("--json, nothing")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("a.cmb"),
+                       QStringLiteral("-T"), QStringLiteral("/dev/null")}
+        << QByteArray("{\"version\":1,\"entries\":[]}\n");
 }
 
 void TstCmbTool::List()
@@ -332,6 +439,93 @@ void TstCmbTool::ListCp932Index()
     const TRun run = Run(arguments << QStringLiteral("sjis.cmb"));
     QCOMPARE(run.Code, 0);
     QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("ソフト\\表紙.txt\n"));
+}
+
+// A number wider than the column (a negative one: the index holds 32-bit
+// numbers) widens it from that line on, so that the names stay in line.
+void TstCmbTool::ListVerboseColumnsGrow()
+{
+    QVERIFY(WriteFile(Path(QStringLiteral("wide.cmb")),
+                      "[BinaryCombineData]\r\nwide.bin\r\n\r\n"
+                      "[a]\r\n1\r\n2\r\n\r\n[b]\r\n-2147483648\r\n3\r\n\r\n"
+                      "[c]\r\n4\r\n5\r\n"));
+    const TRun run =
+        Run({QStringLiteral("list"), QStringLiteral("-v"), QStringLiteral("wide.cmb")});
+    QCOMPARE(run.Code, 0);
+    QCOMPARE(run.Out, QByteArray("         1          2 a\n"
+                                 "-2147483648          3 b\n"
+                                 "          4          5 c\n"));
+}
+
+void TstCmbTool::FilesFrom_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file");  // names.txt; null: none
+    QTest::addColumn<QByteArray>("input"); // standard input; null: none
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    const QString list = QStringLiteral("list"), extract = QStringLiteral("extract"),
+                  cat = QStringLiteral("cat"), index = QStringLiteral("a.cmb"),
+                  fromFile = QStringLiteral("-T"), names = QStringLiteral("names.txt"),
+                  stdinName = QStringLiteral("-"), null = QStringLiteral("--null");
+    QTest::newRow("list, lines with CR LF and a blank one")
+        << QStringList{list, fromFile, names, index} << QByteArray("readme.txt\r\n\n*.png\n")
+        << QByteArray() << 0 << QByteArray("readme.txt\nimg\\a.png\nimg\\sub\\b.png\n");
+    QTest::newRow("list, --files-from= and an argument")
+        << QStringList{list, QStringLiteral("--files-from=names.txt"), index,
+                       QStringLiteral("empty.dat")}
+        << QByteArray("docs") << QByteArray() << 0 << QByteArray("docs\\Guide.TXT\nempty.dat\n");
+    QTest::newRow("list, an empty list takes nothing")
+        << QStringList{list, fromFile, names, index} << QByteArray("") << QByteArray() << 0
+        << QByteArray();
+    QTest::newRow("list, one unmatched")
+        << QStringList{list, fromFile, names, index} << QByteArray("absent\nreadme.txt")
+        << QByteArray() << 1 << QByteArray("readme.txt\n");
+    QTest::newRow("list -0 -T -: NUL-ended in and out")
+        << QStringList{list, QStringLiteral("-0"), fromFile, stdinName, index} << QByteArray()
+        << QByteArray("img\\a.png\0readme.txt\0", 21) << 0
+        << QByteArray("readme.txt\0img\\a.png\0", 21);
+    QTest::newRow("extract -O, standard input")
+        << QStringList{extract, QStringLiteral("-O"), fromFile, stdinName, index} << QByteArray()
+        << QByteArray("docs/guide.txt\nreadme.txt\n") << 0 << QByteArray("hello\nguide");
+    QTest::newRow("extract -O, --null")
+        << QStringList{extract, QStringLiteral("-O"), null, fromFile, names, index}
+        << QByteArray("ソフト\0readme.txt\0", 21) << QByteArray() << 0
+        << QByteArray("hello\n") + QStringLiteral("表紙").toUtf8();
+    QTest::newRow("cat, in the order given")
+        << QStringList{cat, fromFile, stdinName, index} << QByteArray()
+        << QByteArray("docs/guide.txt\nreadme.*\n") << 0 << QByteArray("guidehello\n");
+    QTest::newRow("cat, --null keeps a line end in a name")
+        << QStringList{cat, null, fromFile, names, index}
+        << QByteArray("readme.txt\nx\0empty.dat\0", 24) << QByteArray() << 1 << QByteArray();
+    QTest::newRow("cat, an empty list") << QStringList{cat, fromFile, names, index}
+                                        << QByteArray("") << QByteArray() << 0 << QByteArray();
+    QTest::newRow("a missing file") << QStringList{extract,
+                                                   fromFile,
+                                                   QStringLiteral("nowhere"),
+                                                   QStringLiteral("-C"),
+                                                   QStringLiteral("out"),
+                                                   index}
+                                    << QByteArray() << QByteArray() << 2 << QByteArray();
+}
+
+// -T FILE (-: standard input) adds names or patterns, one a line or, with
+// --null, each ended by NUL, to those given as arguments.
+void TstCmbTool::FilesFrom()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    if (!file.isNull())
+        QVERIFY(WriteFile(Path(QStringLiteral("names.txt")), file));
+    const TRun run = RunCmbTool(arguments, FDir->path(), QString(), {}, input);
+    QCOMPARE(run.Code, code);
+    QCOMPARE(run.Out, out);
+    if (code == 0)
+        QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+    QVERIFY(Files(Path(QStringLiteral("out"))).isEmpty());
 }
 
 void TstCmbTool::ListToFullDisk()
@@ -548,29 +742,47 @@ void TstCmbTool::BadIndex()
 
 void TstCmbTool::Cat_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("plain") << QStringLiteral("readme.txt") << 0 << QByteArray("hello\n");
-    QTest::newRow("case folded") << QStringLiteral("DOCS\\GUIDE.txt") << 0 << QByteArray("guide");
-    QTest::newRow("slash") << QStringLiteral("docs/Guide.TXT") << 0 << QByteArray("guide");
-    QTest::newRow("empty") << QStringLiteral("empty.dat") << 0 << QByteArray("");
-    QTest::newRow("no wildcards") << QStringLiteral("readme.*") << 1 << QByteArray();
-    QTest::newRow("missing") << QStringLiteral("none.txt") << 1 << QByteArray();
+    QTest::addColumn<QByteArray>("err"); // the first line's beginning
+    QTest::newRow("plain") << QStringList{QStringLiteral("readme.txt")} << 0
+                           << QByteArray("hello\n") << QByteArray();
+    QTest::newRow("case folded") << QStringList{QStringLiteral("DOCS\\GUIDE.txt")} << 0
+                                 << QByteArray("guide") << QByteArray();
+    QTest::newRow("slash") << QStringList{QStringLiteral("docs/Guide.TXT")} << 0
+                           << QByteArray("guide") << QByteArray();
+    QTest::newRow("empty") << QStringList{QStringLiteral("empty.dat")} << 0 << QByteArray("")
+                           << QByteArray();
+    QTest::newRow("missing") << QStringList{QStringLiteral("none.txt")} << 1 << QByteArray()
+                             << QByteArray("cmbtool: none.txt: no entry");
+    // Several names in the order given; a pattern's entries in index order.
+    QTest::newRow("two names") << QStringList{QStringLiteral("docs/guide.txt"),
+                                              QStringLiteral("readme.txt")}
+                               << 0 << QByteArray("guidehello\n") << QByteArray();
+    QTest::newRow("pattern") << QStringList{QStringLiteral("readme.*")} << 0
+                             << QByteArray("hello\n") << QByteArray();
+    QTest::newRow("pattern, index order")
+        << QStringList{QStringLiteral("*.TXT")} << 0
+        << QByteArray("hello\nguide") + QStringLiteral("表紙").toUtf8() << QByteArray();
+    QTest::newRow("pattern over folders")
+        << QStringList{QStringLiteral("img/*b.png")} << 0 << QByteArray("b") << QByteArray();
+    QTest::newRow("a pattern matching nothing, then a name")
+        << QStringList{QStringLiteral("*.zip"), QStringLiteral("readme.txt")} << 1
+        << QByteArray("hello\n") << QByteArray("cmbtool: *.zip: no entry");
 }
 
 void TstCmbTool::Cat()
 {
-    QFETCH(QString, name);
+    QFETCH(QStringList, names);
     QFETCH(int, code);
     QFETCH(QByteArray, expected);
-    const TRun run = Run({QStringLiteral("cat"), QStringLiteral("a.cmb"), name});
+    QFETCH(QByteArray, err);
+    const TRun run = Run(QStringList{QStringLiteral("cat"), QStringLiteral("a.cmb")} << names);
     QCOMPARE(run.Code, code);
     QCOMPARE(run.Out, expected);
-    if (code == 0)
-        QVERIFY(run.Err.isEmpty());
-    else
-        QVERIFY2(run.Err.startsWith("cmbtool: " + name.toUtf8() + ": "), run.Err.constData());
+    QVERIFY2(run.Err.startsWith(err), run.Err.constData());
+    QCOMPARE(run.Err.isEmpty(), err.isEmpty());
 }
 
 void TstCmbTool::CatToFile()
@@ -747,13 +959,13 @@ void TstCmbTool::ControlCharacters_data()
     QTest::newRow("list --json")
         << QStringList{QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("ctl.cmb")}
         << 0
-        << QByteArray("[\n"
+        << QByteArray("{\"version\":1,\"entries\":[\n"
                       "{\"name\":\"esc\\u001b]0;pwned\\u0007.txt\",\"offset\":0,\"size\":1},\n"
                       "{\"name\":\"tab\\u0009here.txt\",\"offset\":1,\"size\":1},\n"
                       "{\"name\":\"dir\\\\c1x\\u009b31m.txt\",\"offset\":2,\"size\":1},\n"
                       "{\"name\":\"deleted.t\\u007f\\u0001\\u0008xt\",\"offset\":3,\"size\":1},\n"
                       "{\"name\":\"plain\\\\ok.txt\",\"offset\":4,\"size\":2}\n"
-                      "]\n")
+                      "]}\n")
         << QByteArray() << QByteArray("\n");
     // Messages: refused names, names asked for, names written.
     QTest::newRow("extract refuses")
@@ -763,8 +975,13 @@ void TstCmbTool::ControlCharacters_data()
     QTest::newRow("extract -v") << QStringList{QStringLiteral("extract"), QStringLiteral("-v"),
                                                QStringLiteral("-C"), QStringLiteral("out"),
                                                QStringLiteral("ctl.cmb")}
-                                << 1 << QByteArray() << QByteArray("\nplain\\ok.txt\n")
-                                << QByteArray();
+                                << 1 << QByteArray("plain\\ok.txt\n")
+                                << "cmbtool: " + tab + ": refused: " << QByteArray("\n");
+    QTest::newRow("extract -O -v")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("-Ov"), QStringLiteral("ctl.cmb")}
+        << 0 << QByteArray("etcdok")
+        << esc + "\n" + tab + "\n" + c1 + "\n" + del + "\nplain\\ok.txt\n"
+        << QByteArray();
     QTest::newRow("extract, pattern not found")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
                        QStringLiteral("ctl.cmb"), QStringLiteral("x\x1b[2J\u009b")}
@@ -795,6 +1012,67 @@ void TstCmbTool::ControlCharacters()
     QCOMPARE(ControlBytes(run.Out, allowedInOut), QByteArray());
     QCOMPARE(ControlBytes(run.Err, "\n"), QByteArray());
     QVERIFY2(run.Err.contains(err), run.Err.constData());
+}
+
+void TstCmbTool::BidiControls_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    // Each range's ends are escaped and their neighbours not: U+2026 and
+    // U+2027 before U+2028, U+202F after U+202E, U+2065 and U+206A around
+    // U+2066-U+2069, U+2192 for another E2 character.
+    const QByteArray names = "\\342\\200\\256gpj.exe\n"            // U+202E
+                             "a\\342\\200\\252b\n"                 // U+202A
+                             "c\\342\\200\\250d\\342\\200\\251e\n" // U+2028, U+2029
+                             "f\\342\\201\\246g\\342\\201\\251h\n" // U+2066, U+2069
+                             "…‧ → \u202f\u2065\u206a.txt\n";
+    QTest::newRow("list") << QStringList{QStringLiteral("list"), QStringLiteral("bidi.cmb")} << 0
+                          << names << QByteArray();
+    QTest::newRow("list -v") << QStringList{QStringLiteral("list"), QStringLiteral("-v"),
+                                            QStringLiteral("bidi.cmb")}
+                             << 0 << QByteArray("         0          1 \\342\\200\\256gpj.exe\n")
+                             << QByteArray();
+    QTest::newRow("list --json")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("bidi.cmb"),
+                       QStringLiteral("c*")}
+        << 0
+        << QByteArray("{\"version\":1,\"entries\":[\n"
+                      "{\"name\":\"c\\u2028d\\u2029e\",\"offset\":2,\"size\":1}\n]}\n")
+        << QByteArray();
+    QTest::newRow("extract -v") << QStringList{QStringLiteral("extract"),  QStringLiteral("-v"),
+                                               QStringLiteral("-C"),       QStringLiteral("out"),
+                                               QStringLiteral("bidi.cmb"), QStringLiteral("f*")}
+                                << 0 << QByteArray("f\\342\\201\\246g\\342\\201\\251h\n")
+                                << QByteArray();
+    QTest::newRow("a name from the command line")
+        << QStringList{QStringLiteral("cat"), QStringLiteral("bidi.cmb"),
+                       QStringLiteral("x\u2067y")}
+        << 1 << QByteArray() << QByteArray("cmbtool: x\\342\\201\\247y: no entry");
+}
+
+// A bidirectional control or a line separator in a name would make it show
+// as another name on a terminal: they are escaped as control characters are.
+void TstCmbTool::BidiControls()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    MakeArchive(Path(QStringLiteral("bidi.cmb")),
+                {{QStringLiteral("\u202egpj.exe"), "1"},
+                 {QStringLiteral("a\u202ab"), "2"},
+                 {QStringLiteral("c\u2028d\u2029e"), "3"},
+                 {QStringLiteral("f\u2066g\u2069h"), "4"},
+                 {QStringLiteral("…‧ → \u202f\u2065\u206a.txt"), "5"}});
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Code, code);
+    if (arguments.contains(QLatin1String("-v")) && arguments.constFirst() == QLatin1String("list"))
+        QVERIFY2(run.Out.startsWith(out), run.Out.constData());
+    else
+        QCOMPARE(run.Out, out);
+    QVERIFY2(run.Err.startsWith(err), run.Err.constData());
 }
 
 void TstCmbTool::ListPatterns_data()
@@ -840,7 +1118,7 @@ void TstCmbTool::ExtractOptions_data()
 {
     QTest::addColumn<QStringList>("arguments"); // after extract -C out a.cmb
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("out");
     // Every file the fixture extracts to, less those named.
     auto allBut = [](const QStringList &Left) {
         QStringList files{QStringLiteral("docs/Guide.TXT"), QStringLiteral("empty.dat"),
@@ -867,6 +1145,16 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("--exclude=ソフト"), QStringLiteral("--exclude=readme.txt"),
                        QStringLiteral("*.txt")}
         << QStringList{QStringLiteral("docs/Guide.TXT")} << QByteArray();
+    // At depth: a file name, two components, a wildcard folder.
+    QTest::newRow("--exclude a file name at depth")
+        << QStringList{QStringLiteral("--exclude=B.PNG")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude two components at depth")
+        << QStringList{QStringLiteral("--exclude=sub/b.png")}
+        << allBut({QStringLiteral("img/sub/b.png")}) << QByteArray();
+    QTest::newRow("--exclude a wildcard folder at depth")
+        << QStringList{QStringLiteral("--exclude=s?b"), QStringLiteral("img")}
+        << QStringList{QStringLiteral("img/a.png")} << QByteArray();
     QTest::newRow("--exclude, part of a component")
         << QStringList{QStringLiteral("--exclude=mg")} << allBut({}) << QByteArray();
     QTest::newRow("--strip-components=1")
@@ -878,6 +1166,7 @@ void TstCmbTool::ExtractOptions_data()
         << QStringList{QStringLiteral("--strip-components"), QStringLiteral("2"),
                        QStringLiteral("img")}
         << QStringList{QStringLiteral("b.png")} << QByteArray();
+    // Names go to standard output, as tar's do.
     QTest::newRow("-v") << QStringList{QStringLiteral("-v"), QStringLiteral("img")}
                         << QStringList{QStringLiteral("img/a.png"), QStringLiteral("img/sub/b.png")}
                         << QByteArray("img\\a.png\nimg\\sub\\b.png\n");
@@ -891,14 +1180,127 @@ void TstCmbTool::ExtractOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
-    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, out);
     const TRun run = Run(QStringList{QStringLiteral("extract"), QStringLiteral("-C"),
                                      QStringLiteral("out"), QStringLiteral("a.cmb")}
                          << arguments);
-    QCOMPARE(run.Err, err);
+    QCOMPARE(run.Err, QByteArray());
     QCOMPARE(run.Code, 0);
-    QVERIFY(run.Out.isEmpty());
+    QCOMPARE(run.Out, out);
     QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), expected);
+}
+
+void TstCmbTool::ExtractToStdout_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after extract, before the index
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QString toStdout = QStringLiteral("-O");
+    QTest::newRow("one") << QStringList{toStdout} << QStringList{QStringLiteral("readme.txt")} << 0
+                         << QByteArray("hello\n") << QByteArray();
+    QTest::newRow("index order, not the order given")
+        << QStringList{QStringLiteral("--to-stdout")}
+        << QStringList{QStringLiteral("readme.txt"), QStringLiteral("docs")} << 0
+        << QByteArray("hello\nguide") << QByteArray();
+    QTest::newRow("-v names on standard error")
+        << QStringList{toStdout, QStringLiteral("-v"), QStringLiteral("--exclude=a.png")}
+        << QStringList{QStringLiteral("img")} << 0 << QByteArray("b")
+        << QByteArray("img\\sub\\b.png\n");
+    QTest::newRow("a failing entry, the others written")
+        << QStringList{toStdout}
+        << QStringList{QStringLiteral("third.txt"), QStringLiteral("broken.txt"),
+                       QStringLiteral("first.txt"), QStringLiteral("absent")}
+        << 1 << QByteArray("13") << QByteArray("cmbtool: broken.txt: cannot read the entry: ");
+    // -O writes no file, so unsafe names and existing files do not matter.
+    QTest::newRow("unsafe name, -C and -k ignored")
+        << QStringList{toStdout, QStringLiteral("-k"), QStringLiteral("-C"), QStringLiteral("out")}
+        << QStringList{QStringLiteral("../up.txt")} << 0 << QByteArray("up") << QByteArray();
+}
+
+void TstCmbTool::ExtractToStdout()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    MakeArchive(Path(QStringLiteral("o.cmb")), {{QStringLiteral("readme.txt"), "hello\n"},
+                                                {QStringLiteral("first.txt"), "1"},
+                                                {QStringLiteral("docs\\Guide.TXT"), "guide"},
+                                                {QStringLiteral("broken.txt"), QByteArray()},
+                                                {QStringLiteral("img\\a.png"), "a"},
+                                                {QStringLiteral("img\\sub\\b.png"), "b"},
+                                                {QStringLiteral("..\\up.txt"), "up"},
+                                                {QStringLiteral("third.txt"), "3"}});
+    QVERIFY(WriteFile(Path(QStringLiteral("out/readme.txt")), "old"));
+    const TRun run = Run(QStringList{QStringLiteral("extract")}
+                         << arguments << QStringLiteral("o.cmb") << names);
+    QCOMPARE(run.Code, code);
+    QCOMPARE(run.Out, out);
+    QVERIFY2(run.Err.startsWith(err), run.Err.constData());
+    QCOMPARE(run.Err.isEmpty(), err.isEmpty());
+    QCOMPARE(Files(Path(QStringLiteral("out"))), TFileMap({{QStringLiteral("readme.txt"), "old"}}));
+}
+
+void TstCmbTool::ExtractUnmatchedName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("unmatched");
+    QTest::newRow("one of two") << QStringList{QStringLiteral("readme.txt"), QStringLiteral("nope")}
+                                << QStringList{QStringLiteral("readme.txt")}
+                                << QStringList{QStringLiteral("nope")};
+    QTest::newRow("every one") << QStringList{QStringLiteral("x*"), QStringLiteral("nope")}
+                               << QStringList()
+                               << QStringList{QStringLiteral("x*"), QStringLiteral("nope")};
+    QTest::newRow("excluded") << QStringList{QStringLiteral("readme.txt")} << QStringList()
+                              << QStringList{QStringLiteral("readme.txt")};
+}
+
+// A NAME that matches no entry is a failure (exit status 1), reported once;
+// the entries the others match are still written.
+void TstCmbTool::ExtractUnmatchedName()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, unmatched);
+    QStringList arguments{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out")};
+    if (written.isEmpty() && unmatched.size() == 1)
+        arguments << QStringLiteral("--exclude=*.txt");
+    const TRun run = Run(arguments << QStringLiteral("a.cmb") << names);
+    QCOMPARE(run.Code, 1);
+    QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), written);
+    QByteArray expected;
+    for (const QString &name : unmatched)
+        expected += "cmbtool: " + name.toUtf8() + ": no entry of that name in the archive\n";
+    QCOMPARE(run.Err, expected);
+}
+
+// --auto-folder extracts into a new folder named after the index, beside it
+// or in -C's folder, and leaves none behind when nothing was written.
+void TstCmbTool::ExtractAutoFolder()
+{
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("in")));
+    MakeArchive(Path(QStringLiteral("in/photos.v2.cmb")), {{QStringLiteral("x\\y.txt"), "y"}});
+    const QStringList extract{QStringLiteral("extract"), QStringLiteral("--auto-folder")};
+    const QString index = QStringLiteral("in/photos.v2.cmb");
+    for (int round = 0; round < 2; ++round) {
+        const TRun run = Run(QStringList(extract) << index);
+        QCOMPARE(run.Code, 0);
+        QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+    }
+    QCOMPARE(Files(Path(QStringLiteral("in"))).keys(),
+             QStringList({QStringLiteral("photos.v2 (2)/x/y.txt"), QStringLiteral("photos.v2.bin"),
+                          QStringLiteral("photos.v2.cmb"), QStringLiteral("photos.v2/x/y.txt")}));
+    TRun run = Run(QStringList(extract) << QStringLiteral("-C") << QStringLiteral("out") << index);
+    QCOMPARE(run.Code, 0);
+    QCOMPARE(Files(Path(QStringLiteral("out"))),
+             TFileMap({{QStringLiteral("photos.v2/x/y.txt"), "y"}}));
+    run = Run(QStringList(extract) << index << QStringLiteral("absent"));
+    QCOMPARE(run.Code, 1);
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("in/photos.v2 (3)"))));
 }
 
 void TstCmbTool::StandardOutputUnwritable_data()
@@ -920,6 +1322,9 @@ void TstCmbTool::StandardOutputUnwritable_data()
         // closed one's place must not swallow them.
         {QStringLiteral("cat"), QStringLiteral("eight.cmb"), QStringLiteral("e.bin")},
         {QStringLiteral("verify"), QStringLiteral("a.cmb")},
+        {QStringLiteral("extract"), QStringLiteral("-O"), QStringLiteral("a.cmb")},
+        {QStringLiteral("extract"), QStringLiteral("-v"), QStringLiteral("-C"),
+         QStringLiteral("out"), QStringLiteral("a.cmb"), QStringLiteral("readme.txt")},
     };
     for (const QStringList &command : commands) {
         QTest::addRow("%s, closed", qPrintable(command.join(QLatin1Char(' ')))) << command << false;
@@ -969,8 +1374,12 @@ void TstCmbTool::ClosedDescriptors()
     QCOMPARE(Files(Path(QStringLiteral("out"))),
              TFileMap({{QStringLiteral("first.txt"), "1"}, {QStringLiteral("third.txt"), "3"}}));
     QCOMPARE(ReadFile(Path(QStringLiteral("bad.cmb"))).startsWith("[BinaryCombineData]"), true);
+    // Two failures; with standard output closed, the names -v prints there
+    // are a third.
     if (!closed.contains(2))
-        QCOMPARE(run.Err.count('\n'), 4);
+        QCOMPARE(run.Err.count('\n'), closed.contains(1) ? 3 : 2);
+    if (!closed.contains(1))
+        QCOMPARE(run.Out, QByteArray("first.txt\nthird.txt\n"));
 }
 
 QTEST_GUILESS_MAIN(TstCmbTool)

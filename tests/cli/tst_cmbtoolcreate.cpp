@@ -47,6 +47,8 @@ private slots:
     void RoundTrip_data();
     void RoundTrip();
     void ExactIndex();
+    void PathsInNameOrder_data();
+    void PathsInNameOrder();
     void Refusals_data();
     void Refusals();
     void SkippedInputs();
@@ -159,6 +161,42 @@ void TstCmbToolCreate::ExactIndex()
                         "[a.txt]\r\n0\r\n1\r\n\r\n"
                         "[\x95\x5c\\\x83\x5c.txt]\r\n1\r\n2\r\n\r\n"));
     QCOMPARE(ReadFile(Path(QStringLiteral("x.bin"))), QByteArray("aso"));
+}
+
+void TstCmbToolCreate::PathsInNameOrder_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QByteArray>("listed");
+    QTest::newRow("two files given backwards")
+        << QStringList{QStringLiteral("b"), QStringLiteral("a")} << QByteArray("a\nb\n");
+    QTest::newRow("a folder among files")
+        << QStringList{QStringLiteral("sub"), QStringLiteral("b"), QStringLiteral("a")}
+        << QByteArray("a\nb\nsub\\y\nsub\\z\n");
+    // Component by component: the folder "a" before "a.txt", though "\"
+    // comes after "." as a character.
+    QTest::newRow("a folder before a longer name")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("a")} << QByteArray("a\\x\na.txt\n");
+}
+
+// The entries are in name order whatever the order of the PATHs given, so
+// that the same files always make the same archive.
+void TstCmbToolCreate::PathsInNameOrder()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QByteArray, listed);
+    if (paths.contains(QLatin1String("a.txt")))
+        MakeTree({{QStringLiteral("a.txt"), "1"}, {QStringLiteral("a/x"), "2"}});
+    else
+        MakeTree({{QStringLiteral("b"), "b"},
+                  {QStringLiteral("a"), "a"},
+                  {QStringLiteral("sub/z"), "z"},
+                  {QStringLiteral("sub/y"), "y"}});
+    const TRun create = Run(QStringList{QStringLiteral("create"), QStringLiteral("-C"),
+                                        QStringLiteral("tree"), QStringLiteral("x.cmb")}
+                            << paths);
+    QCOMPARE(create.Code, 0);
+    const TRun list = Run({QStringLiteral("list"), QStringLiteral("x.cmb")});
+    QCOMPARE(list.Out, listed);
 }
 
 void TstCmbToolCreate::Refusals_data()

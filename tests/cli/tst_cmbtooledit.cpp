@@ -129,7 +129,7 @@ void TstCmbToolEdit::Help()
         QCOMPARE(run.Code, 0);
         QVERIFY2(run.Out.startsWith(usage), run.Out.constData());
         QVERIFY(run.Out.contains("--drop-unreadable"));
-        QCOMPARE(run.Out.contains("--compact"), command != "compact");
+        QCOMPARE(run.Out.contains("\n  --compact "), command != "compact");
         QVERIFY(general.Out.contains("  " + command.toUtf8().leftJustified(8, ' ')));
     }
 }

@@ -35,6 +35,9 @@ package_files() {
   printf 'cmbviewer %s\n' "$DATADIR/applications/$APP_ID.desktop" \
                           "$DATADIR/metainfo/$APP_ID.metainfo.xml" \
                           "$DATADIR/mime/packages/$APP_ID.xml" \
+                          "$DATADIR/kio/servicemenus/$APP_ID.extract-here.desktop" \
+                          "$DATADIR/nemo/actions/$APP_ID.extract-here.nemo_action" \
+                          "$DATADIR/file-manager/actions/$APP_ID.extract-here.desktop" \
                           "$DATADIR/icons/hicolor/scalable/apps/$APP_ID.svg" \
                           "$DATADIR/icons/hicolor/48x48/apps/$APP_ID.png" \
                           "$DATADIR/icons/hicolor/256x256/apps/$APP_ID.png"

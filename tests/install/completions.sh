@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed completions for bash, zsh and fish parse, and each offers
 # every command and every option that cmbtool's help lists, option values,
-# folders for -C and index files (*.cmb in any case) for INDEX. zsh and fish
+# folders for -C, index files (*.cmb in any case) for INDEX and, after it,
+# the entry names in that index, which cmbtool lists. zsh and fish
 # are checked where installed (scripts/install-deps.sh test).
 # usage: completions.sh STAGE   env: BINDIR DATADIR
 source "$(dirname "$0")/common.sh"
@@ -16,6 +17,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/home" "$tmp/data" "$tmp/work/sub"
 touch "$tmp/work/a.cmb" "$tmp/work/B.CMB" "$tmp/work/notes.txt"
+# Entry names come from the index alone: no data file is needed.
+printf '[BinaryCombineData]\r\ne.bin\r\n\r\n[readme.txt]\r\n0\r\n1\r\n\r\n[docs\\guide.txt]\r\n1\r\n1\r\n\r\n[other.dat]\r\n2\r\n1\r\n' >"$tmp/work/sub/e.cmb"
 
 # Commands are the "  name  ..." lines of the Commands section of the help.
 commands=$("$cmbtool" --help | sed -n '/^Commands:/,/^$/p' | sed -nE 's/^  ([a-z]+)( .*)?$/\1/p')
@@ -33,7 +36,10 @@ rows=("cmbtool |$(echo $commands)"
       "cmbtool extract --directory=|=sub"
       "cmbtool list |=B.CMB a.cmb sub"
       "cmbtool extract -C sub --encoding=utf-8 |=B.CMB a.cmb sub"
-      "cmbtool create --like=|=B.CMB a.cmb sub")
+      "cmbtool create --like=|=B.CMB a.cmb sub"
+      "cmbtool list sub/e.cmb |=readme.txt docs\\guide.txt other.dat"
+      "cmbtool extract -C sub -v sub/e.cmb readme.txt |=readme.txt docs\\guide.txt other.dat"
+      "cmbtool cat --encoding utf-8 sub/e.cmb doc|=docs\\guide.txt")
 for cmd in $commands; do
   [ "$cmd" = help ] && continue
   rows+=("cmbtool $cmd -|$(echo $(help_options "$cmbtool" "$cmd"))")
@@ -60,14 +66,17 @@ lines=()
 for row in "${rows[@]}"; do lines+=("${row%%|*}"); done
 
 bash -n "$bash_file" || fail "bash: $bash_file does not parse"
-check_shell bash "$(bash "$here/complete-bash.sh" "$bash_file" "$tmp/work" "${lines[@]}")"
+# bash and zsh offer the words as they go on the command line:
+# docs\\guide.txt for the entry docs\guide.txt, as for file names.
+unquote() { perl -pe 's/(?<=\t)(.*)/$1 =~ s{\\(.)}{$1}gr/e'; }
+check_shell bash "$(PATH=$stage/$BINDIR:$PATH bash "$here/complete-bash.sh" "$bash_file" "$tmp/work" "${lines[@]}" | unquote)"
 
 if command -v zsh >/dev/null; then
   zsh -n "$zsh_dir/_cmbtool" || fail "zsh: _cmbtool does not parse"
   # Debian's zsh looks in /usr/share/zsh/vendor-completions.
   zsh -f -c 'print -l $fpath' | grep -x "/usr/$DATADIR/zsh/vendor-completions" >/dev/null ||
     fail "zsh: $DATADIR/zsh/vendor-completions is not in zsh's fpath below /usr"
-  check_shell zsh "$(HOME=$tmp/home zsh -f "$here/complete-zsh.zsh" "$zsh_dir" "$tmp/work" "${lines[@]}")"
+  check_shell zsh "$(PATH=$stage/$BINDIR:$PATH HOME=$tmp/home zsh -f "$here/complete-zsh.zsh" "$zsh_dir" "$tmp/work" "${lines[@]}" | unquote)"
 else
   echo "zsh is not installed: its completion is not checked" >&2
 fi

@@ -71,12 +71,19 @@ if [ "$viewer" = 1 ] && [ -f "$viewerdeb" ]; then
   has_depends "$viewerdeb" "cmbtool \(= $version\)" ||
     fail "cmbviewer does not depend on cmbtool (= $version): $(dpkg-deb -f "$viewerdeb" Depends)"
   # Linked (libqt6gui6, with the platform plugins, and libqt6widgets6) and
-  # loaded at run time (the SVG icon plugin, Qt's Japanese texts).
-  for p in libqt6gui6 libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
+  # loaded at run time (the SVG icon plugin).
+  for p in libqt6gui6 libqt6widgets6 libqt6svg6; do
     has_depends "$viewerdeb" "$p" || fail "cmbviewer: Depends lacks $p: $(dpkg-deb -f "$viewerdeb" Depends)"
   done
-  grep -qF 'fonts-ipafont-gothic | fonts-noto-cjk' <<<"$(dpkg-deb -f "$viewerdeb" Recommends)" ||
-    fail "cmbviewer: Recommends lacks a Japanese font: $(dpkg-deb -f "$viewerdeb" Recommends)"
+  # Qt's Japanese texts only translate its standard buttons: the window works
+  # without them, so they must not be forced on a system.
+  has_depends "$viewerdeb" qt6-translations-l10n &&
+    fail "cmbviewer: qt6-translations-l10n is a Depends: $(dpkg-deb -f "$viewerdeb" Depends)"
+  recommends=$(dpkg-deb -f "$viewerdeb" Recommends)
+  grep -qF 'fonts-ipafont-gothic | fonts-noto-cjk' <<<"$recommends" ||
+    fail "cmbviewer: Recommends lacks a Japanese font: $recommends"
+  grep -qE '(^|, )qt6-translations-l10n(,|$)' <<<"$recommends" ||
+    fail "cmbviewer: Recommends lacks qt6-translations-l10n: $recommends"
   # dpkg refuses to install two packages that own one file.
   both=$(comm -12 "$tmp/cmbtool.files" "$tmp/cmbviewer.files")
   [ -z "$both" ] || fail "files in both packages: $(echo $both)"

@@ -46,6 +46,36 @@ if [ "$viewer" = 1 ]; then
   newest=$(grep -o '<release version="[^"]*"' "$metainfo" | sed -n 1p | cut -d'"' -f2)
   [ "$newest" = "$version" ] || fail "newest release in metainfo is '$newest', the project is $version"
 
+  # "Extract Here" in each file manager runs the installed cmbtool on the
+  # index it is given and makes a folder named after it beside it, with
+  # the entries in it; a second run makes "NAME (2)". The menus find .cmb
+  # files by the file type this package defines.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  for menu in kio/servicemenus/$APP_ID.extract-here.desktop \
+              nemo/actions/$APP_ID.extract-here.nemo_action \
+              file-manager/actions/$APP_ID.extract-here.desktop; do
+    file=$stage/$DATADIR/$menu
+    grep -qiE "^Mime-?Types=$MIME_TYPE;" "$file" || fail "$menu is not for $MIME_TYPE"
+    grep -qx 'Name\[ja\]=ここに展開' "$file" || fail "$menu has no Japanese name ここに展開"
+    grep -qx 'Name=Extract Here' "$file" || fail "$menu is not named Extract Here"
+    command=$(grep -m1 '^Exec=' "$file" | cut -d= -f2-)
+    [ "${command%% *}" = cmbtool ] || fail "$menu: Exec=$command does not run cmbtool"
+    rm -rf "$work"/* && mkdir "$work/my archive"
+    cp "$sample" "$work/my archive/s.cmb" && cp "${sample%.cmb}.bin" "$work/my archive/s.bin"
+    for round in 1 2; do
+      # The file manager puts the path in for %f or %F as one word.
+      read -ra words <<<"$command"
+      words=("${words[@]/#%[fF]/$work/my archive/s.cmb}")
+      (cd / && PATH=$stage/$BINDIR:$PATH "${words[@]}") || fail "$menu: '$command' failed"
+    done
+    for folder in "s" "s (2)"; do
+      want=$("$stage/$BINDIR/cmbtool" list "$sample" | tr '\\' / | sort)
+      got=$(cd "$work/my archive/$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
+      [ "$got" = "$want" ] || fail "$menu: '$folder' holds '$(echo $got)', expected '$(echo $want)'"
+    done
+  done
+
   # A scalable icon must be an SVG document, not a renamed bitmap.
   if command -v xmllint >/dev/null; then
     [ "$(xmllint --xpath 'local-name(/*)' "$icon" 2>/dev/null)" = svg ] || fail "$icon is not an SVG document"

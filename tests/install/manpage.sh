@@ -42,7 +42,15 @@ check_options() { # PAGE_TEXT PROGRAM [COMMAND]
 for cmd in "" list extract cat verify create; do
   check_options "$text" "$stage/$BINDIR/cmbtool" $cmd
 done
+# The --json layout is an interface: its page says what it holds and that
+# it carries a version.
+sed -n '/^JSON OUTPUT$/,/^[A-Z]/p' <<<"$text" | grep -q '"version"' ||
+  fail "no JSON OUTPUT section describing the \"version\" member"
 if [ "$viewer" = 1 ]; then
+  viewer_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$stage/$MANDIR/man1/cmbviewer.1.gz" 2>/dev/null)
+  for section in KEYS FILES; do
+    grep -qx "$section" <<<"$viewer_text" || fail "cmbviewer.1 has no $section section"
+  done
   check_options "$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$stage/$MANDIR/man1/cmbviewer.1.gz" 2>/dev/null)" \
                 "$stage/$BINDIR/cmbviewer"
 fi

@@ -12,4 +12,7 @@ metainfo=$stage/$DATADIR/metainfo/$APP_ID.metainfo.xml
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 # --strict fails on warnings and infos too; pedantic hints (the id's upper case) stay allowed.
 appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
+# Software centres show every URL; one that leads nowhere is worse than none.
+placeholders=$(grep -noE 'https?://[^<"]*(\.invalid|\.example|example\.(com|org|net))[^<"]*' "$metainfo" || true)
+[ -z "$placeholders" ] || fail "placeholder URLs in the metainfo: $(echo $placeholders)"
 finish

@@ -1,0 +1,101 @@
+// `cmbtool list`: the entry names, streamed from the index.
+
+#include "tcommand.h"
+#include "tcommandcontext.h"
+#include "tentryselection.h"
+#include "tlistprinter.h"
+#include "tstdoutwriter.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+void AddOptions(QCommandLineParser &Parser)
+{
+    TCommandContext::AddEncodingOption(Parser);
+    Parser.addOption(
+        QCommandLineOption({QStringLiteral("l"), QStringLiteral("long")},
+                           QStringLiteral("One line per entry: OFFSET<TAB>SIZE<TAB>NAME.")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("Raw names (UTF-8), each ended by NUL, for xargs -0; with -T, the names "
+                       "read are NUL-ended too.")));
+    Parser.addOption(QCommandLineOption(
+        QStringLiteral("json"),
+        QStringLiteral("One JSON object: {\"version\": 1, \"entries\": [{\"name\", \"offset\", "
+                       "\"size\"}...]}.")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("The long listing for people: OFFSET and SIZE in columns, then NAME.")));
+    TCommandContext::AddFilesFromOptions(Parser, false);
+}
+
+int Run(TCommandContext &Context)
+{
+    const QCommandLineParser &parser = Context.Parser();
+    TwzEncoding encoding;
+    if (!Context.ReadEncoding(encoding))
+        return TCommandContext::Trouble;
+    using TFormat = TListPrinter::TFormat;
+    TFormat format = TFormat::Names;
+    int formats = 0;
+    for (const auto &[option, chosen] :
+         {std::pair{"long", TFormat::Long}, std::pair{"verbose", TFormat::Verbose},
+          std::pair{"null", TFormat::Null}, std::pair{"json", TFormat::Json}}) {
+        if (parser.isSet(QLatin1String(option))) {
+            format = chosen;
+            ++formats;
+        }
+    }
+    if (formats > 1)
+        return Context.UsageError(
+            QStringLiteral("--long, --verbose, --null and --json do not go together"));
+    QStringList names;
+    bool asked = false;
+    if (!Context.ReadNames(names, asked))
+        return TCommandContext::Trouble;
+    TEntrySelection selection(names);
+    const bool all = selection.TakesAll();
+    // An empty -T list takes nothing, as tar's does.
+    const bool none = asked && names.isEmpty();
+    // The index is walked, not loaded: a million entries need no list in
+    // memory, and output starts at once.
+    TStdoutWriter out;
+    TListPrinter printer(out, format);
+    // Names come from the core as UTF-8 bytes (CP932 converted by table):
+    // no QString per entry unless patterns need one.
+    auto visit = [&](const TwzEntryView &Entry) {
+        if (!none && (all || selection.Selects(Entry.Name())))
+            printer.Print(Entry);
+    };
+    if (!Context.Load([&] { return TwzCMB::ScanIndex(Context.IndexName(), encoding, visit); })) {
+        // What is still buffered is dropped: the index is bad.
+        out.Discard();
+        return TCommandContext::Trouble;
+    }
+    printer.Finish();
+    const bool written = out.Flush();
+    const qint64 unmatched = TCommandContext::ReportUnmatched(selection);
+    if (!written) {
+        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        return TCommandContext::SomeFailed;
+    }
+    return unmatched ? TCommandContext::SomeFailed : TCommandContext::Success;
+}
+
+} // namespace
+
+extern const TCommand ListCommand{
+    "list",
+    "[-l | -v | -0 | --json] [-T FILE] [--encoding=E] INDEX [PATTERN...]",
+    "Lists the entry names of INDEX in index order, one per line (UTF-8),\n"
+    "or those that match a PATTERN (as extract matches). Control\n"
+    "characters in names are shown escaped, as \\033 or \\t.\n"
+    "--long: OFFSET<TAB>SIZE<TAB>NAME. --verbose: the same in columns.\n"
+    "--null: raw names, each ended by NUL. --json: one object with a\n"
+    "version and the entries (see cmbtool(1)).",
+    "INDEX [PATTERN...]",
+    1,
+    -1,
+    AddOptions,
+    Run};

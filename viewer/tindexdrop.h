@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QMimeData;
+
+// What of a drop onto the window is an index to open.
+class TIndexDrop
+{
+public:
+    // The first local index among the dropped URLs: a .cmb file, or a file
+    // whose content starts like one. Empty when there is none.
+    static QString IndexFile(const QMimeData *Data);
+
+    // True when the file starts as an index does: a section line among its
+    // first lines. Lets an index be dropped whatever its name.
+    static bool LooksLikeIndex(const QString &FileName);
+};
