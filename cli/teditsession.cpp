@@ -158,9 +158,13 @@ int TEditSession::Save(bool Compact, bool Partly)
     const bool compact = Compact || FCompact;
     // The save starts the list anew.
     const QList<TwzEditJob::TwzChange> changes = FJob.Changes();
-    TProgressLine progress(!FQuiet && ::isatty(STDERR_FILENO), FJob.Count(),
-                           FJob.NewBytes() + (compact ? FJob.KeptBytes() : 0));
+    // An append counts the new entries; a fresh data file all of them.
     qint64 entries = 0, bytes = 0;
+    for (qsizetype row = 0; row < FJob.Count(); ++row)
+        entries += compact || FJob.HasNewBytes(row) ? 1 : 0;
+    TProgressLine progress(!FQuiet && ::isatty(STDERR_FILENO), entries,
+                           FJob.NewBytes() + (compact ? FJob.KeptBytes() : 0));
+    entries = 0;
     const TwzEditJob::TwzStatus status =
         FJob.Save({compact, FDropUnreadable}, [&](qint64 Entries, qint64 Bytes) {
             entries = Entries;

@@ -37,7 +37,8 @@ struct TwzEditSaveOptions
 // The rows are the entries as they will be saved, in order: a window shows
 // them, cmbtool changes them by row. Saves hold the archive's writer lock
 // and refuse when the index or the data file changed on disk since loading.
-// Stop may be called from another thread or a signal handler.
+// Stop may be called from another thread or a signal handler; it ends the
+// save in progress (or the next one) with Cancelled, the changes kept.
 //
 //     TwzEditJob job;
 //     if (job.Load("game.cmb") == TwzEditJob::TwzStatus::Done) {
