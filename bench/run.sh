@@ -145,6 +145,14 @@ for where in "$work" "$disk"; do
   row "memory per loaded entry with the lookup ($wfs)" "$(med bytes_with_lookup)" "" "" B
   rm -rf "$where/sj" "$where/u8"
 done
+tree=$bin/bench/cmb-name-tree
+for layout in grouped interleaved; do
+  flag=; [ $layout = interleaved ] && flag=--interleaved
+  "$tree" $flag 1000000 20000 2>/dev/null >"$work/tree"
+  tv() { awk -v k="$1" '$1 == k {print $2}' "$work/tree"; }
+  row "core: folder tree of 1,000,000 entries, 20,000 folders $layout" "$(tv tree_seconds)" "" "" s
+  row "core: folder tree memory per entry ($layout)" "$(tv tree_bytes_per_entry)" "$(tv store_bytes_per_entry)" "the flat entries" B
+done
 
 if [ -x "$window" ]; then
   echo "== 4. the window" >&2

@@ -149,6 +149,11 @@ bool TCommandContext::Load(const std::function<bool()> &Load) const
     } catch (const TwzFileOpenError &e) {
         openFailed(e);
         return false;
+    } catch (const TwzNotAnIndexError &) {
+        // As tar says of a file that is not a tar archive.
+        Complain(QStringLiteral("%1: %2").arg(FIndexName,
+                                              QLatin1String(TwzNotAnIndexError::EnglishText)));
+        return false;
     } catch (const TwzOutOfMemoryError &) {
         Complain(QStringLiteral("%1: %2").arg(FIndexName,
                                               QLatin1String(TwzOutOfMemoryError::EnglishText)));
@@ -163,7 +168,13 @@ bool TCommandContext::Load(const std::function<bool()> &Load) const
 bool TCommandContext::LoadArchive()
 {
     TwzEncoding encoding;
-    return ReadEncoding(encoding) && Load([&] { return FArchive.LoadIndex(FIndexName, encoding); });
+    return ReadEncoding(encoding) && Load([&] {
+               if (!FArchive.LoadIndex(FIndexName, encoding))
+                   return false;
+               if (!FArchive.IsIndex())
+                   throw TwzNotAnIndexError(FIndexName);
+               return true;
+           });
 }
 
 qint64 TCommandContext::ReportUnmatched(const TEntrySelection &Selection)

@@ -12,12 +12,14 @@ extern const TCommand UpdateCommand;
 extern const TCommand DeleteCommand;
 extern const TCommand RenameCommand;
 extern const TCommand CompactCommand;
+extern const TCommand MountCommand;
 
 const QList<const TCommand *> &Commands()
 {
     static const QList<const TCommand *> commands{&ListCommand,   &ExtractCommand, &CatCommand,
                                                   &VerifyCommand, &CreateCommand,  &UpdateCommand,
-                                                  &DeleteCommand, &RenameCommand,  &CompactCommand};
+                                                  &DeleteCommand, &RenameCommand,  &CompactCommand,
+                                                  &MountCommand};
     return commands;
 }
 

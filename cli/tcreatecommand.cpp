@@ -118,13 +118,22 @@ int Run(TCommandContext &Context)
             progress.Clear();
         for (qsizetype i = skippedBefore; i < job.Skipped().size(); ++i)
             report(job.Skipped()[i]);
+        for (const TwzPackNotice &notice : job.Changed())
+            report(notice);
     }
     for (const TwzPackNotice &notice : job.Problems())
         report(notice);
 
     switch (status) {
     case TwzPackJob::TwzStatus::Done:
-        return job.Skipped().isEmpty() ? TCommandContext::Success : TCommandContext::SomeFailed;
+        if (const qsizetype skipped = job.Skipped().size())
+            TCommandContext::Complain(QStringLiteral("%1: written without the %2 skipped above")
+                                          .arg(settings.IndexFile,
+                                               skipped == 1
+                                                   ? QStringLiteral("file")
+                                                   : QStringLiteral("%1 files").arg(skipped)));
+        return job.Skipped().isEmpty() && job.Changed().isEmpty() ? TCommandContext::Success
+                                                                  : TCommandContext::SomeFailed;
     case TwzPackJob::TwzStatus::Cancelled:
         TCommandContext::Complain(
             QStringLiteral("%1: interrupted; nothing written").arg(settings.IndexFile));

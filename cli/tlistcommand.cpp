@@ -5,6 +5,9 @@
 #include "tentryselection.h"
 #include "tlistprinter.h"
 #include "tstdoutwriter.h"
+#include "ttreeprinter.h"
+#include "twzerrors.h"
+#include "twznametree.h"
 
 #include <QCommandLineParser>
 
@@ -27,7 +30,43 @@ void AddOptions(QCommandLineParser &Parser)
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("The long listing for people: OFFSET and SIZE in columns, then NAME.")));
+    Parser.addOption(QCommandLineOption(
+        QStringLiteral("tree"),
+        QStringLiteral("The folders as an indented tree, each with the number and bytes of the "
+                       "entries under it; sub-folders first, then entries.")));
     TCommandContext::AddFilesFromOptions(Parser, false);
+}
+
+// --tree: the whole archive, loaded, as its folder tree.
+int RunTree(TCommandContext &Context, int Formats)
+{
+    if (Formats > 0)
+        return Context.UsageError(
+            QStringLiteral("--tree goes with none of --long, --verbose, --null and --json"));
+    QStringList names;
+    bool asked = false;
+    if (!Context.ReadNames(names, asked))
+        return TCommandContext::Trouble;
+    if (asked)
+        return Context.UsageError(QStringLiteral("--tree lists the whole archive and takes no "
+                                                 "PATTERN"));
+    if (!Context.LoadArchive())
+        return TCommandContext::Trouble;
+    TwzNameTree tree;
+    try {
+        tree.Build(Context.Archive().Entries());
+    } catch (const std::bad_alloc &) {
+        TCommandContext::Complain(QStringLiteral("%1: %2").arg(
+            Context.IndexName(), QLatin1String(TwzOutOfMemoryError::EnglishText)));
+        return TCommandContext::Trouble;
+    }
+    TStdoutWriter out;
+    TTreePrinter(out).Print(tree);
+    if (!out.Flush()) {
+        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        return TCommandContext::SomeFailed;
+    }
+    return TCommandContext::Success;
 }
 
 int Run(TCommandContext &Context)
@@ -50,6 +89,8 @@ int Run(TCommandContext &Context)
     if (formats > 1)
         return Context.UsageError(
             QStringLiteral("--long, --verbose, --null and --json do not go together"));
+    if (parser.isSet(QStringLiteral("tree")))
+        return RunTree(Context, formats);
     QStringList names;
     bool asked = false;
     if (!Context.ReadNames(names, asked))
@@ -87,13 +128,14 @@ int Run(TCommandContext &Context)
 
 extern const TCommand ListCommand{
     "list",
-    "[-l | -v | -0 | --json] [-T FILE] [--encoding=E] INDEX [PATTERN...]",
+    "[-l | -v | -0 | --json | --tree] [-T FILE] [--encoding=E] INDEX [PATTERN...]",
     "Lists the entry names of INDEX in index order, one per line (UTF-8),\n"
     "or those that match a PATTERN (as extract matches). Control\n"
     "characters in names are shown escaped, as \\033 or \\t.\n"
     "--long: OFFSET<TAB>SIZE<TAB>NAME. --verbose: the same in columns.\n"
     "--null: raw names, each ended by NUL. --json: one object with a\n"
-    "version and the entries (see cmbtool(1)).",
+    "version and the entries (see cmbtool(1)). --tree: the folders,\n"
+    "indented, each with the number and bytes of its entries.",
     "INDEX [PATTERN...]",
     1,
     -1,

@@ -2,11 +2,11 @@
 
 #include "tcommand.h"
 #include "tcommandcontext.h"
+#include "twzarchivestate.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 namespace {
 
@@ -27,26 +27,15 @@ int Run(TCommandContext &Context)
         TCommandContext::Complain(Text);
     };
 
+    // The data file as a whole; each entry's range is checked below.
     qint64 dataSize = -1;
-    const QString dataFileName = archive.DataFileName();
-    if (dataFileName.isEmpty()) {
-        problem(QStringLiteral("%1: the index names no data file").arg(indexName));
-    } else {
-        // The data file line follows the index's folder; it must not lead
-        // out of it, or reading the archive reads some other file.
-        const QString line = dataFileName.mid(QFileInfo(indexName).absolutePath().size() + 1);
-        const TwzSafePath linePath = TwzSafePath::FromEntryName(line);
-        if (!line.isEmpty() && !linePath.IsSafe())
-            problem(QStringLiteral("%1: the data file line '%2' leads out of the index's "
-                                   "folder: %3")
-                        .arg(indexName, line, linePath.Reason()));
-        TwzRegularFile data;
-        QString why;
-        if (data.Open(dataFileName, &why))
-            dataSize = data.Size();
-        else
-            problem(QStringLiteral("%1: %2").arg(dataFileName, why));
-    }
+    const TwzArchiveState state = TwzArchiveState::Of(archive);
+    TwzRegularFile data;
+    if (state.Problem() != TwzArchiveState::TwzProblem::None &&
+        state.Problem() != TwzArchiveState::TwzProblem::EntriesOutside)
+        problem(state.EnglishMessage());
+    else if (data.Open(archive.DataFileName()))
+        dataSize = data.Size();
 
     const auto items = archive.Items();
     for (const TwzCMB::TwzBCDItem &item : items) {

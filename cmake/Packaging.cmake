@@ -126,10 +126,14 @@ set(CPACK_DEBIAN_CMBTOOL_DESCRIPTION [=[list, extract, check and create .cmb arc
 cmbtool works on .cmb archives (a text index, usually Shift-JIS, and a data
 file beside it) from the command line, in the manner of tar: it lists the
 entries, extracts them into a folder with their sub-folders, writes one to
-standard output, checks an archive, and packs files into a new one. Entry
-names that would write outside the chosen folder are refused.
+standard output, checks an archive, packs files into a new one, and mounts
+an archive as a read-only folder (FUSE). Entry names that would write
+outside the chosen folder are refused.
 .
 It needs no graphical libraries; the window is in the cmbviewer package.]=])
+# cmbtool mount links libfuse3 (dpkg-shlibdeps adds "libfuse3-3 (>= ...)" to
+# Depends) and mounts as a user through fusermount3, which fuse3 provides.
+set(CPACK_DEBIAN_CMBTOOL_PACKAGE_RECOMMENDS "fuse3")
 
 if(TARGET cmbviewer)
     set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_NAME "cmbviewer")

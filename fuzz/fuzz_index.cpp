@@ -27,6 +27,7 @@ struct TReference
 {
     QList<TwzCMB::TwzBCDItem> Entries;
     std::optional<QString> DataFileLine;
+    bool HasSection = false;
     QString Error;
 };
 
@@ -68,6 +69,7 @@ TReference ReadPlainly(QByteArrayView Bytes, TwzEncoding Encoding)
             if (line.size() < 2 || !line.startsWith(QLatin1Char('[')) ||
                 !line.endsWith(QLatin1Char(']')))
                 continue;
+            result.HasSection = true;
             const QString name = line.mid(1, line.size() - 2);
             if (name.compare(QStringLiteral("BinaryCombineData"), Qt::CaseInsensitive) == 0) {
                 if (j + 1 < lines.size())
@@ -94,6 +96,7 @@ void CompareWithReference(QByteArrayView Bytes, TwzEncoding Encoding)
             actual.Entries.append(TwzCMB::TwzBCDItem{
                 content.Entries.Name(i), content.Entries.Offset(i), content.Entries.Size(i)});
         actual.DataFileLine = content.DataFileLine;
+        actual.HasSection = content.HasSection;
     } catch (const TwzConvertError &e) {
         actual.Error = e.Message();
     }
@@ -101,7 +104,7 @@ void CompareWithReference(QByteArrayView Bytes, TwzEncoding Encoding)
         abort();
     if (!actual.Error.isEmpty())
         return; // entries before the error are not kept
-    if (actual.DataFileLine != expected.DataFileLine ||
+    if (actual.DataFileLine != expected.DataFileLine || actual.HasSection != expected.HasSection ||
         actual.Entries.size() != expected.Entries.size())
         abort();
     for (qsizetype i = 0; i < actual.Entries.size(); ++i) {

@@ -6,10 +6,14 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6svg6
             qt6-translations-l10n fonts-ipafont-gothic xvfb xauth)
+# cmbtool mount: libfuse3 to build, pkg-config to find it, fuse3 (fusermount3) to mount.
+build_pkgs+=(libfuse3-dev pkg-config fuse3)
 # The install checks: validators, xdg-mime and its mimetype(1) back end, gio, the
 # man page renderer, and dpkg-shlibdeps for cpack's Debian package.
 test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
            libfile-mimeinfo-perl libglib2.0-bin libxml2-utils man-db groff-base dpkg-dev)
+# The mount tests unmount with fusermount3.
+test_pkgs+=(fuse3)
 # The shells whose completions the install checks try.
 test_pkgs+=(zsh fish)
 bench_pkgs=(libarchive-tools time hyperfine jq bc zip)

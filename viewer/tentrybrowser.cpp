@@ -4,9 +4,9 @@
 #include "tfilelistview.h"
 #include "tfilteredit.h"
 #include "tviewersettings.h"
+#include "twzarchivestate.h"
 #include "twzcmb.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -317,27 +317,5 @@ void TEntryBrowser::UpdateStatus()
 
 QString TEntryBrowser::ArchiveNotice(const TwzCMB &Archive)
 {
-    const QString DataFile = Archive.DataFileName();
-    if (DataFile.isEmpty())
-        return Archive.Count() == 0 ? QStringLiteral("cmb インデックスではありません")
-                                    : QStringLiteral("データファイルの指定がありません");
-    if (Archive.Count() == 0)
-        return QString();
-    const QFileInfo Info(DataFile);
-    if (!Info.isFile())
-        return QStringLiteral("データファイル %1 がありません").arg(Info.fileName());
-    // Said once here rather than once per entry at write-out.
-    const qint64 Size = Info.size();
-    qsizetype Outside = 0;
-    for (qsizetype i = 0; i < Archive.Count(); ++i) {
-        const qint64 Offset = Archive.ItemOffset(i);
-        const qint64 Length = Archive.ItemSize(i);
-        if (Offset < 0 || Length < 0 || Offset + Length > Size)
-            ++Outside;
-    }
-    if (Outside == 0)
-        return QString();
-    return QStringLiteral("データファイル %1 の外を指すエントリが %2 件あります")
-        .arg(Info.fileName())
-        .arg(Outside);
+    return TwzArchiveState::Of(Archive).Message();
 }

@@ -23,6 +23,7 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
         return false;
     }
     Range.DataFileName = Archive.DataFileName();
+    Range.NoDataFileReason = Archive.NoDataFileReason();
     Range.Offset = Archive.ItemOffset(Index);
     Range.Size = Archive.ItemSize(Index);
     return true;
@@ -62,9 +63,33 @@ bool TwzEntryReader::CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile
     return true;
 }
 
+qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
+                                qint64 Position, char *Buffer, qint64 Length, QString *Reason)
+{
+    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0) {
+        SetReason(Reason, QStringLiteral("negative offset or size"));
+        return -1;
+    }
+    if (Position >= Size)
+        return 0;
+    const qint64 want = qMin(Length, Size - Position);
+    const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
+    if (got != want) {
+        SetReason(Reason, got < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                  : QStringLiteral("the data file ended before the entry did"));
+        return -1;
+    }
+    return got;
+}
+
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
 {
     FRange = Range;
+    if (Range.DataFileName.isEmpty() && !Range.NoDataFileReason.isEmpty()) {
+        FFile.Close();
+        SetReason(Reason, Range.NoDataFileReason);
+        return false;
+    }
     if (CheckRequest(Range.DataFileName, Range.Offset, Range.Size, Reason) &&
         OpenLocked(Range.DataFileName, FFile, Reason) &&
         CheckRange(Range.Offset, Range.Size, FFile, Reason))

@@ -17,6 +17,7 @@ struct TwzEntryRange
     QString DataFileName;
     qint64 Offset = 0;
     qint64 Size = 0;
+    QString NoDataFileReason; // why DataFileName is empty, if it is
 };
 
 // Bounded reads of one entry, for a look inside without writing it out. The
@@ -43,6 +44,14 @@ public:
                            QString *Reason = nullptr);
     static bool CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
                            QString *Reason = nullptr);
+
+    // Up to Length bytes of the entry at Offset, Size in File, from Position
+    // within the entry, into Buffer: fewer only where the entry ends, never a
+    // byte outside it. File is opened with OpenLocked and the range checked
+    // with CheckRange first. -1 with a reason when the file ends before the
+    // entry does (it shrank since) or cannot be read. Safe from many threads.
+    static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
+                           char *Buffer, qint64 Length, QString *Reason = nullptr);
 
     // Opens the entry's data file and keeps it open and locked until Close or
     // the reader goes.

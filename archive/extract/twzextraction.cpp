@@ -236,7 +236,7 @@ bool TwzExtraction::OpenDataFile(QString &Reason)
         FDataFileTried = true;
         const QString name = FArchive.DataFileName();
         if (name.isEmpty()) {
-            FDataFileReason = QStringLiteral("the index names no data file");
+            FDataFileReason = FArchive.NoDataFileReason();
         } else {
             auto file = std::make_unique<TwzRegularFile>();
             QString why;
@@ -261,8 +261,7 @@ qsizetype TwzExtraction::FirstReadable(const QString &Name) const
     for (qsizetype i = FArchive.FindItem(Name); i >= 0; i = FArchive.NextItemOfSameName(i)) {
         const qint64 offset = FArchive.ItemOffset(i);
         const qint64 size = FArchive.ItemSize(i);
-        if (offset >= 0 && size >= 0 &&
-            (size == 0 || (FDataFile && offset + size <= FDataFile->Size())))
+        if (offset >= 0 && size >= 0 && FDataFile && offset + size <= FDataFile->Size())
             return i;
         last = i;
     }
@@ -327,6 +326,31 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Relative.append(FComponents[i]);
     }
 
+    // What is known to fail fails before a folder is made for it: a failed
+    // entry leaves nothing behind. Every entry needs its data file, an empty
+    // one too.
+    if (Slot.IsFolder && Slot.Size > 0) {
+        Slot.Status = TwzStatus::FileNotCreatable;
+        Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
+                          .arg(Slot.Size);
+        return;
+    }
+    if (QString reason; !OpenDataFile(reason)) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = reason;
+        return;
+    }
+    if (Slot.Offset < 0 || Slot.Size < 0) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = QStringLiteral("negative offset or size");
+        return;
+    }
+    if (Slot.Offset + Slot.Size > FDataFile->Size()) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = BeyondReason;
+        return;
+    }
+
     const std::string_view relative(Slot.Relative);
     const std::string_view folder =
         Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
@@ -338,31 +362,9 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Status = TwzStatus::FolderNotCreatable;
         return;
     }
-    if (Slot.IsFolder) {
-        // The folder is there now; an entry with bytes cannot also be it.
+    // A folder entry is done once the folder is there.
+    if (Slot.IsFolder)
         TwzFolderTree::Release(Slot.Folder);
-        if (Slot.Size > 0) {
-            Slot.Status = TwzStatus::FileNotCreatable;
-            Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
-                              .arg(Slot.Size);
-        }
-        return;
-    }
-    if (Slot.Size > 0 || Slot.Offset < 0) {
-        QString reason;
-        if (!OpenDataFile(reason)) {
-            Slot.Status = TwzStatus::EntryUnreadable;
-            Slot.Reason = reason;
-        } else if (Slot.Offset < 0 || Slot.Size < 0) {
-            Slot.Status = TwzStatus::EntryUnreadable;
-            Slot.Reason = QStringLiteral("negative offset or size");
-        } else if (Slot.Offset + Slot.Size > FDataFile->Size()) {
-            Slot.Status = TwzStatus::EntryUnreadable;
-            Slot.Reason = BeyondReason;
-        }
-        if (Slot.Status != TwzStatus::Written)
-            TwzFolderTree::Release(Slot.Folder);
-    }
 }
 
 namespace {
@@ -859,14 +861,14 @@ TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
     };
     const qint64 offset = FArchive.ItemOffset(result.Index);
     const qint64 size = FArchive.ItemSize(result.Index);
-    if (offset < 0 || size < 0)
-        return fail(TwzStatus::EntryUnreadable, QStringLiteral("negative offset or size"));
-    if (size == 0)
-        return result;
     if (!haveData)
         return fail(TwzStatus::EntryUnreadable, reason);
+    if (offset < 0 || size < 0)
+        return fail(TwzStatus::EntryUnreadable, QStringLiteral("negative offset or size"));
     if (offset + size > FDataFile->Size())
         return fail(TwzStatus::EntryUnreadable, BeyondReason);
+    if (size == 0)
+        return result;
 
     std::unique_ptr<char[]> buffer(new char[WindowSize]);
     std::atomic<qint64> done{0};

@@ -30,13 +30,43 @@ template <typename TBody> bool WithIndexText(const QString &FileName, const TBod
     }
 }
 
+// The data file's path below Folder for the data file line Line, or empty
+// when the line leads out of the folder. "\" and "/" both separate folders;
+// empty and "." components are dropped and ".." is resolved here, so that
+// the system never walks ".." back out through a linked folder. A line from
+// the root or a drive ("C:") leads out as well.
+QString DataFilePath(const QString &Folder, const QString &Line)
+{
+    QString line = Line;
+    line.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool drive = line.size() >= 2 && line[1] == QLatin1Char(':') && line[0].isLetter() &&
+                       line[0].unicode() < 0x80;
+    if (line.startsWith(QLatin1Char('/')) || drive)
+        return QString();
+    QStringList kept;
+    for (const QString &component : line.split(QLatin1Char('/'))) {
+        if (component.isEmpty() || component == QLatin1String("."))
+            continue;
+        if (component == QLatin1String("..")) {
+            if (kept.isEmpty())
+                return QString();
+            kept.removeLast();
+            continue;
+        }
+        kept.append(component);
+    }
+    return Folder + QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
 } // namespace
 
 bool TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
                        const std::function<void(const TwzEntryView &Entry)> &Visit)
 {
-    return WithIndexText(FileName,
-                         [&](TwzIndexText &Text) { TwzIndexReader::Walk(Text, Encoding, Visit); });
+    return WithIndexText(FileName, [&](TwzIndexText &Text) {
+        if (!TwzIndexReader::Walk(Text, Encoding, Visit).HasSection)
+            throw TwzNotAnIndexError(FileName);
+    });
 }
 
 bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
@@ -45,14 +75,20 @@ bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
         TwzIndexContent content = TwzIndexReader::Parse(Text, Encoding);
 
         // Only a complete read replaces what the archive held.
-        QString dataFileName;
-        if (content.DataFileLine) {
-            QString line = *content.DataFileLine;
-            line.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            dataFileName = QFileInfo(FileName).absolutePath() + QLatin1Char('/') + line;
-        }
+        const QString line = content.DataFileLine.value_or(QString());
+        const QString dataFileName = content.DataFileLine
+                                         ? DataFilePath(QFileInfo(FileName).absolutePath(), line)
+                                         : QString();
         FEntries = std::move(content.Entries);
+        FIndexFileName = FileName;
+        FIsIndex = content.HasSection;
         FDataFileName = dataFileName;
+        FDataFileLine = line;
+        FDataFileRefused = content.DataFileLine && dataFileName.isEmpty();
+        FNoDataFileReason = !content.DataFileLine ? NoDataFileNamed()
+                            : FDataFileRefused
+                                ? QStringLiteral("%1: %2").arg(line, LeadsOutOfFolder())
+                                : QString();
         FEncoding = content.Encoding;
         FNames.Clear();
     });
@@ -111,6 +147,11 @@ bool TwzCMB::ExtractItem(QIODevice &Stream, const QString &Name, QString *Reason
 bool TwzCMB::ExtractEntry(QIODevice &Stream, const TwzBCDItem &Item, QString *Reason,
                           const TwzProgress &Progress, const TwzRegularFile *OpenDataFile) const
 {
+    if (FDataFileName.isEmpty()) {
+        if (Reason)
+            *Reason = FNoDataFileReason;
+        return false;
+    }
     return TwzEntryCopier::Copy(FDataFileName, Item.Offset, Item.Size, Stream, Reason, Progress,
                                 OpenDataFile);
 }

@@ -94,7 +94,8 @@ public:
     // Reads an index without keeping it: Visit sees every entry in index
     // order, its name as UTF-8 that lasts for the call. For listing very
     // large indexes. False when the file does not exist; throws as LoadIndex
-    // does.
+    // does, and TwzNotAnIndexError when the file has no section line at all
+    // (there is no archive to keep that would say so).
     static bool ScanIndex(const QString &FileName, TwzEncoding Encoding,
                           const std::function<void(const TwzEntryView &Entry)> &Visit);
 
@@ -136,9 +137,29 @@ public:
     }
     qint32 ItemOffset(qsizetype Index) const { return FEntries.Offset(Index); }
     qint32 ItemSize(qsizetype Index) const { return FEntries.Size(Index); }
+    // The entries as stored, for building views over them (a folder tree).
+    const TwzEntryStore &Entries() const { return FEntries; }
     // Bytes held by the entries and the name lookup, for measuring.
     qint64 MemoryUse() const { return FEntries.MemoryUse() + FNames.MemoryUse(); }
+    // The index as it was given to LoadIndex.
+    QString IndexFileName() const { return FIndexFileName; }
+    // Whether the file has any section line. One with none (empty, binary,
+    // a data file by mistake) loads as an empty archive, but is not an index.
+    bool IsIndex() const { return FIsIndex; }
+    // The data file's full path: the index's folder and the data file line,
+    // "\" and "/" both separating folders, "." and ".." resolved. Empty when
+    // there is none to read; NoDataFileReason() then says why.
     QString DataFileName() const { return FDataFileName; }
+    // The data file line as the index holds it; empty when it has none.
+    QString DataFileLine() const { return FDataFileLine; }
+    // Whether the data file line leads out of the index's folder (from the
+    // root, a drive, or by ".."): it is refused, so that reading an archive
+    // never reads some other file, and DataFileName() is empty.
+    bool DataFileRefused() const { return FDataFileRefused; }
+    // Why DataFileName() is empty ("the index names no data file",
+    // "..\x.bin: leads out of the index's folder"); empty when there is a
+    // data file to read.
+    QString NoDataFileReason() const { return FNoDataFileReason; }
     TwzEncoding Encoding() const { return FEncoding; }
 
     // Builds the name lookup now rather than on the first lookup, for a
@@ -149,10 +170,19 @@ public:
     qsizetype FindItem(const QString &Name) const;
     qsizetype NextItemOfSameName(qsizetype Index) const;
 
+    // The reasons NoDataFileReason() gives.
+    static QString NoDataFileNamed() { return QStringLiteral("the index names no data file"); }
+    static QString LeadsOutOfFolder() { return QStringLiteral("leads out of the index's folder"); }
+
 private:
     void BuildLookup() const;
 
+    QString FIndexFileName;
+    bool FIsIndex = false;
     QString FDataFileName;
+    QString FDataFileLine;
+    bool FDataFileRefused = false;
+    QString FNoDataFileReason = NoDataFileNamed();
     TwzEntryStore FEntries;
     TwzEncoding FEncoding = TwzEncoding::Auto;
 

@@ -342,6 +342,7 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
         if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
             continue;
         entry.NameRaw = trimmed.sliced(1, trimmed.size() - 2);
+        Content.HasSection = true;
         const auto lineAt = [&](qsizetype Start, const LineEnds &Ends) {
             return Window.sliced(Start, Ends.End - Start);
         };
@@ -467,6 +468,7 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
             if (restFailed)
                 std::rethrow_exception(restFailed);
             head.Append(rest);
+            content.HasSection = content.HasSection || restContent.HasSection;
             if (restContent.DataFileLine) {
                 content.DataFileLine = restContent.DataFileLine;
                 content.DataFileLineRaw = restContent.DataFileLineRaw;

@@ -8,21 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sys/stat.h>
-
-namespace {
-
-// Whether a failed open means the file is not there at all, as opposed to
-// being there and unreadable.
-bool IsMissing(const QString &FileName)
-{
-    const QByteArray path = QFile::encodeName(FileName);
-    struct stat st;
-    return path.isEmpty() ||
-           (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
-}
-
-} // namespace
 
 TwzIndexText::TwzIndexText(qsizetype WindowSize) : FWindowSize(qMax<qsizetype>(WindowSize, 1)) {}
 
@@ -52,7 +37,7 @@ bool TwzIndexText::Open(const QString &FileName)
     FFileName = FileName;
     QString reason;
     if (!FFile.Open(FileName, &reason)) {
-        if (IsMissing(FileName))
+        if (TwzRegularFile::IsMissing(FileName))
             return false;
         throw TwzFileOpenError(FileName, reason);
     }

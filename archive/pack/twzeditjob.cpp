@@ -96,6 +96,8 @@ TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Enc
         return Refuse(IndexFile, why);
     try {
         Adopt(IndexFile, bytes, Encoding);
+    } catch (const TwzNotAnIndexError &) {
+        return Refuse(IndexFile, QString::fromLatin1(TwzNotAnIndexError::EnglishText));
     } catch (const TwzError &e) {
         return Refuse(IndexFile, e.Message());
     } catch (const std::bad_alloc &) {
@@ -117,6 +119,9 @@ void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEnc
             rawNames.append(Entry.NameRaw);
         });
     starts.append(rawNames.size());
+    // A picture or a data file named by mistake would be written over.
+    if (!content.HasSection)
+        throw TwzNotAnIndexError(IndexFile);
 
     FIndexFile = IndexFile;
     FLoaded = std::move(loaded);
@@ -138,7 +143,13 @@ void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEnc
         QString line = *content.DataFileLine;
         FDataLineBare = TwzEntryNameRules::DataFileNameRefusal(line).isEmpty();
         line.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        FDataPath = QFileInfo(IndexFile).absolutePath() + QLatin1Char('/') + line;
+        // A line that leads out of the index's folder names no data file
+        // of this archive: nothing is read from or written to it.
+        const bool leadsOut = line.startsWith(QLatin1Char('/')) ||
+                              (line.size() > 1 && line[1] == QLatin1Char(':')) ||
+                              line.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+        if (!leadsOut)
+            FDataPath = QFileInfo(IndexFile).absolutePath() + QLatin1Char('/') + line;
         FDataLine = content.DataFileLineRaw;
     }
     FDataStamp = StampOf(FDataPath);

@@ -21,13 +21,96 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 const QString LinkReason = QStringLiteral("is a symbolic link; not followed, skipped");
 const QString SpecialReason = QStringLiteral("is not a regular file; skipped");
+const QString ReplacedReason =
+    QStringLiteral("was replaced while it was read; the rest of it is skipped");
 
 } // namespace
 
 TwzInputWalker::~TwzInputWalker()
 {
+    for (TLevel &level : FLevels)
+        CloseLevel(level);
     if (FRoot >= 0)
         ::close(FRoot);
+}
+
+void TwzInputWalker::CloseLevel(TLevel &Level)
+{
+    if (Level.Folder)
+        ::closedir(Level.Folder);
+    else if (Level.Fd >= 0)
+        ::close(Level.Fd);
+    Level.Folder = nullptr;
+    Level.Fd = -1;
+}
+
+bool TwzInputWalker::GiveUpHandles(int Keep)
+{
+    bool any = false;
+    for (TLevel &level : FLevels) {
+        if (level.Fd >= 0 && level.Fd != Keep) {
+            CloseLevel(level);
+            any = true;
+        }
+    }
+    return any;
+}
+
+int TwzInputWalker::OpenAt(int Parent, const char *Name, int Flags, int Keep)
+{
+    int fd = TwzOpenAt(Parent, Name, Flags);
+    if (fd < 0 && TwzOutOfHandles(errno) && GiveUpHandles(Keep))
+        fd = TwzOpenAt(Parent, Name, Flags);
+    return fd;
+}
+
+int TwzInputWalker::LevelHandle(size_t Level, const QByteArray &Path)
+{
+    if (FLevels[Level].Fd >= 0)
+        return FLevels[Level].Fd;
+    // Down from the nearest folder still open, or from the root; each folder
+    // on the way keeps its handle for the way back up.
+    size_t from = Level;
+    while (from > 0 && FLevels[from - 1].Fd < 0)
+        --from;
+    // Where the path below a folder starts: after its own and a "/", which
+    // the root's empty path has not.
+    const auto below = [](const TLevel &Level) {
+        return Level.PathLength > 0 ? Level.PathLength + 1 : 0;
+    };
+    int parent = from > 0 ? FLevels[from - 1].Fd : FRoot;
+    qsizetype start = from > 0 ? below(FLevels[from - 1]) : 0;
+    for (size_t m = from; m <= Level; ++m) {
+        TLevel &level = FLevels[m];
+        // The first folder walked may lie several components below the root.
+        const QByteArray part = Path.mid(start, level.PathLength - start);
+        const QList<QByteArray> names = part.isEmpty() ? QList<QByteArray>{"."} : part.split('/');
+        int at = parent;
+        bool owned = false; // at is a handle of this loop's own
+        for (const QByteArray &name : names) {
+            const int next =
+                OpenAt(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, at);
+            const int error = errno;
+            if (owned)
+                ::close(at);
+            if (next < 0) {
+                errno = error;
+                return -1;
+            }
+            at = next;
+            owned = true;
+        }
+        struct stat st;
+        if (::fstat(at, &st) != 0 || st.st_dev != level.Device || st.st_ino != level.Inode) {
+            ::close(at);
+            errno = ESTALE;
+            return -1;
+        }
+        level.Fd = at;
+        parent = at;
+        start = below(level);
+    }
+    return FLevels[Level].Fd;
 }
 
 bool TwzInputWalker::Open(const QString &Root, QString *Reason)
@@ -142,7 +225,8 @@ bool TwzInputWalker::IsOutputFolder(int Handle, const QByteArray &Path)
 
 void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
 {
-    if (IsOutputFolder(Handle, Path)) {
+    struct stat st;
+    if (IsOutputFolder(Handle, Path) || ::fstat(Handle, &st) != 0) {
         ::close(Handle);
         return;
     }
@@ -176,17 +260,26 @@ void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
         return std::strcmp(text + A.first, text + B.first) < 0;
     });
     const qsizetype base = Path.size();
+    FLevels.push_back({folder, ::dirfd(folder), base, st.st_dev, st.st_ino});
+    const size_t level = FLevels.size() - 1;
     for (const auto &[offset, type] : children) {
         if (Stopped())
             break;
         Path.truncate(base);
+        const int parent = LevelHandle(level, Path);
+        if (parent < 0) {
+            FSkipped.append(
+                {Display(Path), errno == ESTALE ? ReplacedReason : TwzSystemReason(errno)});
+            break;
+        }
         if (base > 0)
             Path.append('/');
         Path.append(text + offset);
-        Visit(::dirfd(folder), text + offset, type, Path);
+        Visit(parent, text + offset, type, Path);
     }
     Path.truncate(base);
-    ::closedir(folder);
+    CloseLevel(FLevels.back());
+    FLevels.pop_back();
 }
 
 void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path)
@@ -214,7 +307,7 @@ void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QBy
             return;
         }
     }
-    const int handle = TwzOpenAt(Parent, Name, FolderFlags);
+    const int handle = OpenAt(Parent, Name, FolderFlags, Parent);
     if (handle < 0) {
         // A folder swapped for a link since the folder was read is not followed either.
         FSkipped.append({Display(Path),

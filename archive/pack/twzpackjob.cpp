@@ -23,6 +23,9 @@ namespace {
 
 constexpr qint64 MaxDataSize = 0x7FFFFFFF; // offsets and sizes are signed 32-bit
 
+// Said of an input left out because it could not be read.
+const QString SkippedSuffix = QStringLiteral("; skipped");
+
 // A character named in a reason: itself and its code point.
 QString DescribeCharacter(QStringView Text, qsizetype At)
 {
@@ -389,7 +392,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
             FSkipped.append({QFile::decodeName(input.Path),
                              error == ELOOP ? QStringLiteral("is a symbolic link now; not "
                                                              "followed, skipped")
-                                            : TwzSystemReason(error)});
+                                            : TwzSystemReason(error) + SkippedSuffix});
             continue;
         }
         struct stat st;
@@ -413,17 +416,31 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
                     Progress(i, offset + Bytes);
                 return !Stopped();
             });
+        // A file written to while it was read is packed as it was when
+        // opened, its first st_size bytes, and the user is told (as tar
+        // tells "file changed as we read it").
+        struct stat after;
+        const bool changed =
+            status == TwzDataAppender::TwzStatus::Appended && ::fstat(in, &after) == 0 &&
+            (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+             after.st_mtim.tv_nsec != st.st_mtim.tv_nsec);
         ::close(in);
         switch (status) {
         case TwzDataAppender::TwzStatus::Appended:
             placed.append({i, static_cast<qint32>(offset), static_cast<qint32>(st.st_size)});
+            if (changed)
+                FChanged.append({QFile::decodeName(input.Path),
+                                 QStringLiteral("file changed as we read it; its first %1 "
+                                                "bytes were packed, the size it had when opened")
+                                     .arg(st.st_size)});
             break;
         case TwzDataAppender::TwzStatus::Changed:
             FSkipped.append({QFile::decodeName(input.Path),
                              QStringLiteral("changed while it was read; skipped")});
             break;
         case TwzDataAppender::TwzStatus::ReadError:
-            FSkipped.append({QFile::decodeName(input.Path), TwzSystemReason(error)});
+            FSkipped.append(
+                {QFile::decodeName(input.Path), TwzSystemReason(error) + SkippedSuffix});
             break;
         case TwzDataAppender::TwzStatus::WriteError:
             return Fail(DataFilePath(), error);

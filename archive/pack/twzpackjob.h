@@ -27,7 +27,7 @@ class TwzIndexWriter;
 //     TwzPackJob job({.Root = dir, .IndexFile = "out.cmb"});
 //     if (job.Prepare() == TwzPackJob::TwzStatus::Done)
 //         status = job.Run(progress);
-//     ... job.Problems(), job.Skipped(), job.Missing() ...
+//     ... job.Problems(), job.Skipped(), job.Changed(), job.Missing() ...
 class TwzPackJob
 {
 public:
@@ -68,6 +68,9 @@ public:
     const QList<TwzPackNotice> &Problems() const { return FProblems; }
     // Inputs left out: links, special files, unreadable files.
     const QList<TwzPackNotice> &Skipped() const { return FSkipped; }
+    // Inputs written to while they were read: packed as they were when
+    // opened (a file that grew is cut at the size it had then).
+    const QList<TwzPackNotice> &Changed() const { return FChanged; }
     // Entries of the like-index that no file matched, in its order.
     const QStringList &Missing() const { return FMissing; }
 
@@ -118,5 +121,6 @@ private:
     int FOutput = -1;
     QList<TwzPackNotice> FProblems;
     QList<TwzPackNotice> FSkipped;
+    QList<TwzPackNotice> FChanged;
     QStringList FMissing;
 };

@@ -66,6 +66,19 @@ public:
     }
 };
 
+// A file with no section line at all (empty, binary, a data file opened by
+// mistake): not an index. The command-line tool says EnglishText instead.
+class TwzNotAnIndexError : public TwzError
+{
+public:
+    static constexpr const char *EnglishText = "not a cmb index";
+
+    explicit TwzNotAnIndexError(const QString &FileName)
+        : TwzError(QStringLiteral("%1 は cmb インデックスではありません").arg(FileName), FileName)
+    {
+    }
+};
+
 // A file that cannot be created for writing.
 class TwzFileCreateError : public TwzError
 {

@@ -23,6 +23,16 @@ QString SystemReason(int Error)
     return QString::fromLocal8Bit(std::strerror(Error));
 }
 
+QString NotRegularReason(mode_t Mode)
+{
+    const char *kind = S_ISDIR(Mode)                    ? "a folder"
+                       : S_ISFIFO(Mode)                 ? "a FIFO"
+                       : S_ISCHR(Mode) || S_ISBLK(Mode) ? "a device"
+                       : S_ISSOCK(Mode)                 ? "a socket"
+                                                        : "not a plain file";
+    return QStringLiteral("not a regular file: %1").arg(QLatin1String(kind));
+}
+
 } // namespace
 
 TwzRegularFile::~TwzRegularFile()
@@ -38,21 +48,30 @@ bool TwzRegularFile::Open(const QString &FileName, QString *Reason)
         SetReason(Reason, SystemReason(ENOENT));
         return false;
     }
-    // O_NONBLOCK keeps open() from waiting for a FIFO's writer.
+    // A device is not even opened: opening one can have effects of its own
+    // (a tape rewinds). O_NONBLOCK keeps open() from waiting for a FIFO's
+    // writer should one take the file's place meanwhile.
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        SetReason(Reason, SystemReason(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetReason(Reason, NotRegularReason(st.st_mode));
+        return false;
+    }
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         SetReason(Reason, SystemReason(errno));
         return false;
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0) {
         SetReason(Reason, SystemReason(errno));
         ::close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        SetReason(Reason, S_ISDIR(st.st_mode) ? SystemReason(EISDIR)
-                                              : QStringLiteral("not a regular file"));
+        SetReason(Reason, NotRegularReason(st.st_mode));
         ::close(fd);
         return false;
     }
@@ -62,6 +81,14 @@ bool TwzRegularFile::Open(const QString &FileName, QString *Reason)
     FHandle = fd;
     FSize = st.st_size;
     return true;
+}
+
+bool TwzRegularFile::IsMissing(const QString &FileName)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    struct stat st;
+    return path.isEmpty() ||
+           (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
 bool TwzRegularFile::LockShared(QString *Reason)

@@ -16,9 +16,12 @@ public:
     TwzRegularFile(const TwzRegularFile &) = delete;
     TwzRegularFile &operator=(const TwzRegularFile &) = delete;
 
-    // False with a reason when the path is missing, not a regular file or
-    // not readable.
+    // False with a reason when the path is missing, not a regular file
+    // ("not a regular file: a FIFO", a folder, a device) or not readable.
     bool Open(const QString &FileName, QString *Reason = nullptr);
+    // Whether a failed Open means the file is not there at all, as opposed
+    // to being there and unusable.
+    static bool IsMissing(const QString &FileName);
     // A shared advisory lock: other readers go on, writers that lock are kept
     // out. Fails at once instead of waiting for a writer.
     bool LockShared(QString *Reason = nullptr);

@@ -4,7 +4,7 @@
 # The options of each command (-h and --help go with all); a trailing "="
 # marks an option that takes a value.
 declare -gA _cmbtool_options=(
-    [list]='-l --long -v --verbose -0 --null --json -T= --files-from= --encoding='
+    [list]='-l --long -v --verbose -0 --null --json --tree -T= --files-from= --encoding='
     [extract]='-C= --directory= --auto-folder -O --to-stdout -k --keep-old-files --skip-old-files -q --quiet -v --verbose --exclude= --strip-components= -T= --files-from= --null --encoding='
     [cat]='-T= --files-from= --null --encoding='
     [verify]='--encoding='
@@ -13,6 +13,7 @@ declare -gA _cmbtool_options=(
     [delete]='--compact --drop-unreadable --encoding= -q --quiet -v --verbose'
     [rename]='--compact --drop-unreadable --encoding= -q --quiet -v --verbose'
     [compact]='--drop-unreadable --encoding= -q --quiet -v --verbose'
+    [mount]='-f --foreground -o= --encoding='
     [help]=''
 )
 
@@ -23,6 +24,7 @@ _cmbtool_value()
         -C | --directory) compopt -o filenames; COMPREPLY=($(compgen -d -- "$2")) ;;
         --like) _cmbtool_index "$2" ;;
         --data | -T | --files-from) compopt -o filenames; COMPREPLY=($(compgen -f -- "$2")) ;;
+        -o) COMPREPLY=($(compgen -W $'allow_other\nallow_root\nnonempty\ndefault_permissions' -- "$2")) ;;
         --encoding)
             local values=$'auto\ncp932\nutf-8'
             [ "$3" = create ] && values=$'cp932\nutf-8' # what it writes; no guessing
@@ -150,6 +152,13 @@ _cmbtool()
             else
                 compopt -o filenames
                 COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
+        mount)
+            if ((operands == 0)); then
+                _cmbtool_index "$cur"
+            elif ((operands == 1)); then
+                compopt -o filenames
+                COMPREPLY=($(compgen -d -- "$cur"))
             fi ;;
         verify) ((operands == 0)) && _cmbtool_index "$cur" ;;
         *) # INDEX, then the names in it

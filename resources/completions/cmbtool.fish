@@ -1,7 +1,7 @@
 # fish completion for cmbtool
 
-set -l commands list extract cat verify create update delete rename compact help
-set -l reading list extract cat verify update delete rename compact
+set -l commands list extract cat verify create update delete rename compact mount help
+set -l reading list extract cat verify update delete rename compact mount
 set -l editing update delete rename compact
 
 # The token being completed, without an "--option=" before it.
@@ -68,6 +68,7 @@ complete -c cmbtool -n "__fish_use_subcommand" -a update -d 'Add or replace entr
 complete -c cmbtool -n "__fish_use_subcommand" -a delete -d 'Remove entries'
 complete -c cmbtool -n "__fish_use_subcommand" -a rename -d 'Rename an entry or a folder'
 complete -c cmbtool -n "__fish_use_subcommand" -a compact -d 'Write the data file afresh without unused bytes'
+complete -c cmbtool -n "__fish_use_subcommand" -a mount -d 'Show the archive as a read-only folder'
 complete -c cmbtool -n "__fish_use_subcommand" -a help -d 'Show the help of a command'
 
 complete -c cmbtool -n "__fish_seen_subcommand_from help" -a "$commands"
@@ -83,6 +84,7 @@ complete -c cmbtool -n "__fish_seen_subcommand_from list" -s l -l long -d 'Offse
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s v -l verbose -d 'Offset, size and name in columns'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -s 0 -l null -d 'Names ended by NUL bytes, also with -T'
 complete -c cmbtool -n "__fish_seen_subcommand_from list" -l json -d 'A JSON object with a version and the entries'
+complete -c cmbtool -n "__fish_seen_subcommand_from list" -l tree -d 'The folders as an indented tree'
 
 # extract
 complete -c cmbtool -n "__fish_seen_subcommand_from extract" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Extract into this folder'
@@ -110,3 +112,7 @@ complete -c cmbtool -n "__fish_seen_subcommand_from update delete rename" -l com
 complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -l drop-unreadable -d 'Leave out entries that cannot be read'
 complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -s q -l quiet -d 'Print only errors'
 complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -s v -l verbose -d 'Print each change'
+# mount
+complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'Stay in the foreground until unmounted'
+complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s o -x -a "allow_other allow_root nonempty default_permissions" -d 'Mount options'
+complete -c cmbtool -n "__fish_seen_subcommand_from mount; and __cmbtool_given_index" -a "(__cmbtool_folders)"

@@ -1,6 +1,7 @@
 // The archive reader: loading, listing and copying entries out.
 
 #include "cmbfixture.h"
+#include "cmbnoaccess.h"
 #include "twzcmb.h"
 
 #include <QBuffer>
@@ -582,15 +583,21 @@ void TestTwzCMB::failedLoadKeepsPreviousState()
 void TestTwzCMB::unreadableIndex_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder") << QStringLiteral("folder");
-    QTest::newRow("FIFO") << QStringLiteral("fifo");
-    QTest::newRow("no read permission") << QStringLiteral("mode 000");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << QStringLiteral("folder")
+                            << QStringLiteral("not a regular file: a folder");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("not a regular file: a FIFO");
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("not a regular file: a device");
+    QTest::newRow("no read permission")
+        << QStringLiteral("mode 000") << QString::fromLocal8Bit(strerror(EACCES));
 }
 
 // An index that exists but cannot be read raises the open error, naming it.
 void TestTwzCMB::unreadableIndex()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -599,18 +606,22 @@ void TestTwzCMB::unreadableIndex()
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("index.cmb")));
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
-        if (::geteuid() == 0)
-            QSKIP("root reads files whatever their mode");
         WriteFile(dir, QStringLiteral("index.cmb"), JoinLines({"[a]", "0", "1"}));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
+    const CmbNoAccess::TWithoutAccessOverride noAccess;
+    if (!noAccess.Active())
+        QSKIP("cannot give up the right to read every file");
     TwzCMB archive;
     try {
         archive.LoadIndex(path);
         QFAIL("no file open error");
     } catch (const TwzFileOpenError &e) {
         QCOMPARE(e.Message(), QStringLiteral("ファイル %1 は開けません").arg(path));
+        QCOMPARE(e.Reason(), reason);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cmbfixture.h"
 #include "twzcmb.h"
+#include "twzerrors.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
 
@@ -17,6 +18,8 @@ class TestTwzIndexFormat : public QObject
 private slots:
     void parse_data();
     void parse();
+    void sectionLines_data();
+    void sectionLines();
     void integers_data();
     void integers();
     void badNumbers_data();
@@ -186,13 +189,21 @@ void TestTwzIndexFormat::parse()
              hasDataFile ? dir.path() + QLatin1Char('/') + QString::fromUtf8(dataFileLine)
                          : QString());
 
-    // Streaming the index sees the same entries.
+    // Streaming the index sees the same entries, and refuses a file that
+    // loads as an archive that is no index.
     QByteArrayList scanned;
-    QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
-        scanned += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
-                   QByteArray::number(Entry.Size);
-    }));
+    bool scannedAsIndex = true;
+    try {
+        QVERIFY(TwzCMB::ScanIndex(path, TwzEncoding::Auto, [&scanned](const TwzEntryView &Entry) {
+            scanned += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
+                       QByteArray::number(Entry.Size);
+        }));
+    } catch (const TwzNotAnIndexError &e) {
+        scannedAsIndex = false;
+        QCOMPARE(e.FileName(), path);
+    }
     QCOMPARE(scanned, entries);
+    QCOMPARE(scannedAsIndex, archive.IsIndex());
 
     // So does reading it in windows, wherever they cut, by one reader or
     // by two that split the text in the middle.
@@ -206,6 +217,46 @@ void TestTwzIndexFormat::parse()
             QCOMPARE(content.DataFileLine.has_value(), hasDataFile);
             if (hasDataFile)
                 QCOMPARE(content.DataFileLine->toUtf8(), nativeLine);
+        }
+    }
+}
+
+// A file with no section line at all (empty, binary, a data file opened by
+// mistake) is no index; a single section line of any kind makes it one,
+// wherever windows and halves cut the text.
+void TestTwzIndexFormat::sectionLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("isIndex");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("only breaks") << QByteArray("\r\n\n\r") << false;
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+    QTest::newRow("text file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n") << false;
+    QTest::newRow("bracket not first") << QByteArray("x[a]\n1\n2\n") << false;
+    QTest::newRow("bracket not closed") << QByteArray("[abc\n1\n2\n") << false;
+    QTest::newRow("section after a NUL") << QByteArray("abc\0[a]\n1\n2\n", 13) << false;
+    QTest::newRow("header alone") << QByteArray("[BinaryCombineData]\r\n") << true;
+    QTest::newRow("header, no entries") << QByteArray("[BinaryCombineData]\r\nd.bin\r\n") << true;
+    QTest::newRow("empty section name") << QByteArray("[]\n") << true;
+    QTest::newRow("entry cut short") << QByteArray("[a]\n1\n") << true;
+    QTest::newRow("section in the second half") << QByteArray("text\n").repeated(40) + "[a]\n1\n2\n"
+                                                << true;
+}
+
+void TestTwzIndexFormat::sectionLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, isIndex);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TwzCMB archive;
+    QVERIFY(archive.LoadIndex(WriteFile(dir, QStringLiteral("x.cmb"), text)));
+    QCOMPARE(archive.IsIndex(), isIndex);
+    for (const qsizetype size : WindowSizes) {
+        for (const qint64 splitAbove : {TwzIndexReader::DefaultSplit, qint64(0)}) {
+            TwzIndexText window(text, size);
+            QCOMPARE(TwzIndexReader::Parse(window, TwzEncoding::Auto, splitAbove).HasSection,
+                     isIndex);
         }
     }
 }

@@ -75,9 +75,11 @@ void TstTwzIndexText::CannotOpen_data()
     QTest::newRow("missing folder") << QStringLiteral("none/x.cmb") << false << QString();
     QTest::newRow("through a file") << QStringLiteral("file.cmb/x.cmb") << false << QString();
     QTest::newRow("folder") << QStringLiteral("folder.cmb") << true
-                            << QString::fromLocal8Bit(strerror(EISDIR));
+                            << QStringLiteral("not a regular file: a folder");
     QTest::newRow("FIFO") << QStringLiteral("fifo.cmb") << true
-                          << QStringLiteral("not a regular file");
+                          << QStringLiteral("not a regular file: a FIFO");
+    QTest::newRow("device") << QStringLiteral("device.cmb") << true
+                            << QStringLiteral("not a regular file: a device");
 }
 
 void TstTwzIndexText::CannotOpen()
@@ -91,6 +93,7 @@ void TstTwzIndexText::CannotOpen()
     file.close();
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.cmb")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.cmb"))), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device.cmb"))));
 
     const QString path = dir.filePath(name);
     TwzCMB archive;

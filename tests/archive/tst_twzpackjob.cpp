@@ -1,3 +1,4 @@
+#include "cmbnoaccess.h"
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
 #include "twzdataappender.h"
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,37 @@ QList<QPair<QString, QByteArray>> Entries(const QString &Index)
     return entries;
 }
 
+// Handles the process has open now.
+int OpenHandles()
+{
+    int count = 0;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count - 1; // the one reading the list
+}
+
+// A lower limit of open files for as long as it lives.
+class TFileLimit
+{
+public:
+    explicit TFileLimit(rlim_t Soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &FOld);
+        rlimit lowered = FOld;
+        lowered.rlim_cur = Soft;
+        FSet = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~TFileLimit() { ::setrlimit(RLIMIT_NOFILE, &FOld); }
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FOld{};
+    bool FSet = false;
+};
+
 QStringList Names(const QString &Index)
 {
     QStringList names;
@@ -95,6 +129,10 @@ private slots:
     void Appender();
     void AppenderNoticesShrunkFile_data();
     void AppenderNoticesShrunkFile();
+    void DeepTreeWithFewHandles_data();
+    void DeepTreeWithFewHandles();
+    void FileGrowingWhileRead();
+    void UnreadableInputSkipped();
 
 private:
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
@@ -612,6 +650,103 @@ void TstTwzPackJob::AppenderNoticesShrunkFile()
     }
     ::close(fd);
     QCOMPARE(ReadFile(Path(QStringLiteral("data"))), QByteArray("firstlast"));
+}
+
+// The walk keeps a handle per folder only while handles last: a tree far
+// deeper than the open-file limit is packed whole, beside folders that are
+// wide.
+void TstTwzPackJob::DeepTreeWithFewHandles_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("30 levels") << 30;
+    QTest::newRow("300 levels") << 300;
+}
+
+void TstTwzPackJob::DeepTreeWithFewHandles()
+{
+    QFETCH(int, depth);
+    QByteArray deep;
+    for (int i = 0; i < depth; ++i)
+        deep += "d" + QByteArray::number(i % 10) + "/";
+    TFiles files{{deep + "deep.txt", "deep"}, {"top.txt", "top"}};
+    for (int i = 0; i < 40; ++i)
+        files.append({"wide/" + QByteArray::number(i) + "/f.txt", QByteArray::number(i)});
+    for (int i = 0; i < depth; i += 7)
+        files.append({deep.left(3 * i) + "side.txt", QByteArray::number(i)});
+    MakeTree(files);
+
+    const int open = OpenHandles();
+    QVERIFY2(open < 20, qPrintable(QString::number(open)));
+    TwzPackJob::TwzStatus status;
+    TwzPackJob job(Settings());
+    {
+        const TFileLimit limit(32);
+        QVERIFY(limit.Set());
+        status = job.Run();
+    }
+    const QList<TwzPackNotice> notices = job.Skipped() + job.Problems();
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.value(0).Path.right(40) + QStringLiteral(": ") +
+                                           notices.value(0).Reason));
+    QCOMPARE(status, TwzPackJob::TwzStatus::Done);
+    const auto entries = Entries(Settings().IndexFile);
+    QCOMPARE(entries.size(), files.size());
+    QByteArray deepName = deep + "deep.txt";
+    deepName.replace('/', '\\');
+    bool found = false;
+    for (const auto &[name, bytes] : entries)
+        found = found || (name.toUtf8() == deepName && bytes == "deep");
+    QVERIFY(found);
+}
+
+// A file that grows while it is copied is cut at the size it had when it
+// was opened, and said to have changed.
+void TstTwzPackJob::FileGrowingWhileRead()
+{
+    const QByteArray original = Pattern(TwzDataAppender::BufferedLimit * 3, 5);
+    MakeTree({{"a.log", original}, {"b.txt", "b"}});
+    TwzPackJob job(Settings());
+    bool grown = false;
+    const TwzPackJob::TwzStatus status = job.Run([&](qint64, qint64) {
+        // The first call comes from inside the copy of a.log.
+        if (!grown) {
+            QFile file(Path(QStringLiteral("tree/a.log")));
+            grown = file.open(QIODevice::Append) && file.write("more lines\n") == 11;
+        }
+    });
+    QVERIFY(grown);
+    QCOMPARE(status, TwzPackJob::TwzStatus::Done);
+    QVERIFY(job.Skipped().isEmpty());
+    QCOMPARE(job.Changed().size(), 1);
+    QCOMPARE(job.Changed()[0].Path, QStringLiteral("a.log"));
+    QVERIFY2(job.Changed()[0].Reason.startsWith(QStringLiteral("file changed as we read it")),
+             qPrintable(job.Changed()[0].Reason));
+    const auto entries = Entries(Settings().IndexFile);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].second, original);
+    QCOMPARE(entries[1].second, QByteArray("b"));
+}
+
+// A file that cannot be read is left out and said to be skipped; the rest
+// is packed.
+void TstTwzPackJob::UnreadableInputSkipped()
+{
+    MakeTree({{"a.txt", "a"}, {"b.txt", "secret"}, {"c.txt", "c"}});
+    QVERIFY(QFile::setPermissions(Path(QStringLiteral("tree/b.txt")), QFileDevice::Permissions()));
+    TwzPackJob job(Settings());
+    TwzPackJob::TwzStatus status;
+    {
+        const CmbNoAccess::TWithoutAccessOverride noAccess;
+        if (!noAccess.Active())
+            QSKIP("cannot give up the right to read every file");
+        status = job.Run();
+    }
+    QCOMPARE(status, TwzPackJob::TwzStatus::Done);
+    QCOMPARE(job.Skipped().size(), 1);
+    QCOMPARE(job.Skipped()[0].Path, QStringLiteral("b.txt"));
+    QCOMPARE(job.Skipped()[0].Reason,
+             QString::fromLocal8Bit(strerror(EACCES)) + QStringLiteral("; skipped"));
+    QCOMPARE(Names(Settings().IndexFile),
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TstTwzPackJob)

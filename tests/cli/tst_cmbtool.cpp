@@ -902,7 +902,8 @@ void TstCmbTool::VerifyDataFileLine_data()
     QTest::newRow("parent, backslash") << QByteArray("..\\v.bin") << true << 1;
     QTest::newRow("parent inside") << QByteArray("sub/../../v.bin") << true << 1;
     QTest::newRow("absolute") << QByteArray("/v.bin") << true << 1;
-    QTest::newRow("drive") << QByteArray("C:\\v.bin") << true << 2;
+    QTest::newRow("parent, back in") << QByteArray("sub/../v.bin") << false << 0;
+    QTest::newRow("drive") << QByteArray("C:\\v.bin") << true << 1;
 }
 
 void TstCmbTool::VerifyDataFileLine()

@@ -1,3 +1,4 @@
+#include "cmbnoaccess.h"
 #include "cmbtestfiles.h"
 #include "cmbtoolrun.h"
 
@@ -8,7 +9,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,8 @@ private slots:
     void Refusals_data();
     void Refusals();
     void SkippedInputs();
+    void UnreadableInputSkipped();
+    void DeepTreeUnderALowFileLimit();
     void Like();
     void Interrupted_data();
     void Interrupted();
@@ -59,6 +64,8 @@ private slots:
 private:
     using TRun = TCmbToolRun;
     TRun Run(const QStringList &Arguments) { return RunCmbTool(Arguments, FDir->path()); }
+    // Runs cmbtool with Prepare called in the child before it starts.
+    TRun RunPrepared(const QStringList &Arguments, const std::function<void()> &Prepare);
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
     void MakeTree(const TFileMap &Files);
 
@@ -280,8 +287,75 @@ void TstCmbToolCreate::SkippedInputs()
     const TRun run = Run({QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-C"),
                           QStringLiteral("tree"), QStringLiteral("a.cmb")});
     QCOMPARE(run.Code, 1);
-    QCOMPARE(run.Err, QByteArray("cmbtool: link.txt: is a symbolic link; not followed, skipped\n"));
+    QCOMPARE(run.Err, QByteArray("cmbtool: link.txt: is a symbolic link; not followed, skipped\n"
+                                 "cmbtool: a.cmb: written without the file skipped above\n"));
     QCOMPARE(Run({QStringLiteral("list"), QStringLiteral("a.cmb")}).Out, QByteArray("a.txt\n"));
+}
+
+TCmbToolRun TstCmbToolCreate::RunPrepared(const QStringList &Arguments,
+                                          const std::function<void()> &Prepare)
+{
+    QProcess process;
+    process.setWorkingDirectory(FDir->path());
+    process.setChildProcessModifier(Prepare);
+    process.start(QStringLiteral(CMBTOOL_PATH), Arguments);
+    TRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Code = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// A file that cannot be read is skipped, said so, and the archive is
+// written without it, as the last line says.
+void TstCmbToolCreate::UnreadableInputSkipped()
+{
+    MakeTree({{QStringLiteral("a.txt"), "a"}, {QStringLiteral("b.txt"), "secret"}});
+    QVERIFY(QFile::setPermissions(Path(QStringLiteral("tree/b.txt")), QFileDevice::Permissions()));
+    const TRun run = RunPrepared({QStringLiteral("create"), QStringLiteral("-C"),
+                                  QStringLiteral("tree"), QStringLiteral("a.cmb")},
+                                 &CmbNoAccess::DropAccessOverrideForChild);
+    QCOMPARE(run.Code, 1);
+    QCOMPARE(QString::fromUtf8(run.Err),
+             QStringLiteral("cmbtool: b.txt: %1; skipped\n"
+                            "cmbtool: a.cmb: written without the file skipped above\n")
+                 .arg(QString::fromLocal8Bit(strerror(EACCES))));
+    QCOMPARE(Run({QStringLiteral("list"), QStringLiteral("a.cmb")}).Out, QByteArray("a.txt\n"));
+}
+
+// Far more folder levels than the process may open files (ulimit -n 32):
+// packed whole, and extracted back under the same limit.
+void TstCmbToolCreate::DeepTreeUnderALowFileLimit()
+{
+    QString deep;
+    for (int i = 0; i < 120; ++i)
+        deep += QStringLiteral("d%1/").arg(i % 10);
+    MakeTree({{deep + QStringLiteral("deep.txt"), "deep"}, {QStringLiteral("top.txt"), "top"}});
+    const auto lowLimit = [] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 32;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    const TRun create = RunPrepared({QStringLiteral("create"), QStringLiteral("-C"),
+                                     QStringLiteral("tree"), QStringLiteral("a.cmb")},
+                                    lowLimit);
+    QVERIFY2(create.Code == 0, create.Err.right(300).constData());
+    QCOMPARE(create.Err, QByteArray());
+    QString name = deep + QStringLiteral("deep.txt");
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QCOMPARE(QString::fromUtf8(Run({QStringLiteral("list"), QStringLiteral("a.cmb")}).Out),
+             name + QStringLiteral("\ntop.txt\n"));
+
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("back")));
+    const TRun extract = RunPrepared({QStringLiteral("extract"), QStringLiteral("-C"),
+                                      QStringLiteral("back"), QStringLiteral("a.cmb")},
+                                     lowLimit);
+    QCOMPARE(extract.Code, 0);
+    QCOMPARE(ReadFile(Path(QStringLiteral("back/") + deep + QStringLiteral("deep.txt"))),
+             QByteArray("deep"));
 }
 
 void TstCmbToolCreate::Like()

@@ -200,6 +200,9 @@ void TstCmbToolEdit::Refusals_data()
         << "cmbtool: game.cmb: is one of the files being packed";
     QTest::newRow("missing index") << QStringList{"update", "-C", "tree", "no.cmb", "a.txt"}
                                    << QString() << "cmbtool: no.cmb: No such file or directory";
+    // Not written over with an index.
+    QTest::newRow("not an index") << QStringList{"update", "-C", "tree", "game.bin", "a.txt"}
+                                  << QString() << "cmbtool: game.bin: not a cmb index";
     QTest::newRow("nothing to delete") << QStringList{"delete", "game.cmb", "x*"} << QString()
                                        << "cmbtool: x*: no such entry in game.cmb";
     QTest::newRow("rename to a taken name")

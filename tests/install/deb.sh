@@ -63,6 +63,10 @@ if [ -f "$tool" ]; then
   [ -z "$gui" ] || fail "cmbtool depends on graphical packages: $(echo $gui)"
   needed=$(readelf -d "$tmp/cmbtool/usr/$BINDIR/cmbtool" | grep -oE 'libQt6[A-Za-z]+' | sort -u)
   [ "$needed" = libQt6Core ] || fail "cmbtool links $(echo $needed), expected libQt6Core only"
+  # mount: the FUSE library, and fusermount3 for mounting as a user.
+  has_depends "$tool" libfuse3-3 || fail "cmbtool: Depends lacks libfuse3-3: $(dpkg-deb -f "$tool" Depends)"
+  grep -qw fuse3 <<<"$(dpkg-deb -f "$tool" Recommends)" ||
+    fail "cmbtool: Recommends lacks fuse3: $(dpkg-deb -f "$tool" Recommends)"
 fi
 
 viewerdeb=$out/cmbviewer_${version}_$arch.deb

@@ -309,16 +309,17 @@ private slots:
         const QByteArray Entry = "[e.txt]\r\n0\r\n4\r\n";
         const QByteArray Header = "[BinaryCombineData]\r\nd.bin\r\n";
         QTest::newRow("empty file")
-            << QByteArray() << QByteArray("-") << u"cmb インデックスではありません"_s;
-        QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10)
-                                      << QByteArray("-") << u"cmb インデックスではありません"_s;
+            << QByteArray() << QByteArray("-") << u"n.cmb は cmb インデックスではありません"_s;
+        QTest::newRow("random bytes")
+            << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << QByteArray("-")
+            << u"n.cmb は cmb インデックスではありません"_s;
         QTest::newRow("no header")
             << Entry << QByteArray("data") << u"データファイルの指定がありません"_s;
         QTest::newRow("data file missing")
             << Header + Entry << QByteArray("-") << u"データファイル d.bin がありません"_s;
         QTest::newRow("data file short")
             << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n"
-            << QByteArray("dat") << u"データファイル d.bin の外を指すエントリが 2 件あります"_s;
+            << QByteArray("dat") << u"2 件のエントリがデータファイルの外を指しています"_s;
         QTest::newRow("header only") << Header << QByteArray("-") << QString();
         QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString();
     }

@@ -1,0 +1,98 @@
+#include "twzarchivestate.h"
+
+#include "twzcmb.h"
+#include "twzerrors.h"
+#include "twzregularfile.h"
+
+#include <QFileInfo>
+
+TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
+{
+    TwzArchiveState state;
+    state.FIndexFileName = Archive.IndexFileName();
+    state.FDataFileName = Archive.DataFileName();
+    state.FDataFileLine = Archive.DataFileLine();
+    if (!Archive.IsIndex()) {
+        state.FProblem = TwzProblem::NotAnIndex;
+        return state;
+    }
+    // With no entries nothing can fail to be read: a header alone is fine.
+    if (Archive.Count() == 0)
+        return state;
+    if (state.FDataFileName.isEmpty()) {
+        state.FRefused = Archive.DataFileRefused();
+        state.FProblem = state.FRefused ? TwzProblem::DataFileUnusable : TwzProblem::NoDataFile;
+        state.FReason = state.FRefused ? TwzCMB::LeadsOutOfFolder() : Archive.NoDataFileReason();
+        state.FDataFileShown = state.FDataFileLine;
+        return state;
+    }
+    // The path below the index's folder, as the data file line meant it.
+    const QString folder = QFileInfo(state.FIndexFileName).absolutePath() + QLatin1Char('/');
+    state.FDataFileShown = state.FDataFileName.startsWith(folder)
+                               ? state.FDataFileName.mid(folder.size())
+                               : state.FDataFileName;
+    TwzRegularFile data;
+    if (!data.Open(state.FDataFileName, &state.FReason)) {
+        state.FProblem = TwzRegularFile::IsMissing(state.FDataFileName)
+                             ? TwzProblem::DataFileMissing
+                             : TwzProblem::DataFileUnusable;
+        return state;
+    }
+    const qint64 size = data.Size();
+    const qsizetype count = Archive.Count();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 offset = Archive.ItemOffset(i);
+        const qint64 length = Archive.ItemSize(i);
+        if (offset < 0 || length < 0 || offset + length > size)
+            ++state.FEntriesOutside;
+    }
+    if (state.FEntriesOutside > 0)
+        state.FProblem = TwzProblem::EntriesOutside;
+    return state;
+}
+
+QString TwzArchiveState::Message() const
+{
+    switch (FProblem) {
+    case TwzProblem::None:
+        break;
+    case TwzProblem::NotAnIndex:
+        return TwzNotAnIndexError(QFileInfo(FIndexFileName).fileName()).Message();
+    case TwzProblem::NoDataFile:
+        return QStringLiteral("データファイルの指定がありません");
+    case TwzProblem::DataFileMissing:
+        return QStringLiteral("データファイル %1 がありません").arg(FDataFileShown);
+    case TwzProblem::DataFileUnusable:
+        return QStringLiteral("データファイル %1 は開けません (%2)").arg(FDataFileShown, FReason);
+    case TwzProblem::EntriesOutside:
+        return QStringLiteral("%1 件のエントリがデータファイルの外を指しています")
+            .arg(FEntriesOutside);
+    }
+    return QString();
+}
+
+QString TwzArchiveState::EnglishMessage() const
+{
+    switch (FProblem) {
+    case TwzProblem::None:
+        break;
+    case TwzProblem::NotAnIndex:
+        return QStringLiteral("%1: %2").arg(FIndexFileName,
+                                            QLatin1String(TwzNotAnIndexError::EnglishText));
+    case TwzProblem::NoDataFile:
+        return QStringLiteral("%1: %2").arg(FIndexFileName, FReason);
+    case TwzProblem::DataFileMissing:
+    case TwzProblem::DataFileUnusable:
+        if (FRefused)
+            return QStringLiteral("%1: the data file line '%2' %3")
+                .arg(FIndexFileName, FDataFileLine, FReason);
+        return QStringLiteral("%1: %2").arg(FDataFileName, FReason);
+    case TwzProblem::EntriesOutside:
+        return QStringLiteral("%1: %2 %3 outside the data file")
+            .arg(FIndexFileName)
+            .arg(FEntriesOutside)
+            .arg(FEntriesOutside == 1 ? QStringLiteral("entry lies")
+                                      : QStringLiteral("entries lie"));
+    }
+    return QString();
+}

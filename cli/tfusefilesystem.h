@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <ctime>
+#include <functional>
+
+class TMountTable;
+class TwzCMB;
+class TwzRegularFile;
+
+// The FUSE operations over a mount table: folders and files, read-only,
+// each file read from its entry's range of the open, locked data file by
+// the core's bounded reader (a short read, from a data file that shrank, is
+// EIO). Nodes never change, so the kernel keeps names, attributes and pages
+// (long timeouts, kernel cache) and forgetting needs no work. Requests are
+// served on several threads.
+class TFuseFileSystem
+{
+public:
+    TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive, const TwzRegularFile &DataFile,
+                    timespec Time);
+
+    // Mounts at MountPoint with Options (for -o, already joined by commas),
+    // calls OnMounted, goes to the background unless Foreground (returning
+    // in the parent only once mounted), and serves until unmounted; in the
+    // foreground SIGINT, SIGTERM and SIGHUP unmount. False with Error set
+    // when mounting fails (libfuse says why on stderr too).
+    bool Serve(const QString &MountPoint, const QString &Options, bool Foreground,
+               const std::function<void()> &OnMounted, QString &Error);
+
+    // Called by the operations.
+    const TMountTable &Table() const { return FTable; }
+    const TwzCMB &Archive() const { return FArchive; }
+    const TwzRegularFile &DataFile() const { return FDataFile; }
+    timespec Time() const { return FTime; }
+
+private:
+    const TMountTable &FTable;
+    const TwzCMB &FArchive;
+    const TwzRegularFile &FDataFile;
+    timespec FTime;
+};
