@@ -616,8 +616,10 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
 {
     TwzRegularFile old;
     QString why;
-    const bool keeps =
-        std::any_of(FRows.cbegin(), FRows.cend(), [](const TRow &Row) { return Row.Source < 0; });
+    // Unreadable rows are left out here (with consent): nothing to open for them.
+    const bool keeps = std::any_of(FRows.cbegin(), FRows.cend(), [this](const TRow &Row) {
+        return Row.Source < 0 && !IsUnreadable(Row);
+    });
     if (keeps && !old.Open(FDataPath, &why))
         return Refuse(FDataPath, why);
     TwzDataAppender appender(Out, 0);

@@ -91,6 +91,7 @@ private slots:
     void StopLeavesArchive();
     void WaitsForAnotherWriter();
     void SaveAs();
+    void DataFileLeadingOut();
 
 private:
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
@@ -509,6 +510,24 @@ void TstTwzEditJob::SaveAs()
     QCOMPARE(ReadFile(Path("copy.dat")), QByteArray("TEXTODD"));
     QVERIFY(ReadFile(Path("copy.cmb")).contains("\r\n[" + UnmappedName + "]\r\n4\r\n3\r\n"));
     QCOMPARE(job.IndexFile(), Path("copy.cmb"));
+}
+
+void TstTwzEditJob::DataFileLeadingOut()
+{
+    // The index in arch/ names a data file beside that folder.
+    QVERIFY(QDir(FDir->path()).mkdir("arch"));
+    QVERIFY(WriteFile(Path("outside.bin"), "SECRET"));
+    QVERIFY(WriteFile(Path("arch/x.cmb"), IndexOf({{"s.txt", 0, 6}}, "..\\outside.bin")));
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("arch/x.cmb")), TwzEditJob::TwzStatus::Done);
+    QCOMPARE(job.UnreadableRows(), QList<qsizetype>{0});
+    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Refused);
+    QCOMPARE(job.SaveAs(Path("arch/copy.cmb")), TwzEditJob::TwzStatus::Refused);
+    QCOMPARE(job.SaveAs(Path("arch/copy.cmb"), QString(), {false, true}),
+             TwzEditJob::TwzStatus::Done);
+    QCOMPARE(ReadFile(Path("arch/copy.bin")), QByteArray("new"));
+    QCOMPARE(ReadFile(Path("outside.bin")), QByteArray("SECRET"));
 }
 
 QTEST_GUILESS_MAIN(TstTwzEditJob)

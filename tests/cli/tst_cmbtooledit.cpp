@@ -201,8 +201,8 @@ void TstCmbToolEdit::Refusals_data()
     QTest::newRow("missing index") << QStringList{"update", "-C", "tree", "no.cmb", "a.txt"}
                                    << QString() << "cmbtool: no.cmb: No such file or directory";
     // Not written over with an index.
-    QTest::newRow("not an index") << QStringList{"update", "-C", "tree", "game.bin", "a.txt"}
-                                  << QString() << "cmbtool: game.bin: not a cmb index";
+    QTest::newRow("not an index") << QStringList{"update", "-C", "tree", "tree/a.txt", "sub"}
+                                  << QString() << "cmbtool: tree/a.txt: not a cmb index";
     QTest::newRow("nothing to delete") << QStringList{"delete", "game.cmb", "x*"} << QString()
                                        << "cmbtool: x*: no such entry in game.cmb";
     QTest::newRow("rename to a taken name")
