@@ -213,7 +213,39 @@ for where in "$work" "$disk"; do
 done
 rm -rf "$disk/small" "$disk/big"
 
-echo "== 7. change an archive of 20,000 entries and 1.5 GB (tmpfs)" >&2
+echo "== 7. mount (FUSE)" >&2
+if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
+  mnt=$work/mnt
+  mkdir -p "$mnt"
+  "$gen" "$work/m1m" 1000000 0 64
+  unmount="fusermount3 -u $mnt 2>/dev/null || true"
+  # remount INDEX: the command that mounts INDEX afresh at $mnt (the kernel forgets the last mount)
+  remount() { echo "$unmount; $tool mount $1 $mnt >/dev/null 2>&1"; }
+  ready=$(median "$unmount" "$tool mount $work/m1m/archive.cmb $mnt")
+  eval "$unmount"
+  row "mount 1,000,000 entries: ready (limit 0.5 s)" "$ready" "" "" s
+  row "mount 1,000,000 entries: find | wc -l (limit 2 s)" \
+    "$(median "$(remount "$work/m1m/archive.cmb")" "find $mnt | wc -l")" "" "" s
+  server=$(pgrep -f -- "mount $work/m1m/archive.cmb $mnt" | head -1)
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$server/status")
+  row "mount 1,000,000 entries: memory of the mount process per entry (limit 100)" \
+    "$(echo "scale=1; $rss * 1024 / 1000000" | bc)" "" "" B
+  eval "$unmount"
+  for set in small big; do
+    interleaved "cat of every file of a mount, $set archive (limit 1.5)" "cat of the data file" \
+      "find $mnt -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null" \
+      "$(remount "$work/$set/archive.cmb")"
+    interleaved "cp -r out of a mount, $set archive (limit 1.3)" "cmbtool extract" \
+      "cp -r $mnt/. $out" "$tool extract -q -C $out $work/$set/archive.cmb" \
+      "$(remount "$work/$set/archive.cmb"); $fresh"
+  done
+  eval "$unmount"
+  rm -rf "$work/m1m"
+else
+  echo "bench: no /dev/fuse or fusermount3: mount figures left out" >&2
+fi
+
+echo "== 8. change an archive of 20,000 entries and 1.5 GB (tmpfs)" >&2
 # Entries of 0-150 KiB, 75 KiB on average; one more of 1 MiB to replace. zip
 # works on the same tree, stored (-0).
 edit=$work/edit

@@ -30,7 +30,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -60,7 +59,7 @@ public:
         ++Errors;
         std::fprintf(stderr, "error: %s\n", qPrintable(Text));
     }
-    bool ShellOpenFile(const QString &) override { return false; }
+    void ShellOpenFile(const QString &, const std::function<void(const QString &)> &) override {}
     int ExecModal(QDialog &) override { return 0; }
     std::unique_ptr<TProgressReporter> CreateProgress(QWidget *Owner, qint64 ItemCount) override
     {
@@ -321,7 +320,7 @@ int main(int argc, char *argv[])
     QApplication Application(argc, argv);
     // The window keeps settings: none of the user's, none left behind.
     QTemporaryDir Settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Settings.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Settings.path()));
     const QStringList Args = QApplication::arguments().mid(1);
 
     if (Args.value(0) == QLatin1String("open") && Args.size() >= 2)

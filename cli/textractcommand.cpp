@@ -12,6 +12,7 @@
 #include "tstdoutwriter.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -106,6 +107,17 @@ QString MakeNamedFolder(const QString &Parent, const QString &Name, QString &Rea
     }
     Reason = QStringLiteral("%1/%2: every name up to (999) is taken").arg(Parent, Name);
     return QString();
+}
+
+// Removes Folder and the folders below it that hold nothing; files, and the
+// folders that hold them, stay. Links are not followed.
+void RemoveEmptyFolders(const QString &Folder)
+{
+    const QFileInfoList inner = QDir(Folder).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &info : inner)
+        RemoveEmptyFolders(info.filePath());
+    ::rmdir(QFile::encodeName(Folder).constData());
 }
 
 // -O: the chosen entries' bytes one after another on standard output, as
@@ -212,6 +224,7 @@ int Run(TCommandContext &Context)
     const bool flushEach = verbose && ::isatty(STDOUT_FILENO);
     TProgressLine progress(!quiet && !verbose && ::isatty(STDERR_FILENO), job.RequestCount(),
                            job.RequestedBytes());
+    qint64 written = 0;
     const TwzExtraction::TwzSummary summary = job.Run(
         [&](const TwzExtraction::TwzResult &Result) {
             if (!Result.Ok()) {
@@ -219,7 +232,12 @@ int Run(TCommandContext &Context)
                 out.Flush();
                 TCommandContext::Complain(
                     QStringLiteral("%1: %2").arg(Result.Name, DescribeFailure(Result)));
-            } else if (verbose && Result.Status == TwzExtraction::TwzStatus::Written) {
+                return;
+            }
+            if (Result.Status != TwzExtraction::TwzStatus::Written)
+                return;
+            ++written;
+            if (verbose) {
                 out.Append(TSafeText::Escaped(Result.Name));
                 out.Append('\n');
                 if (flushEach)
@@ -238,9 +256,10 @@ int Run(TCommandContext &Context)
         TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
         ++failures;
     }
-    // A folder made for this run and left empty is not left behind.
-    if (autoFolder)
-        ::rmdir(QFile::encodeName(folder).constData());
+    // A folder made for this run that got nothing (every entry failed, or
+    // none was chosen) is not left behind, nor the folders made in it.
+    if (autoFolder && written == 0)
+        RemoveEmptyFolders(folder);
     if (summary.Cancelled && TwzStopSignals::Received())
         return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
     return failures ? TCommandContext::SomeFailed : TCommandContext::Success;

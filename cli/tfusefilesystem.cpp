@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -137,16 +136,16 @@ void ReadDir(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fus
     }
     std::vector<char> buffer(Size);
     size_t used = 0;
-    thread_local std::string name;
+    thread_local QByteArray name; // the name with its terminating NUL
     const auto add = [&](QByteArrayView Name, fuse_ino_t Child, bool Folder, off_t Next) {
-        name.assign(Name.data(), size_t(Name.size()));
+        name = Name.toByteArray();
         struct stat stat
         {
         };
         stat.st_ino = Child;
         stat.st_mode = Folder ? S_IFDIR : S_IFREG;
         const size_t length = fuse_add_direntry(Request, buffer.data() + used, Size - used,
-                                                name.c_str(), &stat, Next);
+                                                name.constData(), &stat, Next);
         if (length > Size - used)
             return false;
         used += length;
@@ -191,10 +190,10 @@ fuse_lowlevel_ops Operations()
 }
 
 // A value for -o: "\" and "," escaped, as libfuse reads them.
-std::string OptionValue(const QString &Text)
+QByteArray OptionValue(const QString &Text)
 {
-    std::string value;
-    for (const char c : Text.toUtf8().toStdString()) {
+    QByteArray value;
+    for (const char c : Text.toUtf8()) {
         if (c == '\\' || c == ',')
             value += '\\';
         value += c;
@@ -213,11 +212,11 @@ TFuseFileSystem::TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive
 bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, bool Foreground,
                             const std::function<void()> &OnMounted, QString &Error)
 {
-    std::string options = "ro,subtype=cmb,fsname=" + OptionValue(FArchive.DataFileName());
+    QByteArray options = "ro,subtype=cmb,fsname=" + OptionValue(FArchive.DataFileName());
     if (!Options.isEmpty())
-        options += "," + Options.toStdString();
-    std::string program = "cmbtool";
-    std::string dashO = "-o";
+        options += "," + Options.toUtf8();
+    QByteArray program = "cmbtool";
+    QByteArray dashO = "-o";
     char *argv[] = {program.data(), dashO.data(), options.data(), nullptr};
     fuse_args args = FUSE_ARGS_INIT(3, argv);
     const fuse_lowlevel_ops ops = Operations();

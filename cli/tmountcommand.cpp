@@ -122,12 +122,6 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
 // Serves the mount of the loaded archive; the exit status.
 int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &IndexName)
 {
-    // An index with neither a data file nor entries holds nothing to show:
-    // most likely the file is not an index at all.
-    if (Archive.DataFileName().isEmpty() && Archive.Count() == 0) {
-        TCommandContext::Complain(QStringLiteral("%1: not a cmb index").arg(IndexName));
-        return TCommandContext::Trouble;
-    }
     // The data file stays open and locked (shared) while mounted, as
     // extraction keeps it while it reads.
     TwzRegularFile data;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -73,9 +74,11 @@ public:
     // as given (see TwzApplication::ErrorDisplayText).
     virtual void ShowError(QWidget *Owner, const QString &Text) = 0;
 
-    // Asks the desktop to open FileName with its associated application.
-    // True when the request was handed on.
-    virtual bool ShellOpenFile(const QString &FileName) = 0;
+    // Asks the desktop to open FileName with its associated application,
+    // without waiting for it. When the desktop answers that it cannot, Failed
+    // runs later, from the event loop, with the reason.
+    virtual void ShellOpenFile(const QString &FileName,
+                               const std::function<void(const QString &Reason)> &Failed) = 0;
 
     // Runs Dialog modally; returns its result code.
     virtual int ExecModal(QDialog &Dialog) = 0;

@@ -4,7 +4,6 @@
 #include "tfilelistview.h"
 #include "tfilteredit.h"
 #include "tviewersettings.h"
-#include "twzarchivestate.h"
 #include "twzcmb.h"
 
 #include <QGuiApplication>
@@ -63,10 +62,7 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
 
     FStatus = new QLabel(&FStatusBar);
     FStatus->setObjectName(QStringLiteral("lblStatus"));
-    FNotice = new QLabel(&FStatusBar);
-    FNotice->setObjectName(QStringLiteral("lblNotice"));
     FStatusBar.addWidget(FStatus, 1);
-    FStatusBar.addPermanentWidget(FNotice);
 
     QItemSelectionModel *Selection = FList.selectionModel();
     connect(Selection, &QItemSelectionModel::selectionChanged, this, &TEntryBrowser::UpdateStatus);
@@ -75,9 +71,6 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     connect(Selection, &QItemSelectionModel::selectionChanged, &FStatusBar,
             &QStatusBar::clearMessage);
     connect(FModel, &QAbstractItemModel::modelReset, &FStatusBar, &QStatusBar::clearMessage);
-    // The notice makes room for such a message while it is shown.
-    connect(&FStatusBar, &QStatusBar::messageChanged, FNotice,
-            [this](const QString &Message) { FNotice->setVisible(Message.isEmpty()); });
     connect(FList.header(), &QHeaderView::sectionClicked, this, &TEntryBrowser::SortByColumn);
     connect(FFilter, &QLineEdit::textChanged, this, &TEntryBrowser::FilterChanged);
     connect(FFilter, &TFilterEdit::Dismissed, this, &TEntryBrowser::FilterDismissed);
@@ -91,8 +84,6 @@ void TEntryBrowser::ShowArchive(const TwzCMB *Archive)
     FList.header()->setSortIndicatorShown(false);
     FModel->SetArchive(Archive);
     FHasArchive = Archive != nullptr;
-    if (Archive)
-        FNotice->setText(ArchiveNotice(*Archive));
     UpdateStatus();
 }
 
@@ -313,9 +304,4 @@ void TEntryBrowser::UpdateStatus()
                    .arg(Selected)
                    .arg(SizeText(Bytes));
     FStatus->setText(Text);
-}
-
-QString TEntryBrowser::ArchiveNotice(const TwzCMB &Archive)
-{
-    return TwzArchiveState::Of(Archive).Message();
 }

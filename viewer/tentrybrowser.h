@@ -45,8 +45,7 @@ public:
 
     TEntryListModel *Model() const { return FModel; }
 
-    // Shows Archive's entries in index order (null: none), with the
-    // status bar's notice about it.
+    // Shows Archive's entries in index order (null: none).
     void ShowArchive(const TwzCMB *Archive);
     // The filter as it was left.
     void RestoreSettings();
@@ -79,8 +78,6 @@ private:
     void FilterChanged(const QString &Text);
     void FilterDismissed();
     void UpdateStatus();
-    // What the status bar says about a freshly loaded archive, if anything.
-    static QString ArchiveNotice(const TwzCMB &Archive);
 
     TFileListView &FList;
     QToolBar &FFilterBar;
@@ -90,6 +87,5 @@ private:
     TEntryListModel *FModel = nullptr;
     TFilterEdit *FFilter = nullptr;
     QLabel *FStatus = nullptr;
-    QLabel *FNotice = nullptr;
     bool FHasArchive = false;
 };

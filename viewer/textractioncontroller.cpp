@@ -9,8 +9,10 @@
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -128,7 +130,26 @@ void TExtractionController::OpenWithApplication(const TwzCMB &Archive, const QSt
         return;
     }
     FTemp.SetCopy(Name);
-    FSeam.ShellOpenFile(Result.Path);
+    // The desktop answers later, if at all; the window may be gone by then.
+    FSeam.ShellOpenFile(
+        Result.Path, [this, Window = QPointer<QWidget>(&FWindow), Caption](const QString &Reason) {
+            if (Window)
+                ShowShellFailure(Caption, Reason);
+        });
+}
+
+void TExtractionController::ShowShellFailure(const QString &Caption, const QString &Reason)
+{
+    // Not in the middle of other work: its boxes and progress come first.
+    if (FBusy.Busy) {
+        QTimer::singleShot(200, &FWindow,
+                           [this, Caption, Reason] { ShowShellFailure(Caption, Reason); });
+        return;
+    }
+    TFailureBox Box;
+    Box.Text = QStringLiteral("「%1」をアプリケーションで開けませんでした").arg(Caption);
+    Box.Detail = Reason;
+    FSeam.ShowFailure(&FWindow, Box);
 }
 
 std::unique_ptr<QMimeData> TExtractionController::DragOutData(const TwzCMB &Archive,

@@ -29,6 +29,7 @@ public:
                   QString *Status = nullptr);
 
     // Copies the entry into the private folder and hands it to the desktop.
+    // When the desktop answers that it cannot open it, a box says so.
     void OpenWithApplication(const TwzCMB &Archive, const QString &Caption);
 
     // What a drag of these entries carries: they are written, as a
@@ -44,6 +45,9 @@ public:
     void DropTempCopies() { FTemp.Clear(); }
 
 private:
+    // The desktop could not open the copy of Caption: a box, once no other
+    // work of the window is running.
+    void ShowShellFailure(const QString &Caption, const QString &Reason);
     // Where a message shown during long work belongs.
     QWidget *MessageOwner(const TProgressReporter &Progress);
 

@@ -6,11 +6,13 @@
 #include "textractioncontroller.h"
 #include "tfrmabout.h"
 #include "tindexdrop.h"
+#include "tmessagebar.h"
 #include "tpreviewcontroller.h"
 #include "tpreviewpane.h"
 #include "trecentfilesmenu.h"
 #include "tviewersettings.h"
 #include "twzapplication.h"
+#include "twzarchivestate.h"
 #include "ui_main.h"
 
 #include <QActionGroup>
@@ -44,6 +46,12 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
     FPreview = new TPreviewController(*ui->layMain, *ui->lvFiles, *FSettings, this);
     FExtraction = std::make_unique<TExtractionController>(*this, FSeam, FBusy);
+    FSettingsBar = new TMessageBar(ui->centralWidget);
+    FSettingsBar->setObjectName(QStringLiteral("barSettings"));
+    FArchiveBar = new TMessageBar(ui->centralWidget);
+    FArchiveBar->setObjectName(QStringLiteral("barArchive"));
+    ui->layMain->insertWidget(0, FArchiveBar);
+    ui->layMain->insertWidget(0, FSettingsBar);
 
     FEncodings = new QActionGroup(this);
     FEncodings->setExclusive(true);
@@ -181,8 +189,14 @@ void TfrmMain::LoadIndex(const QString &FileName)
     Loaded.reset();
     setWindowTitle(FileName);
     FIndexFileName = FileName;
-    FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
-    FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    // What is wrong with the archive as a whole is said once, now.
+    const TwzArchiveState State = TwzArchiveState::Of(*FArchive);
+    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, State.Message());
+    // A file that is no index is not offered again as one.
+    if (State.Problem() != TwzArchiveState::TwzProblem::NotAnIndex) {
+        FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
+        FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    }
     // The entry actions look names up. The lookup is built once the list
     // has been painted, so that a large index shows at once and its first
     // write-out does not stall before the progress dialog; an action that
@@ -396,4 +410,5 @@ void TfrmMain::RestoreSettings()
     ui->actView_Preview->setChecked(FSettings->Preview());
     FBrowser->RestoreSettings();
     FmmmiRecent->SetFiles(FSettings->RecentFiles());
+    FSettingsBar->ShowMessage(TMessageBar::TKind::Warning, FSettings->Problem());
 }

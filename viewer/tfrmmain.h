@@ -15,6 +15,7 @@ class QMimeData;
 class TEntryBrowser;
 class TEntryListModel;
 class TExtractionController;
+class TMessageBar;
 class TPreviewController;
 class TPreviewPane;
 class TRecentFilesMenu;
@@ -91,6 +92,10 @@ private:
     TBusyScope::TState FBusy;
     TEntryBrowser *FBrowser = nullptr;
     TPreviewController *FPreview = nullptr;
+    // Above the list: what is wrong with the archive shown, and with the
+    // settings file (said once at start).
+    TMessageBar *FArchiveBar = nullptr;
+    TMessageBar *FSettingsBar = nullptr;
     std::unique_ptr<TExtractionController> FExtraction;
     QMenu *FpmMain = nullptr;
     TRecentFilesMenu *FmmmiRecent = nullptr;

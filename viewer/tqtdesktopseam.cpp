@@ -1,15 +1,14 @@
 #include "tqtdesktopseam.h"
 
 #include "tqtprogressreporter.h"
+#include "tshellopener.h"
 #include "twzapplication.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QUrl>
 
 QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
                                         const QString &PreviousPath)
@@ -105,9 +104,14 @@ void TQtDesktopSeam::ShowFailureSummary(QWidget *Owner, const QString &Text,
     Message.exec();
 }
 
-bool TQtDesktopSeam::ShellOpenFile(const QString &FileName)
+void TQtDesktopSeam::ShellOpenFile(const QString &FileName,
+                                   const std::function<void(const QString &Reason)> &Failed)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+    // xdg-open itself rather than QDesktopServices, which starts it detached
+    // and so never learns that the desktop has nothing to open the file with.
+    TShellOpener *Opener = TShellOpener::Start(FileName);
+    QObject::connect(Opener, &TShellOpener::Failed, Opener,
+                     [Failed](const QString &Reason) { Failed(Reason); });
 }
 
 int TQtDesktopSeam::ExecModal(QDialog &Dialog)

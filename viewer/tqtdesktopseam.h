@@ -2,7 +2,7 @@
 
 #include "tdesktopseam.h"
 
-// The desktop seam on Qt's own dialogs, message boxes and QDesktopServices.
+// The desktop seam on Qt's own dialogs and message boxes, and xdg-open.
 class TQtDesktopSeam : public TDesktopSeam
 {
 public:
@@ -15,7 +15,8 @@ public:
     void ShowError(QWidget *Owner, const QString &Text) override;
     TFailureChoice ShowFailure(QWidget *Owner, const TFailureBox &Box) override;
     void ShowFailureSummary(QWidget *Owner, const QString &Text, const QStringList &Lines) override;
-    bool ShellOpenFile(const QString &FileName) override;
+    void ShellOpenFile(const QString &FileName,
+                       const std::function<void(const QString &Reason)> &Failed) override;
     int ExecModal(QDialog &Dialog) override;
     std::unique_ptr<TProgressReporter> CreateProgress(QWidget *Owner, qint64 ItemCount) override;
 };

@@ -2,13 +2,16 @@
 
 #include "tfrmmain.h"
 #include "tqtdesktopseam.h"
+#include "ttempcopies.h"
 #include "twzapplication.h"
 #include "twzstopsignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <cstdio>
@@ -75,6 +78,10 @@ TfrmMain *TViewerProgram::Start()
         return nullptr;
     }
     WatchStopSignals();
+    // Private folders left by runs that were killed; away from the window's
+    // thread, as a folder may hold large copies.
+    QThreadPool::globalInstance()->start(
+        [Parent = QDir::tempPath()] { TTempCopies::RemoveStale(Parent); });
     FMainWindow->show();
     if (!FIndexFile.isEmpty())
         FMainWindow->OpenIndexFileWhenShown(FIndexFile);

@@ -3,7 +3,13 @@
 #include "twzapplication.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,32 +23,93 @@ const QString IndexEncodingKey = QStringLiteral("view/indexEncoding");
 const QString WriteOutFolderKey = QStringLiteral("writeOut/folder");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 
+// Why the settings must not be read or written at Path, or empty when they
+// may: it is a regular file (also through a link) or there is nothing yet.
+// Reading a FIFO would block the window's start, and saving over a link to
+// a device would write to the device or replace it.
+QString Unusable(const QString &Path)
+{
+    const QByteArray Name = QFile::encodeName(Path);
+    struct stat Link;
+    if (::lstat(Name.constData(), &Link) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? QString()
+                                                   : QString::fromLocal8Bit(std::strerror(errno));
+    struct stat Target = Link;
+    if (S_ISLNK(Link.st_mode) && ::stat(Name.constData(), &Target) != 0)
+        return errno == ENOENT ? QStringLiteral("リンク先がありません")
+                               : QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISREG(Target.st_mode))
+        return QString();
+    if (S_ISFIFO(Target.st_mode))
+        return QStringLiteral("名前付きパイプです");
+    if (S_ISDIR(Target.st_mode))
+        return QStringLiteral("フォルダです");
+    if (S_ISCHR(Target.st_mode) || S_ISBLK(Target.st_mode))
+        return QStringLiteral("デバイスです");
+    return QStringLiteral("通常のファイルではありません");
+}
+
 } // namespace
 
 TViewerSettings::TViewerSettings()
-    : FStore(TwzApplication::OrganizationName(), TwzApplication::Title())
 {
+    const QString Path = FileName();
+    const QString Why = Unusable(Path);
+    if (Why.isEmpty()) {
+        // This one file only: QSettings' fallbacks would open other files
+        // unchecked.
+        FStore = std::make_unique<QSettings>(Path, QSettings::IniFormat);
+        return;
+    }
+    FProblem =
+        QStringLiteral("設定ファイル %1 を使えません (%2)。既定の設定を使い、設定は保存しません")
+            .arg(Path, Why);
 }
+
+TViewerSettings::~TViewerSettings() = default;
 
 QString TViewerSettings::FileName()
 {
-    return TViewerSettings().FStore.fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + TwzApplication::OrganizationName() + QLatin1Char('/') +
+           TwzApplication::Title() + QStringLiteral(".conf");
+}
+
+QVariant TViewerSettings::Value(const QString &Key) const
+{
+    return FStore ? FStore->value(Key) : FMemory.value(Key);
+}
+
+void TViewerSettings::SetValue(const QString &Key, const QVariant &Value)
+{
+    if (FStore)
+        FStore->setValue(Key, Value);
+    else
+        FMemory.insert(Key, Value);
+}
+
+void TViewerSettings::Remove(const QString &Key)
+{
+    if (FStore)
+        FStore->remove(Key);
+    else
+        FMemory.remove(Key);
 }
 
 bool TViewerSettings::Flag(const QString &Key) const
 {
     // Only a stored "true" is true; anything else is the default, off.
-    return FStore.value(Key).toString() == QLatin1String("true");
+    return Value(Key).toString() == QLatin1String("true");
 }
 
 QByteArray TViewerSettings::Geometry() const
 {
-    return FStore.value(GeometryKey).toByteArray();
+    return Value(GeometryKey).toByteArray();
 }
 
 void TViewerSettings::SetGeometry(const QByteArray &Geometry)
 {
-    FStore.setValue(GeometryKey, Geometry);
+    SetValue(GeometryKey, Geometry);
 }
 
 bool TViewerSettings::Details() const
@@ -52,7 +119,7 @@ bool TViewerSettings::Details() const
 
 void TViewerSettings::SetDetails(bool On)
 {
-    FStore.setValue(DetailsKey, On);
+    SetValue(DetailsKey, On);
 }
 
 bool TViewerSettings::FilterShown() const
@@ -62,13 +129,13 @@ bool TViewerSettings::FilterShown() const
 
 QString TViewerSettings::FilterText() const
 {
-    return FilterShown() ? FStore.value(FilterTextKey).toString() : QString();
+    return FilterShown() ? Value(FilterTextKey).toString() : QString();
 }
 
 void TViewerSettings::SetFilter(bool Shown, const QString &Text)
 {
-    FStore.setValue(FilterShownKey, Shown);
-    FStore.setValue(FilterTextKey, Shown ? Text : QString());
+    SetValue(FilterShownKey, Shown);
+    SetValue(FilterTextKey, Shown ? Text : QString());
 }
 
 bool TViewerSettings::Preview() const
@@ -78,23 +145,23 @@ bool TViewerSettings::Preview() const
 
 void TViewerSettings::SetPreview(bool On)
 {
-    FStore.setValue(PreviewKey, On);
+    SetValue(PreviewKey, On);
 }
 
 QByteArray TViewerSettings::PreviewSplitter() const
 {
-    return FStore.value(PreviewSplitterKey).toByteArray();
+    return Value(PreviewSplitterKey).toByteArray();
 }
 
 void TViewerSettings::SetPreviewSplitter(const QByteArray &State)
 {
-    FStore.setValue(PreviewSplitterKey, State);
+    SetValue(PreviewSplitterKey, State);
 }
 
 TwzEncoding TViewerSettings::IndexEncoding() const
 {
     // Stored by name, so that a value from elsewhere reads as Auto.
-    const QString Name = FStore.value(IndexEncodingKey).toString();
+    const QString Name = Value(IndexEncodingKey).toString();
     if (Name == QLatin1String("shift_jis"))
         return TwzEncoding::Cp932;
     if (Name == QLatin1String("utf-8"))
@@ -106,32 +173,32 @@ void TViewerSettings::SetIndexEncoding(TwzEncoding Encoding)
 {
     switch (Encoding) {
     case TwzEncoding::Cp932:
-        FStore.setValue(IndexEncodingKey, QStringLiteral("shift_jis"));
+        SetValue(IndexEncodingKey, QStringLiteral("shift_jis"));
         return;
     case TwzEncoding::Utf8:
-        FStore.setValue(IndexEncodingKey, QStringLiteral("utf-8"));
+        SetValue(IndexEncodingKey, QStringLiteral("utf-8"));
         return;
     case TwzEncoding::Auto:
         break;
     }
-    FStore.remove(IndexEncodingKey);
+    Remove(IndexEncodingKey);
 }
 
 QString TViewerSettings::WriteOutFolder() const
 {
-    const QString Folder = FStore.value(WriteOutFolderKey).toString();
+    const QString Folder = Value(WriteOutFolderKey).toString();
     return QDir::isAbsolutePath(Folder) && QFileInfo(Folder).isDir() ? Folder : QString();
 }
 
 void TViewerSettings::SetWriteOutFolder(const QString &Folder)
 {
-    FStore.setValue(WriteOutFolderKey, Folder);
+    SetValue(WriteOutFolderKey, Folder);
 }
 
 QStringList TViewerSettings::RecentFiles() const
 {
     QStringList Files;
-    for (const QString &File : FStore.value(RecentFilesKey).toStringList()) {
+    for (const QString &File : Value(RecentFilesKey).toStringList()) {
         if (QDir::isAbsolutePath(File) && !Files.contains(File))
             Files << File;
         if (Files.size() == MaxRecentFiles)
@@ -147,5 +214,5 @@ void TViewerSettings::AddRecentFile(const QString &FileName)
     Files.prepend(FileName);
     while (Files.size() > MaxRecentFiles)
         Files.removeLast();
-    FStore.setValue(RecentFilesKey, Files);
+    SetValue(RecentFilesKey, Files);
 }

@@ -6,19 +6,32 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariantHash>
+
+#include <memory>
 
 // The window's choices kept between runs, under the desktop's config folder
 // (cmbViewer/cmbViewer.conf). A missing or unreadable file, or a value of
 // the wrong kind, reads as the default: settings never stop the program.
+// Only a regular file (or none yet) is read and written: anything else at
+// that place (a FIFO, a link to a device) is left alone, and the choices of
+// this run are kept in memory only.
 class TViewerSettings
 {
 public:
     static constexpr int MaxRecentFiles = 8;
 
     TViewerSettings();
+    ~TViewerSettings();
+    TViewerSettings(const TViewerSettings &) = delete;
+    TViewerSettings &operator=(const TViewerSettings &) = delete;
 
-    // Where the settings live; tests point the user scope elsewhere.
+    // Where the settings live: $XDG_CONFIG_HOME (else ~/.config)
+    // /cmbViewer/cmbViewer.conf. Tests point XDG_CONFIG_HOME elsewhere.
     static QString FileName();
+
+    // Why the settings file is left alone, for the user; empty when it is used.
+    QString Problem() const { return FProblem; }
 
     QByteArray Geometry() const;
     void SetGeometry(const QByteArray &Geometry);
@@ -50,6 +63,12 @@ public:
 
 private:
     bool Flag(const QString &Key) const;
+    QVariant Value(const QString &Key) const;
+    void SetValue(const QString &Key, const QVariant &Value);
+    void Remove(const QString &Key);
 
-    mutable QSettings FStore;
+    // Null while the file is left alone; FMemory holds the values then.
+    std::unique_ptr<QSettings> FStore;
+    QVariantHash FMemory;
+    QString FProblem;
 };

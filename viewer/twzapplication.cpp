@@ -1,5 +1,7 @@
 #include "twzapplication.h"
 
+#include "twzerrors.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -81,5 +83,9 @@ QString TwzApplication::ErrorDisplayText(const QString &Message)
 
 QString TwzApplication::ErrorDisplayText(const std::exception &Error)
 {
+    // Why, on a line of its own: "not a regular file", "Permission denied".
+    if (const auto *Known = dynamic_cast<const TwzError *>(&Error);
+        Known && !Known->Reason().isEmpty())
+        return ErrorDisplayText(Known->Message()) + QLatin1Char('\n') + Known->Reason();
     return ErrorDisplayText(QString::fromUtf8(Error.what()));
 }

@@ -37,5 +37,7 @@ public:
     // the last character sorts after "." (text ending in a letter, a digit
     // or a Japanese character), not after ".", " ", "!", ")", "-" and the like.
     static QString ErrorDisplayText(const QString &Message);
+    // The same for an error, with the system's reason, when it has one, on
+    // the line below.
     static QString ErrorDisplayText(const std::exception &Error);
 };

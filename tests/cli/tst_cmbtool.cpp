@@ -1302,6 +1302,13 @@ void TstCmbTool::ExtractAutoFolder()
     run = Run(QStringList(extract) << index << QStringLiteral("absent"));
     QCOMPARE(run.Code, 1);
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("in/photos.v2 (3)"))));
+    // Every entry failing: not even the folders made for them stay.
+    MakeArchive(
+        Path(QStringLiteral("in/broken.cmb")),
+        {{QStringLiteral("d\\e\\f.txt"), QByteArray()}, {QStringLiteral("g\\h"), QByteArray()}});
+    run = Run(QStringList(extract) << QStringLiteral("in/broken.cmb"));
+    QCOMPARE(run.Code, 1);
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("in/broken"))));
 }
 
 void TstCmbTool::StandardOutputUnwritable_data()

@@ -68,7 +68,7 @@ for row in "${rows[@]}"; do lines+=("${row%%|*}"); done
 bash -n "$bash_file" || fail "bash: $bash_file does not parse"
 # bash and zsh offer the words as they go on the command line:
 # docs\\guide.txt for the entry docs\guide.txt, as for file names.
-unquote() { perl -pe 's/(?<=\t)(.*)/$1 =~ s{\\(.)}{$1}gr/e'; }
+unquote() { perl -pe 's/\t\K(.*)/my $word = $1; $word =~ s{\\(.)}{$1}g; $word/e'; }
 check_shell bash "$(PATH=$stage/$BINDIR:$PATH bash "$here/complete-bash.sh" "$bash_file" "$tmp/work" "${lines[@]}" | unquote)"
 
 if command -v zsh >/dev/null; then

@@ -56,20 +56,21 @@ if [ "$viewer" = 1 ]; then
               nemo/actions/$APP_ID.extract-here.nemo_action \
               file-manager/actions/$APP_ID.extract-here.desktop; do
     file=$stage/$DATADIR/$menu
-    grep -qiE "^Mime-?Types=$MIME_TYPE;" "$file" || fail "$menu is not for $MIME_TYPE"
+    grep -qiE "^Mime-?Types?=$MIME_TYPE;" "$file" || fail "$menu is not for $MIME_TYPE"
     grep -qx 'Name\[ja\]=ここに展開' "$file" || fail "$menu has no Japanese name ここに展開"
     grep -qx 'Name=Extract Here' "$file" || fail "$menu is not named Extract Here"
     command=$(grep -m1 '^Exec=' "$file" | cut -d= -f2-)
     [ "${command%% *}" = cmbtool ] || fail "$menu: Exec=$command does not run cmbtool"
     rm -rf "$work"/* && mkdir "$work/my archive"
-    cp "$sample" "$work/my archive/s.cmb" && cp "${sample%.cmb}.bin" "$work/my archive/s.bin"
+    cp "$sample" "${sample%.cmb}.bin" "$work/my archive/"
+    base=$(basename "$sample" .cmb)
     for round in 1 2; do
       # The file manager puts the path in for %f or %F as one word.
       read -ra words <<<"$command"
-      words=("${words[@]/#%[fF]/$work/my archive/s.cmb}")
+      words=("${words[@]/#%[fF]/$work/my archive/$base.cmb}")
       (cd / && PATH=$stage/$BINDIR:$PATH "${words[@]}") || fail "$menu: '$command' failed"
     done
-    for folder in "s" "s (2)"; do
+    for folder in "$base" "$base (2)"; do
       want=$("$stage/$BINDIR/cmbtool" list "$sample" | tr '\\' / | sort)
       got=$(cd "$work/my archive/$folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
       [ "$got" = "$want" ] || fail "$menu: '$folder' holds '$(echo $got)', expected '$(echo $want)'"

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -51,7 +52,9 @@ public:
     QList<TCall> Calls;
     QStringList OpenFileAnswers; // taken from the front; none left = cancel
     QStringList FolderAnswers;
-    bool ShellOpenResult = true;
+    // The reason the desktop gives, a moment later, for not opening a file;
+    // empty: it opens it.
+    QString ShellOpenFailure;
     // Runs inside ExecModal with the dialog still alive; accepts it by default.
     std::function<int(QDialog &)> OnExecModal;
 
@@ -111,10 +114,12 @@ public:
     {
         Calls.append({QStringLiteral("summary"), Text, Lines.join(QLatin1Char('\n'))});
     }
-    bool ShellOpenFile(const QString &FileName) override
+    void ShellOpenFile(const QString &FileName,
+                       const std::function<void(const QString &Reason)> &Failed) override
     {
         Calls.append({QStringLiteral("shell"), FileName});
-        return ShellOpenResult;
+        if (!ShellOpenFailure.isEmpty())
+            QTimer::singleShot(0, [Failed, Reason = ShellOpenFailure] { Failed(Reason); });
     }
     int ExecModal(QDialog &Dialog) override
     {

@@ -5,6 +5,7 @@
 #include "tfakedesktopseam.h"
 #include "tfilelistview.h"
 #include "tfrmmain.h"
+#include "tmessagebar.h"
 #include "tviewerfixture.h"
 #include "tviewersettings.h"
 #include "twindowfixture.h"
@@ -25,9 +26,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using CmbTestFiles::Tree;
@@ -48,6 +62,49 @@ QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
     return Entries;
 }
 
+// Lets a start that blocks on opening a FIFO go after a long while, so that
+// the test fails instead of hanging: a writer that opens and closes it.
+class TFifoGuard
+{
+public:
+    explicit TFifoGuard(const QString &Fifo)
+    {
+        if (Fifo.isEmpty())
+            return;
+        FThread = std::thread([this, Name = QFile::encodeName(Fifo)] {
+            std::unique_lock Lock(FMutex);
+            if (FDone.wait_for(Lock, std::chrono::seconds(60), [this] { return FStop; }))
+                return;
+            FFired = true;
+            while (!FStop) {
+                const int Fd = ::open(Name.constData(), O_WRONLY | O_NONBLOCK);
+                if (Fd >= 0)
+                    ::close(Fd);
+                FDone.wait_for(Lock, std::chrono::milliseconds(100), [this] { return FStop; });
+            }
+        });
+    }
+    ~TFifoGuard()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            std::lock_guard Lock(FMutex);
+            FStop = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+    bool Fired() const { return FFired; }
+
+private:
+    std::thread FThread;
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FStop = false;
+    std::atomic<bool> FFired = false;
+};
+
 } // namespace
 
 class TestBrowsing : public QObject, private TWindowFixture
@@ -62,7 +119,12 @@ private:
     QLineEdit *FilterField() const { return Child<QLineEdit>(u"edFilter"_s); }
     QToolBar *FilterBar() const { return Child<QToolBar>(u"tbFilter"_s); }
     QString Status() const { return Child<QLabel>(u"lblStatus"_s)->text(); }
-    QString NoticeText() const { return Child<QLabel>(u"lblNotice"_s)->text(); }
+    TMessageBar *ArchiveBar() const { return Child<TMessageBar>(u"barArchive"_s); }
+    // What the bar above the list says; empty while it is hidden.
+    QString NoticeText() const
+    {
+        return ArchiveBar()->isHidden() ? QString() : ArchiveBar()->Text();
+    }
     QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
     QStringList RecentFiles() const
     {
@@ -300,43 +362,108 @@ private slots:
         QCOMPARE(Status(), Filter.isEmpty() ? u"4 件"_s : u"4 件中 2 件を表示"_s);
     }
 
-    // What is wrong with an index as a whole is said once, at open.
+    // What is wrong with an index as a whole is said once, at open, in a
+    // bar above the list; the list shows what the file holds.
     void Notice_data()
     {
         QTest::addColumn<QByteArray>("Index");
-        QTest::addColumn<QByteArray>("Data"); // written to d.bin unless "-"
-        QTest::addColumn<QString>("Expected");
+        QTest::addColumn<QByteArray>("Data");  // written to d.bin; "-": none, "fifo", "unreadable"
+        QTest::addColumn<QString>("Expected"); // %1: the index, %2: the data file
+        QTest::addColumn<int>("Rows");
         const QByteArray Entry = "[e.txt]\r\n0\r\n4\r\n";
         const QByteArray Header = "[BinaryCombineData]\r\nd.bin\r\n";
         QTest::newRow("empty file")
-            << QByteArray() << QByteArray("-") << u"n.cmb は cmb インデックスではありません"_s;
+            << QByteArray() << QByteArray("-") << u"%1 は cmb インデックスではありません"_s << 0;
         QTest::newRow("random bytes")
             << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << QByteArray("-")
-            << u"n.cmb は cmb インデックスではありません"_s;
+            << u"%1 は cmb インデックスではありません"_s << 0;
         QTest::newRow("no header")
-            << Entry << QByteArray("data") << u"データファイルの指定がありません"_s;
+            << Entry << QByteArray("data") << u"データファイルの指定がありません"_s << 1;
         QTest::newRow("data file missing")
-            << Header + Entry << QByteArray("-") << u"データファイル d.bin がありません"_s;
-        QTest::newRow("data file short")
+            << Header + Entry << QByteArray("-") << u"データファイル %2 がありません"_s << 1;
+        QTest::newRow("data file is a FIFO")
+            << Header + Entry << QByteArray("fifo")
+            << u"データファイル %2 は開けません (not a regular file: a FIFO)"_s << 1;
+        const auto Unreadable = [](int Error) {
+            return u"データファイル %2 は開けません ("_s +
+                   QString::fromLocal8Bit(std::strerror(Error)) + u')';
+        };
+        QTest::newRow("data file is a folder")
+            << Header + Entry << QByteArray("folder")
+            << u"データファイル %2 は開けません (not a regular file: a folder)"_s << 1;
+        QTest::newRow("data file unreadable")
+            << Header + Entry << QByteArray("unreadable") << Unreadable(EACCES) << 1;
+        QTest::newRow("entries outside")
             << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n"
-            << QByteArray("dat") << u"2 件のエントリがデータファイルの外を指しています"_s;
-        QTest::newRow("header only") << Header << QByteArray("-") << QString();
-        QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString();
+            << QByteArray("dat") << u"2 件のエントリがデータファイルの外を指しています"_s << 3;
+        QTest::newRow("header only") << Header << QByteArray("-") << QString() << 0;
+        QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString() << 1;
     }
     void Notice()
     {
         QFETCH(QByteArray, Index);
         QFETCH(QByteArray, Data);
         QFETCH(QString, Expected);
+        QFETCH(int, Rows);
         const QString Path = WriteIndexText(FDir->path(), u"n.cmb"_s, Index);
-        if (Data != "-")
-            QVERIFY(WriteFile(FDir->filePath(u"d.bin"_s), Data));
+        const QString DataPath = FDir->filePath(u"d.bin"_s);
+        if (Data == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(DataPath).constData(), 0600), 0);
+        else if (Data == "folder")
+            QVERIFY(QDir().mkdir(DataPath));
+        else if (Data != "-")
+            QVERIFY(WriteFile(DataPath, Data));
+        if (Data == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file");
+            QVERIFY(QFile::setPermissions(DataPath, QFileDevice::WriteOwner));
+        }
         QVERIFY(FWindow->OpenIndexFile(Path));
-        QCOMPARE(NoticeText(), Expected);
+        QCOMPARE(NoticeText(), Expected.replace(u"%1"_s, u"n.cmb"_s).replace(u"%2"_s, u"d.bin"_s));
+        QCOMPARE(ArchiveBar()->Kind(), TMessageBar::TKind::Warning);
+        QCOMPARE(FWindow->EntryModel()->rowCount(), Rows);
+        QCOMPARE(FWindow->windowTitle(), Path);
         QVERIFY(FSeam->Calls.isEmpty());
         // The next index that is fine clears it.
         QVERIFY(!Open({{u"ok.txt"_s, "ok"}}).isEmpty());
         QVERIFY(NoticeText().isEmpty());
+    }
+
+    // The bar stays until the next index or its close button; a failed open
+    // leaves it, as it leaves the archive it speaks of.
+    void NoticeStaysWithItsArchive()
+    {
+        const QString Index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
+        QVERIFY(FWindow->OpenIndexFile(Index));
+        const QString Text = NoticeText();
+        QVERIFY(!Text.isEmpty());
+        QVERIFY(!FWindow->OpenIndexFile(FDir->filePath(u"missing.cmb"_s)));
+        QCOMPARE(NoticeText(), Text);
+        ArchiveBar()->findChild<QToolButton *>(u"btnCloseMessage"_s)->click();
+        QVERIFY(NoticeText().isEmpty());
+        // Opened again, it says so again.
+        QVERIFY(FWindow->OpenIndexFile(Index));
+        QCOMPARE(NoticeText(), Text);
+    }
+
+    // Only what is an index is offered again as one.
+    void NotAnIndexIsNotARecentFile()
+    {
+        const QString Good = Open({{u"a.txt"_s, "A"}}, u"good.cmb"_s);
+        QVERIFY(!Good.isEmpty());
+        for (const QByteArray &Text :
+             {QByteArray(), QByteArray("root:x:0:0:root:/root:/bin/sh\n")}) {
+            const QString Other = WriteIndexText(FDir->path(), u"other.cmb"_s, Text);
+            QVERIFY(FWindow->OpenIndexFile(Other));
+            QCOMPARE(FWindow->windowTitle(), Other);
+            QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + Good});
+            QCOMPARE(TViewerSettings().RecentFiles(), QStringList{Good});
+        }
+        // An index with nothing in it is still one.
+        const QString Empty =
+            WriteIndexText(FDir->path(), u"empty.cmb"_s, "[BinaryCombineData]\r\nd.bin\r\n");
+        QVERIFY(FWindow->OpenIndexFile(Empty));
+        QCOMPARE(TViewerSettings().RecentFiles(), (QStringList{Empty, Good}));
     }
 
     // --- keys ---
@@ -581,6 +708,117 @@ private slots:
         QCOMPARE(FSeam->LastFolderStart, FDir->path());
         FWindow->close();
         QVERIFY(FSeam->Errors().isEmpty());
+    }
+
+    // Anything but a regular file at the settings' place is neither read
+    // (a FIFO would block the start) nor written (a link to a device would
+    // be written through or replaced): the window starts with the defaults,
+    // says so once, and leaves the thing as it was.
+    void SettingsFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("Kind");
+        QTest::addColumn<QString>("Reason");
+        QTest::newRow("FIFO") << u"fifo"_s << u"名前付きパイプです"_s;
+        QTest::newRow("link to a device") << u"device link"_s << u"デバイスです"_s;
+        QTest::newRow("link to nothing") << u"dangling link"_s << u"リンク先がありません"_s;
+        QTest::newRow("folder") << u"folder"_s << u"フォルダです"_s;
+    }
+    void SettingsFileThatIsNoFile()
+    {
+        QFETCH(QString, Kind);
+        QFETCH(QString, Reason);
+        FWindow.reset();
+        const QString FileName = TViewerSettings::FileName();
+        const QByteArray Name = QFile::encodeName(FileName);
+        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
+        QFile::remove(FileName);
+        QString Target = FDir->filePath(u"nothing"_s);
+        if (Kind == u"device link"_s) {
+            // Never a device of the system's for root, who could replace it.
+            Target = u"/dev/null"_s;
+            if (::geteuid() == 0) {
+                Target = FDir->filePath(u"null"_s);
+                if (::mknod(QFile::encodeName(Target).constData(), S_IFCHR | 0666, makedev(1, 3)) !=
+                    0)
+                    QSKIP("no device can be made here");
+            }
+        }
+        if (Kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(Name.constData(), 0600), 0);
+        else if (Kind == u"folder"_s)
+            QVERIFY(QDir().mkdir(FileName));
+        else
+            QVERIFY(QFile::link(Target, FileName));
+        const auto Cleanup = qScopeGuard([&] {
+            if (Kind == u"folder"_s)
+                QDir().rmdir(FileName);
+            else
+                QFile::remove(FileName);
+        });
+        // A start that blocks on the FIFO is let go, and fails, rather than
+        // hanging the test.
+        TFifoGuard Guard(Kind == u"fifo"_s ? FileName : QString());
+
+        NewWindow();
+        ShowWindow();
+        QVERIFY(!Guard.Fired());
+        auto *Bar = Child<TMessageBar>(u"barSettings"_s);
+        QVERIFY(!Bar->isHidden());
+        QCOMPARE(Bar->Text(),
+                 u"設定ファイル %1 を使えません (%2)。既定の設定を使い、設定は保存しません"_s.arg(
+                     FileName, Reason));
+        QCOMPARE(FWindow->size(), QSize(200, 224));
+        // The choices hold for this run, and go nowhere.
+        Action("actView_Details")->trigger();
+        QVERIFY(!Open({{u"a.txt"_s, "A"}}).isEmpty());
+        QCOMPARE(FWindow->EntryModel()->columnCount(), 3);
+        QVERIFY(Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
+        FWindow->close();
+        NewWindow();
+        QVERIFY(!Guard.Fired());
+        QVERIFY(!Action("actView_Details")->isChecked());
+        QVERIFY(FSeam->Errors().isEmpty());
+        FWindow.reset();
+
+        const QFileInfo After(FileName);
+        if (Kind == u"fifo"_s) {
+            struct stat St;
+            QCOMPARE(::lstat(Name.constData(), &St), 0);
+            QVERIFY(S_ISFIFO(St.st_mode));
+        } else if (Kind == u"folder"_s) {
+            QVERIFY(After.isDir());
+            QVERIFY(QDir(FileName).isEmpty());
+        } else {
+            QVERIFY(After.isSymLink());
+            QCOMPARE(After.symLinkTarget(), Target);
+            QVERIFY(!QFileInfo::exists(FDir->filePath(u"nothing"_s)));
+            struct stat St;
+            QVERIFY(
+                Kind != u"device link"_s ||
+                (::lstat(QFile::encodeName(Target).constData(), &St) == 0 && S_ISCHR(St.st_mode)));
+        }
+    }
+
+    // A link to a regular file (settings kept with other dotfiles) is used:
+    // read, and saved into the file it names, the link left a link.
+    void SettingsThroughALinkToAFile()
+    {
+        FWindow.reset();
+        const QString FileName = TViewerSettings::FileName();
+        const QString Real = FDir->filePath(u"real.conf"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
+        QFile::remove(FileName);
+        QVERIFY(WriteFile(Real, "[view]\ndetails=true\n"));
+        QVERIFY(QFile::link(Real, FileName));
+        const auto Cleanup = qScopeGuard([&] { QFile::remove(FileName); });
+        NewWindow();
+        QVERIFY(Child<TMessageBar>(u"barSettings"_s)->isHidden());
+        QVERIFY(Action("actView_Details")->isChecked());
+        Action("actView_Details")->trigger();
+        FWindow.reset();
+        QVERIFY(QFileInfo(FileName).isSymLink());
+        NewWindow();
+        QVERIFY(!Action("actView_Details")->isChecked());
     }
 };
 

@@ -388,6 +388,32 @@ private slots:
         QCOMPARE(FSeam->Texts(u"shell"_s).size(), 3);
     }
 
+    // The desktop answers after a while that it cannot open the copy (no
+    // application for the type, no xdg-open): a box says so, with why.
+    void TellsWhenTheDesktopCannotOpenIt()
+    {
+        QVERIFY(Open({{u"img\\a.xyz"_s, "A"}, {u"b.txt"_s, "B"}}));
+        FSeam->ShellOpenFailure = u"この種類のファイルを開くアプリケーションがありません"_s;
+        const QString Copy = OpenWithApplication(0);
+        QVERIFY(!Copy.isEmpty());
+        // Not at once: the window does not wait for the desktop.
+        QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
+        QTRY_COMPARE(FSeam->Texts(u"warning"_s),
+                     QStringList{u"「img\\a.xyz」をアプリケーションで開けませんでした"_s});
+        QCOMPARE(FSeam->Calls.last().Detail, FSeam->ShellOpenFailure);
+        QVERIFY(!FSeam->Calls.last().Choices);
+        // The copy stays for another try.
+        QCOMPARE(ReadFile(Copy), QByteArray("A"));
+
+        // An answer that comes once the window has gone finds nobody to tell.
+        FSeam->Calls.clear();
+        OpenWithApplication(1);
+        FWindow.reset();
+        QTest::qWait(50);
+        QCOMPARE(FSeam->Texts(u"shell"_s).size(), 1);
+        QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
+    }
+
     void OpensTheFirstSelectedInListOrder()
     {
         QVERIFY(Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"c.txt"_s, "C"}}));

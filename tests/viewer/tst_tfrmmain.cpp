@@ -24,6 +24,11 @@
 using namespace Qt::StringLiterals;
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestTfrmMain : public QObject, private TWindowFixture
 {
     Q_OBJECT
@@ -187,10 +192,19 @@ private slots:
         // Drawn as a list: no grid, no row numbers.
         QVERIFY(View->verticalHeader()->isHidden());
         QVERIFY(!View->showGrid());
-        // The list fills the window; the preview beside it is hidden at first.
+        // The list fills the window; the preview beside it is hidden at
+        // first, and so are the message bars above it.
         auto *Splitter = FWindow->findChild<QSplitter *>(QStringLiteral("spPreview"));
         QVERIFY(Splitter);
-        QCOMPARE(FWindow->centralWidget()->layout()->indexOf(Splitter), 0);
+        QLayout *Layout = FWindow->centralWidget()->layout();
+        QCOMPARE(Layout->count(), 3);
+        QCOMPARE(Layout->indexOf(Splitter), 2);
+        for (const char *Bar : {"barSettings", "barArchive"}) {
+            auto *Widget = FWindow->findChild<QWidget *>(QLatin1String(Bar));
+            QVERIFY(Widget);
+            QVERIFY(Layout->indexOf(Widget) < 2);
+            QVERIFY(Widget->isHidden());
+        }
         QCOMPARE(Splitter->indexOf(View), 0);
         QVERIFY(FWindow->PreviewPane()->isHidden());
         QVERIFY(!Action("actView_Preview")->isChecked());
@@ -199,7 +213,6 @@ private slots:
         QVERIFY(Status);
         QVERIFY(Status->currentMessage().isEmpty());
         QVERIFY(FWindow->findChild<QLabel *>(QStringLiteral("lblStatus"))->text().isEmpty());
-        QVERIFY(FWindow->findChild<QLabel *>(QStringLiteral("lblNotice"))->text().isEmpty());
     }
 
     // Names are not cut off at a fixed width: the column follows the window.
@@ -259,8 +272,18 @@ private slots:
                                     << QByteArray("[BinaryCombineData]\r\nd.bin\r\n\r\n"
                                                   "[x.txt]\r\n12a\r\n3\r\n")
                                     << QStringLiteral("'12a' は整数ではありません.");
+        // What cannot be read as a file says why, below.
+        const auto Why = [](const QString &Reason) {
+            return QStringLiteral("ファイル %1 は開けません.\n") + Reason;
+        };
         QTest::newRow("a folder") << "folder.cmb" << QByteArray()
-                                  << QStringLiteral("ファイル %1 は開けません.");
+                                  << Why(u"not a regular file: a folder"_s);
+        QTest::newRow("a FIFO") << "fifo.cmb" << QByteArray()
+                                << Why(u"not a regular file: a FIFO"_s);
+        QTest::newRow("a device") << "/dev/null" << QByteArray()
+                                  << Why(u"not a regular file: a device"_s);
+        QTest::newRow("no permission") << "locked.cmb" << QByteArray("[BinaryCombineData]\r\n")
+                                       << Why(QString::fromLocal8Bit(std::strerror(EACCES)));
     }
     void FailedOpenChangesNothing()
     {
@@ -274,11 +297,19 @@ private slots:
 
         QString Path;
         if (!FileName.isEmpty()) {
-            Path = FDir->filePath(FileName);
+            Path = QDir::isAbsolutePath(FileName) ? FileName : FDir->filePath(FileName);
             if (!IndexText.isEmpty())
                 WriteIndexText(FDir->path(), FileName, IndexText);
-            if (QTest::currentDataTag() == QByteArray("a folder"))
+            const QByteArray Tag = QTest::currentDataTag();
+            if (Tag == "a folder")
                 QVERIFY(QDir(FDir->path()).mkdir(FileName));
+            if (Tag == "a FIFO")
+                QCOMPARE(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+            if (Tag == "no permission") {
+                if (::geteuid() == 0)
+                    QSKIP("root reads any file");
+                QVERIFY(QFile::setPermissions(Path, QFileDevice::WriteOwner));
+            }
             FSeam->OpenFileAnswers << Path;
         }
         Action("actFile_Open")->trigger();

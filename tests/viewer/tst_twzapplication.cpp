@@ -45,6 +45,12 @@ private slots:
     {
         QCOMPARE(TwzApplication::ErrorDisplayText(TwzConvertError(QStringLiteral("12a"))),
                  QStringLiteral("'12a' は整数ではありません."));
+        // The system's reason, where there is one, on a line of its own.
+        QCOMPARE(TwzApplication::ErrorDisplayText(TwzFileOpenError(
+                     QStringLiteral("/tmp/f.cmb"), QStringLiteral("not a regular file"))),
+                 QStringLiteral("ファイル /tmp/f.cmb は開けません.\nnot a regular file"));
+        QCOMPARE(TwzApplication::ErrorDisplayText(TwzFileOpenError(QStringLiteral("/a.cmb"))),
+                 QStringLiteral("ファイル /a.cmb は開けません."));
     }
 
     void TitleIsTheProductName() { QCOMPARE(TwzApplication::Title(), QStringLiteral("cmbViewer")); }

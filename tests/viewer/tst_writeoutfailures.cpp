@@ -294,12 +294,8 @@ private slots:
         WriteOutAll();
         QCOMPARE(FSeam->Calls.size(), 2); // the folder browser and the progress
         QCOMPARE(StatusMessage(), u"3 件を %1 に書き出しました"_s.arg(Out()));
-        // The archive's notice makes room while the message is shown.
-        auto *Notice = FWindow->findChild<QLabel *>(u"lblNotice"_s);
-        QVERIFY(Notice->isHidden());
         List()->clearSelection();
         QVERIFY(StatusMessage().isEmpty());
-        QVERIFY(!Notice->isHidden());
     }
 
     // While the work runs the window takes no input (the progress dialog

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "tentrylistmodel.h"
+#include "tviewersettings.h"
 #include "twzapplication.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -13,19 +15,25 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The window keeps settings; a test keeps them in a folder of its own, set
-// before any test runs, never in the user's.
-inline void UseTestSettingsFolder()
+// The window keeps settings and temporary folders; a test keeps them in a
+// folder of its own, set before any test runs, never in the user's, and a
+// start's sweep of temporary folders sees only this test's.
+inline void UseTestFolders()
 {
     static QTemporaryDir Folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.path());
+    const QString Config = Folder.filePath(QStringLiteral("config"));
+    const QString Temp = Folder.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(Config);
+    QDir().mkpath(Temp);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config));
+    qputenv("TMPDIR", QFile::encodeName(Temp));
 }
-Q_COREAPP_STARTUP_FUNCTION(UseTestSettingsFolder)
+Q_COREAPP_STARTUP_FUNCTION(UseTestFolders)
 
 // Back to a first start: no settings at all.
 inline void ResetSettings()
 {
-    QSettings Settings(TwzApplication::OrganizationName(), TwzApplication::Title());
+    QSettings Settings(TViewerSettings::FileName(), QSettings::IniFormat);
     Settings.clear();
     Settings.sync();
 }
