@@ -245,6 +245,30 @@ else
   echo "bench: no /dev/fuse or fusermount3: mount figures left out" >&2
 fi
 
+echo "== 8. change an archive of 20,000 entries and 1.5 GB (tmpfs)" >&2
+# Entries of 0-150 KiB, 75 KiB on average; one more of 1 MiB to replace. zip
+# works on the same tree, stored (-0).
+edit=$work/edit
+"$gen" --tree "$edit" 20000 0 153600
+head -c $((1 << 20)) /dev/urandom >"$edit/tree/replace.bin"
+"$tool" update -q -C "$edit/tree" "$edit/archive.cmb" replace.bin
+"$tool" compact -q "$edit/archive.cmb"
+(cd "$edit/tree" && zip -q -0 -r ../tree.zip .)
+# Each round replaces the file anew; the data file grows by 1 MiB a round.
+interleaved "replace one 1 MiB entry of 20,000 (1.5 GB) and save (tmpfs)" "zip -0 -u" \
+  "$tool update -q -C $edit/tree $edit/archive.cmb replace.bin" \
+  "(cd $edit/tree && zip -q -0 -u ../tree.zip replace.bin)" "touch $edit/tree/replace.bin"
+# 100 entries spread over the archive; the index is put back before each round.
+"$tool" list "$edit/archive.cmb" | awk 'NR % 200 == 1' | head -n 100 >"$edit/delete.list"
+cp "$edit/archive.cmb" "$edit/pristine.cmb"
+mapfile -t victims <"$edit/delete.list"
+printf '%q ' "${victims[@]}" >"$edit/delete.args"
+del=$(median "cp $edit/pristine.cmb $edit/archive.cmb" "$tool delete -q $edit/archive.cmb $(cat "$edit/delete.args")")
+row "delete 100 entries of 20,000 (1.5 GB) and save (tmpfs)" "$del" "" "" s
+interleaved "compact a data file of 1.5 GB (tmpfs)" "cp of the data file" \
+  "$tool compact -q $edit/archive.cmb" "cp $edit/archive.bin $edit/copy.bin" "rm -f $edit/copy.bin"
+rm -rf "$edit"
+
 cores=$(nproc)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
 echo

@@ -82,8 +82,8 @@ QByteArray TCmbTool::GeneralHelp()
 {
     QString text = QStringLiteral("Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n"
                                   "\n"
-                                  "Lists, extracts, checks and creates .cmb archives: an index "
-                                  "file (.cmb)\nand the data file it names.\n"
+                                  "Lists, extracts, checks, creates and changes .cmb archives: "
+                                  "an index\nfile (.cmb) and the data file it names.\n"
                                   "\n"
                                   "Commands:\n");
     for (const TCommand *command : Commands()) {
@@ -103,11 +103,15 @@ QByteArray TCmbTool::GeneralHelp()
         "  --encoding=E     How the index is decoded: auto (default: UTF-8 when the\n"
         "                   whole index is valid UTF-8, otherwise CP932), cp932, utf-8.\n"
         "                   create: how it is written, cp932 (default) or utf-8.\n"
+        "                   update, delete, rename, compact: write it back as read.\n"
+        "  --drop-unreadable  update, delete, rename, compact: a fresh data file\n"
+        "                   leaves out entries that reach past the old one's end.\n"
         "\n"
         "Exit status: 0 when everything asked for succeeded, 1 when some entries\n"
-        "failed (or verify found problems, or create skipped inputs, or standard\n"
-        "output could not be written), 2 for a usage error, an index that cannot be\n"
-        "read or an archive create refused.\n");
+        "failed (or verify found problems, or create or update skipped inputs, or\n"
+        "delete found no entry for a pattern, or standard output could not be\n"
+        "written), 2 for a usage error, an index that cannot be read or an archive\n"
+        "create, update, delete, rename or compact refused (then nothing changed).\n");
     return text.toUtf8();
 }
 

@@ -8,12 +8,18 @@ extern const TCommand ExtractCommand;
 extern const TCommand CatCommand;
 extern const TCommand VerifyCommand;
 extern const TCommand CreateCommand;
+extern const TCommand UpdateCommand;
+extern const TCommand DeleteCommand;
+extern const TCommand RenameCommand;
+extern const TCommand CompactCommand;
 extern const TCommand MountCommand;
 
 const QList<const TCommand *> &Commands()
 {
     static const QList<const TCommand *> commands{&ListCommand,   &ExtractCommand, &CatCommand,
-                                                  &VerifyCommand, &CreateCommand,  &MountCommand};
+                                                  &VerifyCommand, &CreateCommand,  &UpdateCommand,
+                                                  &DeleteCommand, &RenameCommand,  &CompactCommand,
+                                                  &MountCommand};
     return commands;
 }
 

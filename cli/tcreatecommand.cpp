@@ -7,6 +7,7 @@
 #include "tprogressline.h"
 #include "twzpackjob.h"
 #include "twzstopsignals.h"
+#include "twzwriterlock.h"
 
 #include <QCommandLineParser>
 
@@ -80,6 +81,10 @@ int Run(TCommandContext &Context)
     settings.DataFileName = parser.value(QStringLiteral("data"));
     settings.LikeIndex = parser.value(QStringLiteral("like"));
     const bool quiet = parser.isSet(QStringLiteral("quiet"));
+    settings.LockWaiting = [&] {
+        if (!quiet)
+            TCommandContext::Complain(TwzWriterLock::WaitingText(settings.IndexFile));
+    };
 
     TwzPackJob job(settings);
     TStopOnSignal stopOnSignals(job);

@@ -19,7 +19,7 @@ test_pkgs=(desktop-file-utils appstream shared-mime-info xdg-utils file
 test_pkgs+=(fuse3)
 # The shells whose completions the install checks try.
 test_pkgs+=(zsh fish)
-bench_pkgs=(libarchive-tools time hyperfine jq bc)
+bench_pkgs=(libarchive-tools time hyperfine jq bc zip)
 package_pkgs=(dpkg-dev)
 # scripts/render-icons.sh, to redraw the committed PNG icons from the SVG.
 icons_pkgs=(librsvg2-bin)

@@ -14,6 +14,9 @@ struct TwzEntryView
     QByteArrayView NameUtf8;
     qint32 Offset = 0;
     qint32 Size = 0;
+    // The name's bytes as the index holds them, before decoding: what a
+    // writer copies to keep an unchanged name exactly.
+    QByteArrayView NameRaw;
 
     QString Name() const { return TwzFromUtf8(NameUtf8); }
 };

@@ -341,13 +341,16 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
         const QByteArrayView trimmed = TrimBytes(Window.sliced(lineStart, line.End - lineStart));
         if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
             continue;
+        entry.NameRaw = trimmed.sliced(1, trimmed.size() - 2);
         Content.HasSection = true;
         const auto lineAt = [&](qsizetype Start, const LineEnds &Ends) {
             return Window.sliced(Start, Ends.End - Start);
         };
         if (IsHeaderName(entry.NameUtf8)) {
-            if (has1)
+            if (has1) {
                 Content.DataFileLine = Decoder.Decode(lineAt(line.Next, next1));
+                Content.DataFileLineRaw = lineAt(line.Next, next1).toByteArray();
+            }
         } else if (has2) {
             entry.Offset = ParseNumberLine(lineAt(line.Next, next1), Decoder);
             entry.Size = ParseNumberLine(lineAt(next1.Next, next2), Decoder);
@@ -466,8 +469,10 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
                 std::rethrow_exception(restFailed);
             head.Append(rest);
             content.HasSection = content.HasSection || restContent.HasSection;
-            if (restContent.DataFileLine)
+            if (restContent.DataFileLine) {
                 content.DataFileLine = restContent.DataFileLine;
+                content.DataFileLineRaw = restContent.DataFileLineRaw;
+            }
         }
     }
     head.Squeeze();

@@ -18,6 +18,7 @@ struct TwzIndexContent
 {
     TwzEntryStore Entries;
     std::optional<QString> DataFileLine;
+    QByteArray DataFileLineRaw;               // its bytes as they stand
     // Whether the text has any section line: a file with none (empty,
     // binary, a data file opened by mistake) is not an index at all.
     bool HasSection = false;

@@ -64,14 +64,40 @@ bool TwzIndexWriter::Begin(const QString &DataFileName)
     return true;
 }
 
+void TwzIndexWriter::BeginRaw(QByteArrayView DataFileLine)
+{
+    FBytes.clear();
+    FBytes.append('[');
+    Encode(HeaderName, FBytes);
+    FBytes.append("]\r\n", 3);
+    FBytes.append(DataFileLine);
+    FBytes.append("\r\n\r\n", 4);
+}
+
+void TwzIndexWriter::Reserve(qsizetype More)
+{
+    // Room for the longest entry, growing by half: resizing by what each
+    // entry needs would copy the whole index every time.
+    const qsizetype most = FBytes.size() + More + 32;
+    if (FBytes.capacity() < most)
+        FBytes.reserve(qMax(most, FBytes.capacity() + FBytes.capacity() / 2));
+}
+
+void TwzIndexWriter::AppendRaw(QByteArrayView Name, qint32 Offset, qint32 Size)
+{
+    Reserve(Name.size());
+    FBytes.append('[');
+    FBytes.append(Name);
+    FBytes.append("]\r\n", 3);
+    AppendNumber(FBytes, Offset);
+    AppendNumber(FBytes, Size);
+    FBytes.append("\r\n", 2);
+}
+
 bool TwzIndexWriter::Append(QStringView Name, qint32 Offset, qint32 Size)
 {
     const qsizetype start = FBytes.size();
-    // Room for the longest entry, growing by half: resizing by what each
-    // entry needs would copy the whole index every time.
-    const qsizetype most = start + Name.size() * 3 + 32;
-    if (FBytes.capacity() < most)
-        FBytes.reserve(qMax(most, FBytes.capacity() + FBytes.capacity() / 2));
+    Reserve(Name.size() * 3);
     FBytes.append('[');
     if (!Encode(Name, FBytes)) {
         FBytes.truncate(start);

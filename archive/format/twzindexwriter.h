@@ -38,9 +38,16 @@ public:
     // One entry; false when its name cannot be encoded.
     bool Append(QStringView Name, qint32 Offset, qint32 Size);
 
+    // The same with the name's bytes (or the data file line) given as
+    // they are to stand in the index, for names kept unchanged.
+    void BeginRaw(QByteArrayView DataFileLine);
+    void AppendRaw(QByteArrayView Name, qint32 Offset, qint32 Size);
+
     const QByteArray &Bytes() const { return FBytes; }
 
 private:
+    void Reserve(qsizetype More);
+
     TwzEncoding FEncoding;
     QByteArray FBytes;
 };

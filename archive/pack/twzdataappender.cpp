@@ -31,7 +31,10 @@ bool IsWriteSide(int Error)
 
 } // namespace
 
-TwzDataAppender::TwzDataAppender(int Out) : FOut(Out), FBuffer(new char[BufferSize]) {}
+TwzDataAppender::TwzDataAppender(int Out, qint64 Start)
+    : FOut(Out), FBuffer(new char[BufferSize]), FWritten(Start)
+{
+}
 
 TwzDataAppender::~TwzDataAppender() = default;
 

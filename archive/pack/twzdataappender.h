@@ -25,8 +25,10 @@ public:
     static constexpr qint64 BufferSize = 1 << 20;
     static constexpr qint64 KernelChunk = 8 << 20;
 
-    // Out: the data file, empty, open for writing; not owned.
-    explicit TwzDataAppender(int Out);
+    // Out: the data file, open for writing and positioned at Start, its
+    // end (0 for a new file); not owned. A failed append cuts the file back
+    // to where it was, never below Start.
+    explicit TwzDataAppender(int Out, qint64 Start = 0);
     ~TwzDataAppender();
     TwzDataAppender(const TwzDataAppender &) = delete;
     TwzDataAppender &operator=(const TwzDataAppender &) = delete;
@@ -40,7 +42,8 @@ public:
     TwzStatus Append(int In, qint64 Size, int &Error, const TwzContinue &Continue = {});
     // Writes what is buffered: 0 or the errno.
     int Flush();
-    // Bytes appended so far, buffered ones included.
+    // Where the data file ends: Start and the bytes appended so far,
+    // buffered ones included.
     qint64 Size() const { return FWritten + FUsed; }
 
     // Off: no copy_file_range, as on systems without it.

@@ -23,6 +23,7 @@ struct TwzPackNotice
     enum class TwzKind {
         Other,
         NotInEncoding, // a name the index's encoding cannot represent
+        Unreadable,    // an entry whose bytes cannot be read, left out only with consent
     };
     QString Path; // the file, relative to the root folder, or the file named
     QString Reason;

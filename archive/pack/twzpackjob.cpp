@@ -9,6 +9,7 @@
 #include "twzindexwriter.h"
 #include "twzlikeorder.h"
 #include "twzsyscalls.h"
+#include "twzwriterlock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,34 @@ private:
 };
 
 } // namespace
+
+QString TwzPackJob::PathRefusal(const QByteArray &Path)
+{
+    if (!TwzLineDecoder::IsValidUtf8(Path))
+        return QStringLiteral("the file name is not valid UTF-8, so no entry name can be made of "
+                              "it");
+    if (Path.contains('\\'))
+        return QStringLiteral("a file or folder name contains \"\\\", which separates folders "
+                              "in entry names");
+    return QString();
+}
+
+QString TwzPackJob::NameRefusal(const QString &Name, const TwzIndexWriter &Writer,
+                                TwzPackNotice::TwzKind &Kind)
+{
+    Kind = TwzPackNotice::TwzKind::Other;
+    if (QString why = TwzEntryNameRules::EntryNameRefusal(Name); !why.isEmpty())
+        return why;
+    if (Writer.CanEncode(Name))
+        return QString();
+    Kind = TwzPackNotice::TwzKind::NotInEncoding;
+    const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
+                             ? TwzCp932Encoder::Instance().FirstUnencodable(Name)
+                             : -1;
+    return at >= 0 ? QStringLiteral("the name has a character (%1) that %2 cannot represent")
+                         .arg(DescribeCharacter(Name, at), Writer.EncodingName())
+                   : QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName());
+}
 
 TwzPackJob::TwzPackJob(const TwzSettings &Settings) : FSettings(Settings) {}
 
@@ -234,31 +263,13 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
                           TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other) {
             FProblems.append({QFile::decodeName(input.Path), Reason, Kind});
         };
-        if (!TwzLineDecoder::IsValidUtf8(input.Path)) {
-            refuse(QStringLiteral("the file name is not valid UTF-8, so no entry name can be "
-                                  "made of it"));
-            continue;
-        }
-        if (input.Path.contains('\\')) {
-            refuse(QStringLiteral("a file or folder name contains \"\\\", which separates "
-                                  "folders in entry names"));
-            continue;
-        }
-        if (const QString why = TwzEntryNameRules::EntryNameRefusal(input.Name); !why.isEmpty()) {
+        if (const QString why = PathRefusal(input.Path); !why.isEmpty()) {
             refuse(why);
             continue;
         }
-        if (!Writer.CanEncode(input.Name)) {
-            const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
-                                     ? TwzCp932Encoder::Instance().FirstUnencodable(input.Name)
-                                     : -1;
-            refuse(
-                at >= 0
-                    ? QStringLiteral("the name has a character (%1) that %2 cannot "
-                                     "represent")
-                          .arg(DescribeCharacter(input.Name, at), Writer.EncodingName())
-                    : QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
-                TwzPackNotice::TwzKind::NotInEncoding);
+        TwzPackNotice::TwzKind kind;
+        if (const QString why = NameRefusal(input.Name, Writer, kind); !why.isEmpty()) {
+            refuse(why, kind);
             continue;
         }
         if (input.Size > MaxDataSize) {
@@ -354,6 +365,10 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
     if (Prepare() != TwzStatus::Done)
         return FPrepareStatus;
 
+    // Released on return, after both files have their names.
+    TwzWriterLock lock;
+    if (const int error = lock.Acquire(FSettings.IndexFile, FSettings.LockWaiting, &FStop))
+        return error == ECANCELED ? TwzStatus::Cancelled : Fail(FSettings.IndexFile, error);
     TwzAtomicFile data;
     TwzAtomicFile index;
     if (const int error = data.Create(FOutput))

@@ -21,7 +21,8 @@ class TwzIndexWriter;
 // index could not carry so that it reads back the same, or a size past the
 // format's signed 32-bit offsets, refuses the whole archive. Run then copies
 // the files in bounded memory. Stop may be called from another thread or a
-// signal handler; the job then ends with Cancelled, writing nothing.
+// signal handler; the job then ends with Cancelled, writing nothing. Run
+// holds the archive's writer lock from its start to the end of publishing.
 //
 //     TwzPackJob job({.Root = dir, .IndexFile = "out.cmb"});
 //     if (job.Prepare() == TwzPackJob::TwzStatus::Done)
@@ -46,6 +47,8 @@ public:
                                                    // the index's base name with ".bin"
         TwzEncoding Encoding = TwzEncoding::Cp932; // of the index (Auto: CP932)
         QString LikeIndex;                         // order and spelling from this index
+        // Called once when another writer holds the archive and Run waits.
+        std::function<void()> LockWaiting;
     };
 
     // Entries and bytes done so far, after each file and during large ones.
@@ -70,6 +73,14 @@ public:
     const QList<TwzPackNotice> &Changed() const { return FChanged; }
     // Entries of the like-index that no file matched, in its order.
     const QStringList &Missing() const { return FMissing; }
+
+    // Empty when a file's path below the root (as the walk found it) can
+    // give an entry name, otherwise why not.
+    static QString PathRefusal(const QByteArray &Path);
+    // Empty when Name may be an entry of an index that Writer writes,
+    // otherwise why not; Kind tells whether another encoding would help.
+    static QString NameRefusal(const QString &Name, const TwzIndexWriter &Writer,
+                               TwzPackNotice::TwzKind &Kind);
 
     qint64 TotalEntries() const { return FInputs.size(); }
     qint64 TotalBytes() const { return FTotalBytes; }

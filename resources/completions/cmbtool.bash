@@ -9,6 +9,10 @@ declare -gA _cmbtool_options=(
     [cat]='-T= --files-from= --null --encoding='
     [verify]='--encoding='
     [create]='-C= --directory= --data= --encoding= --like= -q --quiet'
+    [update]='-C= --directory= --compact --drop-unreadable --encoding= -q --quiet -v --verbose'
+    [delete]='--compact --drop-unreadable --encoding= -q --quiet -v --verbose'
+    [rename]='--compact --drop-unreadable --encoding= -q --quiet -v --verbose'
+    [compact]='--drop-unreadable --encoding= -q --quiet -v --verbose'
     [mount]='-f --foreground -o= --encoding='
     [help]=''
 )
@@ -142,7 +146,7 @@ _cmbtool()
 
     case $command in
         help) ((operands == 0)) && COMPREPLY=($(compgen -W "$(printf '%s\n' "${!_cmbtool_options[@]}")" -- "$cur")) ;;
-        create)
+        create | update)
             if ((operands == 0)); then
                 _cmbtool_index "$cur"
             else

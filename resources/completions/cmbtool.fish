@@ -1,7 +1,8 @@
 # fish completion for cmbtool
 
-set -l commands list extract cat verify create mount help
-set -l reading list extract cat verify mount
+set -l commands list extract cat verify create update delete rename compact mount help
+set -l reading list extract cat verify update delete rename compact mount
+set -l editing update delete rename compact
 
 # The token being completed, without an "--option=" before it.
 function __cmbtool_token
@@ -63,6 +64,10 @@ complete -c cmbtool -n "__fish_use_subcommand" -a extract -d 'Write the entries 
 complete -c cmbtool -n "__fish_use_subcommand" -a cat -d 'Write entries to standard output'
 complete -c cmbtool -n "__fish_use_subcommand" -a verify -d 'Check the data file and the entries'
 complete -c cmbtool -n "__fish_use_subcommand" -a create -d 'Write an index and its data file'
+complete -c cmbtool -n "__fish_use_subcommand" -a update -d 'Add or replace entries from files'
+complete -c cmbtool -n "__fish_use_subcommand" -a delete -d 'Remove entries'
+complete -c cmbtool -n "__fish_use_subcommand" -a rename -d 'Rename an entry or a folder'
+complete -c cmbtool -n "__fish_use_subcommand" -a compact -d 'Write the data file afresh without unused bytes'
 complete -c cmbtool -n "__fish_use_subcommand" -a mount -d 'Show the archive as a read-only folder'
 complete -c cmbtool -n "__fish_use_subcommand" -a help -d 'Show the help of a command'
 
@@ -100,6 +105,13 @@ complete -c cmbtool -n "__fish_seen_subcommand_from create" -l encoding -x -a "c
 complete -c cmbtool -n "__fish_seen_subcommand_from create" -l like -x -a "(__cmbtool_index)" -d 'Repack in the order and spelling of an index'
 complete -c cmbtool -n "__fish_seen_subcommand_from create" -s q -l quiet -d 'Print only errors'
 
+# update, delete, rename, compact
+complete -c cmbtool -n "__fish_seen_subcommand_from update" -F
+complete -c cmbtool -n "__fish_seen_subcommand_from update" -s C -l directory -x -a "(__cmbtool_folders)" -d 'Take the files from this folder'
+complete -c cmbtool -n "__fish_seen_subcommand_from update delete rename" -l compact -d 'Write a fresh data file'
+complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -l drop-unreadable -d 'Leave out entries that cannot be read'
+complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -s q -l quiet -d 'Print only errors'
+complete -c cmbtool -n "__fish_seen_subcommand_from $editing" -s v -l verbose -d 'Print each change'
 # mount
 complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'Stay in the foreground until unmounted'
 complete -c cmbtool -n "__fish_seen_subcommand_from mount" -s o -x -a "allow_other allow_root nonempty default_permissions" -d 'Mount options'

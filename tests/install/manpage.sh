@@ -23,7 +23,7 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$stage/$MANDIR/man1/cmbtool.1.gz" 2>/
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' EXAMPLES; do
   grep -qx "$section" <<<"$text" || fail "no $section section"
 done
-for cmd in list extract cat verify create; do
+for cmd in list extract cat verify create update delete rename compact; do
   grep -qE "^ +$cmd( |$)" <<<"$text" || fail "command $cmd is not described"
 done
 for status in 0 1 2; do

@@ -1,0 +1,838 @@
+#include "twzeditjob.h"
+
+#include "twzatomicfile.h"
+#include "twzdataappender.h"
+#include "twzentrynamerules.h"
+#include "twzerrors.h"
+#include "twzindexreader.h"
+#include "twzindexwriter.h"
+#include "twzpackjob.h"
+#include "twzregularfile.h"
+#include "twzsyscalls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+QString DescribeBytes(qint64 Bytes)
+{
+    return QStringLiteral("%1 bytes").arg(Bytes);
+}
+
+// A handle on the folder of Path, for making and naming files there.
+int OpenFolderOf(const QString &Path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(Path).absolutePath());
+    return TwzOpenAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+class THandle
+{
+public:
+    explicit THandle(int Handle = -1) : FHandle(Handle) {}
+    ~THandle()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    THandle(const THandle &) = delete;
+    THandle &operator=(const THandle &) = delete;
+    int Get() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
+} // namespace
+
+TwzEditJob::TStamp TwzEditJob::StampOf(const QString &Path)
+{
+    TStamp stamp;
+    struct stat st;
+    if (Path.isEmpty() || ::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = st.st_dev;
+    stamp.Inode = st.st_ino;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Refuse(const QString &Path, const QString &Reason,
+                                         TwzPackNotice::TwzKind Kind)
+{
+    FProblems.append({Path, Reason, Kind});
+    return TwzStatus::Refused;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Fail(const QString &Path, int Error)
+{
+    FProblems.append({Path, TwzSystemReason(Error)});
+    return TwzStatus::Failed;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Encoding,
+                                       bool KeepLocked)
+{
+    FProblems.clear();
+    if (KeepLocked) {
+        if (const int error = FHeldLock.Acquire(IndexFile, FLockWaiting, &FStop))
+            return error == ECANCELED ? TwzStatus::Cancelled : Fail(IndexFile, error);
+    }
+    // Taken before reading: a change while it is read shows as a change.
+    const TStamp stamp = StampOf(IndexFile);
+    QByteArray bytes;
+    QString why;
+    if (!TwzRegularFile::ReadAll(IndexFile, bytes, &why))
+        return Refuse(IndexFile, why);
+    try {
+        Adopt(IndexFile, bytes, Encoding);
+    } catch (const TwzNotAnIndexError &) {
+        return Refuse(IndexFile, QString::fromLatin1(TwzNotAnIndexError::EnglishText));
+    } catch (const TwzError &e) {
+        return Refuse(IndexFile, e.Message());
+    } catch (const std::bad_alloc &) {
+        return Refuse(IndexFile, QString::fromLatin1(TwzOutOfMemoryError::EnglishText));
+    }
+    FIndexStamp = stamp;
+    return TwzStatus::Done;
+}
+
+void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEncoding Encoding)
+{
+    TwzEntryStore loaded;
+    QByteArray rawNames;
+    QList<qsizetype> starts;
+    const TwzIndexContent content =
+        TwzIndexReader::Walk(Index, Encoding, [&](const TwzEntryView &Entry) {
+            loaded.Append(Entry);
+            starts.append(rawNames.size());
+            rawNames.append(Entry.NameRaw);
+        });
+    starts.append(rawNames.size());
+    // A picture or a data file named by mistake would be written over.
+    if (!content.HasSection)
+        throw TwzNotAnIndexError(IndexFile);
+
+    FIndexFile = IndexFile;
+    FLoaded = std::move(loaded);
+    FRawNames = std::move(rawNames);
+    FRawNameStarts = std::move(starts);
+    // An index of ASCII alone reads as UTF-8 but is as much CP932, the
+    // format's own encoding: new names are then written as Windows reads them.
+    bool ascii = true;
+    for (const char c : Index)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    FWriteEncoding =
+        content.Encoding == TwzEncoding::Utf8 && (!ascii || Encoding == TwzEncoding::Utf8)
+            ? TwzEncoding::Utf8
+            : TwzEncoding::Cp932;
+    FDataPath.clear();
+    FDataLine.clear();
+    FDataLineBare = false;
+    if (content.DataFileLine) {
+        QString line = *content.DataFileLine;
+        FDataLineBare = TwzEntryNameRules::DataFileNameRefusal(line).isEmpty();
+        line.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // A line that leads out of the index's folder names no data file
+        // of this archive: nothing is read from or written to it.
+        const bool leadsOut = line.startsWith(QLatin1Char('/')) ||
+                              (line.size() > 1 && line[1] == QLatin1Char(':')) ||
+                              line.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+        if (!leadsOut)
+            FDataPath = QFileInfo(IndexFile).absolutePath() + QLatin1Char('/') + line;
+        FDataLine = content.DataFileLineRaw;
+    }
+    FDataStamp = StampOf(FDataPath);
+    FRows.clear();
+    FRows.resize(FLoaded.Count());
+    for (qsizetype i = 0; i < FRows.size(); ++i)
+        FRows[i].Original = i;
+    FSources.clear();
+    FChanges.clear();
+    FLookup.clear();
+    FLookupValid = false;
+}
+
+QString TwzEditJob::Name(qsizetype Row) const
+{
+    const TRow &row = FRows[Row];
+    return row.Name.isNull() ? FLoaded.Name(row.Original) : row.Name;
+}
+
+qint64 TwzEditJob::Size(qsizetype Row) const
+{
+    const TRow &row = FRows[Row];
+    return row.Source >= 0 ? FSources[row.Source].Size : FLoaded.Size(row.Original);
+}
+
+qint64 TwzEditJob::Offset(qsizetype Row) const
+{
+    const TRow &row = FRows[Row];
+    return row.Source >= 0 ? -1 : FLoaded.Offset(row.Original);
+}
+
+qsizetype TwzEditJob::Find(const QString &Name) const
+{
+    if (!FLookupValid) {
+        FLookup.clear();
+        FLookup.reserve(FRows.size());
+        for (qsizetype i = 0; i < FRows.size(); ++i) {
+            const QString key = this->Name(i).toCaseFolded();
+            if (!FLookup.contains(key))
+                FLookup.insert(key, i);
+        }
+        FLookupValid = true;
+    }
+    return FLookup.value(Name.toCaseFolded(), -1);
+}
+
+bool TwzEditJob::CheckName(const QString &Name, TwzPackNotice *Refusal) const
+{
+    const TwzIndexWriter writer(FWriteEncoding);
+    TwzPackNotice::TwzKind kind;
+    const QString why = TwzPackJob::NameRefusal(Name, writer, kind);
+    if (why.isEmpty())
+        return true;
+    if (Refusal)
+        *Refusal = {Name, why, kind};
+    return false;
+}
+
+bool TwzEditJob::StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Refusal)
+{
+    struct stat st;
+    QString why;
+    if (::lstat(QFile::encodeName(Path).constData(), &st) != 0)
+        why = TwzSystemReason(errno);
+    else if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("is a symbolic link; not followed");
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("is not a regular file");
+    else if (st.st_size > MaxDataSize)
+        why = QStringLiteral("is larger than 2 GiB - 1 bytes, the most an entry can hold");
+    if (!why.isEmpty()) {
+        if (Refusal)
+            *Refusal = {Path, why};
+        return false;
+    }
+    Size = st.st_size;
+    return true;
+}
+
+bool TwzEditJob::Add(const QString &Name, const QString &SourceFile, TwzPackNotice *Refusal)
+{
+    qint64 size = 0;
+    if (!CheckName(Name, Refusal) || !StatSource(SourceFile, size, Refusal))
+        return false;
+    FSources.append({SourceFile, size});
+    FRows.append({-1, FSources.size() - 1, Name});
+    if (FLookupValid && !FLookup.contains(Name.toCaseFolded()))
+        FLookup.insert(Name.toCaseFolded(), FRows.size() - 1);
+    FChanges.append({TwzChangeKind::Added, Name, QString(), SourceFile});
+    return true;
+}
+
+bool TwzEditJob::Replace(qsizetype Row, const QString &SourceFile, TwzPackNotice *Refusal)
+{
+    qint64 size = 0;
+    if (!StatSource(SourceFile, size, Refusal))
+        return false;
+    FSources.append({SourceFile, size});
+    FRows[Row].Source = FSources.size() - 1;
+    FChanges.append({TwzChangeKind::Replaced, Name(Row), QString(), SourceFile});
+    return true;
+}
+
+bool TwzEditJob::Rename(qsizetype Row, const QString &NewName, TwzPackNotice *Refusal)
+{
+    const QString old = Name(Row);
+    if (NewName == old)
+        return true;
+    if (!CheckName(NewName, Refusal))
+        return false;
+    FRows[Row].Name = NewName;
+    FLookupValid = false;
+    FChanges.append({TwzChangeKind::Renamed, NewName, old, QString()});
+    return true;
+}
+
+void TwzEditJob::Delete(QList<qsizetype> Rows)
+{
+    QList<bool> gone(FRows.size(), false);
+    for (const qsizetype row : Rows)
+        gone[row] = true;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        if (gone[i]) {
+            FChanges.append({TwzChangeKind::Deleted, Name(i), QString(), QString()});
+            continue;
+        }
+        if (kept != i)
+            FRows[kept] = std::move(FRows[i]);
+        ++kept;
+    }
+    FRows.resize(kept);
+    FLookupValid = false;
+}
+
+bool TwzEditJob::IsUnreadable(const TRow &Row) const
+{
+    if (Row.Source >= 0)
+        return false;
+    const qint64 offset = FLoaded.Offset(Row.Original);
+    const qint64 size = FLoaded.Size(Row.Original);
+    return !FDataStamp.Exists || offset < 0 || size < 0 || offset + size > FDataStamp.Size;
+}
+
+QList<qsizetype> TwzEditJob::UnreadableRows() const
+{
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        if (IsUnreadable(FRows[i]))
+            rows.append(i);
+    }
+    return rows;
+}
+
+qint64 TwzEditJob::NewBytes() const
+{
+    qint64 bytes = 0;
+    for (const TRow &row : FRows)
+        bytes += row.Source >= 0 ? FSources[row.Source].Size : 0;
+    return bytes;
+}
+
+qint64 TwzEditJob::KeptBytes() const
+{
+    qint64 bytes = 0;
+    for (const TRow &row : FRows)
+        bytes += row.Source < 0 && !IsUnreadable(row) ? FLoaded.Size(row.Original) : 0;
+    return bytes;
+}
+
+QByteArrayView TwzEditJob::ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const
+{
+    const TRow &row = FRows[Row];
+    if (row.Name.isNull())
+        return FLoaded.NameUtf8(row.Original);
+    Buffer = row.Name.toUtf8();
+    return Buffer;
+}
+
+bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
+                            const QList<TPlaced> &Placed)
+{
+    Writer.BeginRaw(DataLine);
+    for (const TPlaced &entry : Placed) {
+        const TRow &row = FRows[entry.Row];
+        const auto offset = static_cast<qint32>(entry.Offset);
+        const auto size = static_cast<qint32>(entry.Size);
+        if (row.Name.isNull()) {
+            Writer.AppendRaw(RawName(row.Original), offset, size);
+        } else if (!Writer.Append(row.Name, offset, size)) {
+            FProblems.append(
+                {row.Name,
+                 QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                 TwzPackNotice::TwzKind::NotInEncoding});
+            return false;
+        }
+    }
+    // Read back as a reader that guesses the encoding would: CP932 bytes
+    // that happen to be valid UTF-8 throughout would be taken for UTF-8.
+    qsizetype count = 0;
+    qsizetype wrong = -1;
+    QString readAs;
+    QByteArray buffer;
+    const TwzIndexContent content =
+        TwzIndexReader::Walk(Writer.Bytes(), TwzEncoding::Auto, [&](const TwzEntryView &Item) {
+            if (wrong < 0 &&
+                (count >= Placed.size() ||
+                 Item.NameUtf8 != ExpectedUtf8(Placed[count].Row, buffer) ||
+                 Item.Offset != Placed[count].Offset || Item.Size != Placed[count].Size)) {
+                wrong = count;
+                readAs = Item.Name();
+            }
+            ++count;
+        });
+    if (wrong < 0 && count != Placed.size())
+        wrong = count;
+    if (content.DataFileLineRaw != DataLine) {
+        FProblems.append({FIndexFile, QStringLiteral("the data file's line would not read back "
+                                                     "as written")});
+        return false;
+    }
+    if (wrong >= 0) {
+        const QString name = wrong < Placed.size() ? Name(Placed[wrong].Row) : FIndexFile;
+        FProblems.append(
+            {name,
+             QStringLiteral("readers that guess the encoding would read the name back as "
+                            "\"%1\"")
+                 .arg(readAs),
+             TwzPackNotice::TwzKind::NotInEncoding});
+        return false;
+    }
+    return true;
+}
+
+int TwzEditJob::PrepareIndex(TwzAtomicFile &File, int Folder, const QByteArray &Index)
+{
+    if (const int error = File.Create(Folder))
+        return error;
+    if (const int error = TwzWriteAll(File.Handle(), Index.constData(), size_t(Index.size())))
+        return error;
+    // On disk before its name replaces the old index.
+    return ::fdatasync(File.Handle()) == 0 ? 0 : errno;
+}
+
+int TwzEditJob::PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index)
+{
+    TwzAtomicFile file;
+    if (const int error = PrepareIndex(file, Folder, Index))
+        return error;
+    return file.Publish(QFile::encodeName(QFileInfo(IndexFile).fileName()).constData(), true);
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Plan(const TwzSaveOptions &Options, bool &Compact, bool InPlace)
+{
+    // The sources as they are now: a file changed since it was added is
+    // saved as it is.
+    for (TSource &source : FSources) {
+        TwzPackNotice refusal;
+        if (!StatSource(source.Path, source.Size, &refusal))
+            FProblems.append(refusal);
+    }
+    if (!FProblems.isEmpty())
+        return TwzStatus::Refused;
+    const qint64 newBytes = NewBytes();
+    const qint64 keptBytes = KeptBytes();
+    const QList<qsizetype> unreadable = UnreadableRows();
+    Compact = Options.Compact;
+    if (!Compact && newBytes > 0 && !unreadable.isEmpty()) {
+        Compact = true;
+        FCompactedBecause =
+            QStringLiteral("%1 entries reach past the end of the data file, and appended bytes "
+                           "would become theirs")
+                .arg(unreadable.size());
+    }
+    const qint64 dataSize = FDataStamp.Exists ? FDataStamp.Size : 0;
+    if (!Compact && dataSize + newBytes > MaxDataSize) {
+        if (keptBytes + newBytes > MaxDataSize)
+            return Refuse(FIndexFile,
+                          QStringLiteral("the data file would hold %1, more than 2 GiB - 1 "
+                                         "bytes, the most the index's signed 32-bit offsets "
+                                         "can reach, even without its unused bytes")
+                              .arg(DescribeBytes(keptBytes + newBytes)));
+        Compact = true;
+        FCompactedBecause = QStringLiteral("appending would take offsets past 2 GiB - 1 bytes; "
+                                           "without its unused bytes the data file holds them");
+    }
+    if (Compact) {
+        if (!unreadable.isEmpty() && !Options.DropUnreadable) {
+            for (const qsizetype row : unreadable) {
+                FProblems.append({Name(row),
+                                  QStringLiteral("cannot be read (offset %1, size %2, "
+                                                 "the data file has %3), so a fresh "
+                                                 "data file cannot hold it")
+                                      .arg(Offset(row))
+                                      .arg(Size(row))
+                                      .arg(DescribeBytes(dataSize)),
+                                  TwzPackNotice::TwzKind::Unreadable});
+            }
+            return TwzStatus::Refused;
+        }
+        if (keptBytes + newBytes > MaxDataSize)
+            return Refuse(FIndexFile, QStringLiteral("the data file would hold %1, more than 2 "
+                                                     "GiB - 1 bytes, the most the index's "
+                                                     "signed 32-bit offsets can reach")
+                                          .arg(DescribeBytes(keptBytes + newBytes)));
+    }
+    if (InPlace && (Compact || newBytes > 0) && !FDataLineBare)
+        return Refuse(FIndexFile, FDataPath.isEmpty()
+                                      ? QStringLiteral("the index names no data file; save it "
+                                                       "as a new archive instead")
+                                      : QStringLiteral("its data file is not a file beside it; "
+                                                       "save it as a new archive instead"));
+    return TwzStatus::Done;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzProgress &Progress)
+{
+    FProblems.clear();
+    FDropped.clear();
+    FCompactedBecause.clear();
+    // A stop ends this save only.
+    const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
+    if (FIndexFile.isEmpty())
+        return Refuse(QString(), QStringLiteral("the archive has no index file yet; save it as a "
+                                                "new archive"));
+    TwzWriterLock lock;
+    if (!FHeldLock.Held()) {
+        if (const int error = lock.Acquire(FIndexFile, FLockWaiting, &FStop))
+            return error == ECANCELED ? TwzStatus::Cancelled : Fail(FIndexFile, error);
+    }
+    if (StampOf(FIndexFile) != FIndexStamp)
+        return Refuse(FIndexFile, QStringLiteral("has changed on disk since it was opened; save "
+                                                 "it as a new archive instead"));
+    if (StampOf(FDataPath) != FDataStamp)
+        return Refuse(FDataPath, QStringLiteral("has changed on disk since the archive was "
+                                                "opened; save it as a new archive instead"));
+    bool compact = false;
+    if (const TwzStatus status = Plan(Options, compact, true); status != TwzStatus::Done)
+        return status;
+
+    QList<TPlaced> placed;
+    return compact ? Compact(placed, Progress) : Append(placed, Progress);
+}
+
+TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const QString &Label,
+                                               qsizetype Row, QList<TPlaced> &Placed, qint64 Start,
+                                               qint64 EntriesDone, const TwzProgress &Progress)
+{
+    const TSource &source = FSources[FRows[Row].Source];
+    const THandle in(TwzOpenAt(AT_FDCWD, QFile::encodeName(source.Path).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.Get() < 0)
+        return Fail(source.Path, errno);
+    struct stat st;
+    if (::fstat(in.Get(), &st) != 0)
+        return Fail(source.Path, errno);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(source.Path, QStringLiteral("is not a regular file now"));
+    const qint64 offset = Appender.Size();
+    if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize)
+        return Refuse(source.Path, QStringLiteral("has grown, and the data file would pass 2 GiB "
+                                                  "- 1 bytes, the most it can hold"));
+    int error = 0;
+    const auto status = Appender.Append(in.Get(), st.st_size, error, [&](qint64 Bytes) {
+        if (Progress)
+            Progress(EntriesDone, offset - Start + Bytes);
+        return !Stopped();
+    });
+    switch (status) {
+    case TwzDataAppender::TwzStatus::Appended:
+        Placed.append({Row, offset, st.st_size});
+        return TwzStatus::Done;
+    case TwzDataAppender::TwzStatus::Changed:
+        return Refuse(source.Path, QStringLiteral("changed while it was read"));
+    case TwzDataAppender::TwzStatus::ReadError:
+        return Fail(source.Path, error);
+    case TwzDataAppender::TwzStatus::WriteError:
+        return Fail(Label, error);
+    case TwzDataAppender::TwzStatus::Stopped:
+        break;
+    }
+    return TwzStatus::Cancelled;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgress &Progress)
+{
+    const THandle folder(OpenFolderOf(FIndexFile));
+    if (folder.Get() < 0)
+        return Fail(FIndexFile, errno);
+    const qint64 start = FDataStamp.Exists ? FDataStamp.Size : 0;
+    const bool appends =
+        std::any_of(FRows.cbegin(), FRows.cend(), [](const TRow &Row) { return Row.Source >= 0; });
+    // Only new bytes touch the data file; deletes and renames write the index alone.
+    const THandle data(
+        !appends
+            ? -1
+            : TwzOpenAt(AT_FDCWD, QFile::encodeName(FDataPath).constData(),
+                        O_WRONLY | O_CLOEXEC | (FDataStamp.Exists ? 0 : O_CREAT | O_EXCL), 0666));
+    if (appends && data.Get() < 0)
+        return Fail(FDataPath, errno);
+    struct stat st;
+    if (appends && (::fstat(data.Get(), &st) != 0 || st.st_size != start ||
+                    (FDataStamp.Exists && st.st_ino != FDataStamp.Inode)))
+        return Refuse(FDataPath, QStringLiteral("has changed on disk since the archive was "
+                                                "opened; save it as a new archive instead"));
+    // Whatever goes wrong from here leaves the data file as it was.
+    bool published = false;
+    auto cutBack = qScopeGuard([&] {
+        if (!appends || published)
+            return;
+        if (FDataStamp.Exists) {
+            // The same bytes again, under the lock: no change for the next save.
+            if (::ftruncate(data.Get(), start) == 0)
+                FDataStamp = StampOf(FDataPath);
+        } else
+            ::unlink(QFile::encodeName(FDataPath).constData());
+    });
+    if (appends && ::lseek(data.Get(), start, SEEK_SET) != start)
+        return Fail(FDataPath, errno);
+
+    TwzDataAppender appender(data.Get(), start);
+    Placed.reserve(FRows.size());
+    qint64 done = 0;
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        const TRow &row = FRows[i];
+        if (row.Source < 0) {
+            Placed.append({i, FLoaded.Offset(row.Original), FLoaded.Size(row.Original)});
+            continue;
+        }
+        if (Stopped())
+            return TwzStatus::Cancelled;
+        const TwzStatus status =
+            AppendSource(appender, FDataPath, i, Placed, start, done, Progress);
+        if (status != TwzStatus::Done)
+            return status;
+        ++done;
+        if (Progress)
+            Progress(done, appender.Size() - start);
+    }
+    if (appends) {
+        if (const int error = appender.Flush())
+            return Fail(FDataPath, error);
+        // On disk before the index that names them.
+        if (::fdatasync(data.Get()) != 0)
+            return Fail(FDataPath, errno);
+    }
+
+    TwzIndexWriter writer(FWriteEncoding);
+    if (!BuildIndex(writer, FDataLine, Placed))
+        return TwzStatus::Refused;
+    if (Stopped())
+        return TwzStatus::Cancelled;
+    if (const int error = PublishIndex(folder.Get(), FIndexFile, writer.Bytes()))
+        return Fail(FIndexFile, error);
+    published = true;
+    const QByteArray index = writer.Bytes();
+    Adopt(FIndexFile, index, FWriteEncoding);
+    FIndexStamp = StampOf(FIndexFile);
+    return TwzStatus::Done;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<TPlaced> &Placed,
+                                          const TwzProgress &Progress)
+{
+    TwzRegularFile old;
+    QString why;
+    // Unreadable rows are left out here (with consent): nothing to open for them.
+    const bool keeps = std::any_of(FRows.cbegin(), FRows.cend(), [this](const TRow &Row) {
+        return Row.Source < 0 && !IsUnreadable(Row);
+    });
+    if (keeps && !old.Open(FDataPath, &why))
+        return Refuse(FDataPath, why);
+    TwzDataAppender appender(Out, 0);
+    Placed.reserve(FRows.size());
+    qint64 done = 0;
+    for (qsizetype i = 0; i < FRows.size();) {
+        if (Stopped())
+            return TwzStatus::Cancelled;
+        if (IsUnreadable(FRows[i])) {
+            ++i; // left out with consent
+            continue;
+        }
+        if (FRows[i].Source >= 0) {
+            const TwzStatus status = AppendSource(appender, Label, i, Placed, 0, done, Progress);
+            if (status != TwzStatus::Done)
+                return status;
+            ++i;
+            ++done;
+            continue;
+        }
+        // Neighbouring entries that lie one after another in the old data
+        // file are copied in one go.
+        const qint64 runStart = FLoaded.Offset(FRows[i].Original);
+        qint64 runEnd = runStart;
+        const qint64 placedAt = appender.Size();
+        qsizetype next = i;
+        while (next < FRows.size() && FRows[next].Source < 0 && !IsUnreadable(FRows[next]) &&
+               FLoaded.Offset(FRows[next].Original) == runEnd) {
+            Placed.append({next, placedAt + runEnd - runStart, FLoaded.Size(FRows[next].Original)});
+            runEnd += FLoaded.Size(FRows[next].Original);
+            ++next;
+        }
+        if (::lseek(old.Handle(), runStart, SEEK_SET) != runStart)
+            return Fail(FDataPath, errno);
+        int error = 0;
+        const auto status =
+            appender.Append(old.Handle(), runEnd - runStart, error, [&](qint64 Bytes) {
+                if (Progress)
+                    Progress(done, placedAt + Bytes);
+                return !Stopped();
+            });
+        switch (status) {
+        case TwzDataAppender::TwzStatus::Appended:
+            break;
+        case TwzDataAppender::TwzStatus::Changed:
+            return Refuse(FDataPath, QStringLiteral("changed while it was read"));
+        case TwzDataAppender::TwzStatus::ReadError:
+            return Fail(FDataPath, error);
+        case TwzDataAppender::TwzStatus::WriteError:
+            return Fail(Label, error);
+        case TwzDataAppender::TwzStatus::Stopped:
+            return TwzStatus::Cancelled;
+        }
+        done += next - i;
+        i = next;
+        if (Progress)
+            Progress(done, appender.Size());
+    }
+    if (const int error = appender.Flush())
+        return Fail(Label, error);
+    if (appender.Size() > MaxDataSize)
+        return Refuse(Label, QStringLiteral("would hold more than 2 GiB - 1 bytes, the most the "
+                                            "index's signed 32-bit offsets can reach"));
+    if (::fdatasync(Out) != 0)
+        return Fail(Label, errno);
+    return TwzStatus::Done;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgress &Progress)
+{
+    for (const qsizetype row : UnreadableRows())
+        FDropped.append(Name(row));
+    const THandle folder(OpenFolderOf(FDataPath));
+    if (folder.Get() < 0)
+        return Fail(FDataPath, errno);
+    TwzAtomicFile data;
+    if (const int error = data.Create(folder.Get()))
+        return Fail(FDataPath, error);
+    if (const TwzStatus status = CopyAll(data.Handle(), FDataPath, Placed, Progress);
+        status != TwzStatus::Done)
+        return status;
+    if (Stopped())
+        return TwzStatus::Cancelled;
+
+    // The index and its data file cannot be renamed together. So the fresh
+    // data file first gets a name of its own and an index that names it;
+    // then it takes the data file's name as well, the index names that, and
+    // the extra name goes. Every step leaves an index whose data file is
+    // whole and its own. Both indexes are written beforehand, so that the
+    // moments in which a crash would leave the extra name are short.
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".cmb%08x.bin", QRandomGenerator::global()->generate());
+        temporary = name;
+        struct stat st;
+        if (::fstatat(folder.Get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            break;
+    }
+    TwzIndexWriter first(FWriteEncoding);
+    TwzIndexWriter final(FWriteEncoding);
+    if (!BuildIndex(first, temporary, Placed) || !BuildIndex(final, FDataLine, Placed))
+        return TwzStatus::Refused;
+    const THandle indexFolder(OpenFolderOf(FIndexFile));
+    if (indexFolder.Get() < 0)
+        return Fail(FIndexFile, errno);
+    TwzAtomicFile firstIndex, finalIndex;
+    if (const int error = PrepareIndex(firstIndex, indexFolder.Get(), first.Bytes()))
+        return Fail(FIndexFile, error);
+    if (const int error = PrepareIndex(finalIndex, indexFolder.Get(), final.Bytes()))
+        return Fail(FIndexFile, error);
+    if (Stopped())
+        return TwzStatus::Cancelled;
+
+    const QByteArray indexName = QFile::encodeName(QFileInfo(FIndexFile).fileName());
+    const QByteArray dataName = QFile::encodeName(QFileInfo(FDataPath).fileName());
+    if (const int error = data.Publish(temporary.constData(), false))
+        return Fail(FDataPath, error);
+    auto removeTemporary = qScopeGuard([&] { ::unlinkat(folder.Get(), temporary.constData(), 0); });
+    if (const int error = firstIndex.Publish(indexName.constData(), true))
+        return Fail(FIndexFile, error);
+    // From here the archive is the new one.
+    removeTemporary.dismiss();
+    if (::unlinkat(folder.Get(), dataName.constData(), 0) != 0 && errno != ENOENT)
+        return Fail(FDataPath, errno);
+    if (::linkat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData(), 0) == 0) {
+        if (const int error = finalIndex.Publish(indexName.constData(), true))
+            return Fail(FIndexFile, error);
+        ::unlinkat(folder.Get(), temporary.constData(), 0);
+    } else {
+        // A file system without hard links: for a moment the index names
+        // a file that has just been renamed.
+        if (::renameat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData()) !=
+            0)
+            return Fail(FDataPath, errno);
+        if (const int error = finalIndex.Publish(indexName.constData(), true))
+            return Fail(FIndexFile, error);
+    }
+    Adopt(FIndexFile, final.Bytes(), FWriteEncoding);
+    FIndexStamp = StampOf(FIndexFile);
+    return TwzStatus::Done;
+}
+
+TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString &DataFileName,
+                                         const TwzSaveOptions &Options, const TwzProgress &Progress)
+{
+    FProblems.clear();
+    FDropped.clear();
+    FCompactedBecause.clear();
+    const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
+    const QFileInfo info(IndexFile);
+    const QString indexName = info.fileName();
+    const QString dataName =
+        DataFileName.isEmpty() ? info.completeBaseName() + QStringLiteral(".bin") : DataFileName;
+    if (indexName.isEmpty() || indexName == QLatin1String(".") || indexName == QLatin1String(".."))
+        return Refuse(IndexFile, QStringLiteral("the index needs a file name"));
+    if (const QString why = TwzEntryNameRules::DataFileNameRefusal(dataName); !why.isEmpty())
+        return Refuse(dataName, why);
+    if (dataName == indexName)
+        return Refuse(IndexFile, QStringLiteral("the index and its data file would be the same "
+                                                "file"));
+    const TwzIndexWriter encoder(FWriteEncoding);
+    QByteArray dataLine;
+    if (!encoder.Encode(dataName, dataLine))
+        return Refuse(
+            dataName,
+            QStringLiteral("the name cannot be written in %1").arg(encoder.EncodingName()),
+            TwzPackNotice::TwzKind::NotInEncoding);
+
+    if (!FIndexFile.isEmpty() &&
+        info.absoluteFilePath() == QFileInfo(FIndexFile).absoluteFilePath() &&
+        info.absolutePath() + QLatin1Char('/') + dataName ==
+            QFileInfo(FDataPath).absoluteFilePath())
+        return Save({true, Options.DropUnreadable}, Progress);
+
+    TwzWriterLock lock;
+    const bool sameFolder =
+        !FIndexFile.isEmpty() && QFileInfo(FIndexFile).absolutePath() == info.absolutePath();
+    if (!(sameFolder && FHeldLock.Held())) {
+        if (const int error = lock.Acquire(IndexFile, FLockWaiting, &FStop))
+            return error == ECANCELED ? TwzStatus::Cancelled : Fail(IndexFile, error);
+    }
+    TwzSaveOptions options = Options;
+    options.Compact = true;
+    bool compact = true;
+    if (const TwzStatus status = Plan(options, compact, false); status != TwzStatus::Done)
+        return status;
+    for (const qsizetype row : UnreadableRows())
+        FDropped.append(Name(row));
+
+    const THandle folder(OpenFolderOf(IndexFile));
+    if (folder.Get() < 0)
+        return Fail(IndexFile, errno);
+    const QString dataPath = info.absolutePath() + QLatin1Char('/') + dataName;
+    TwzAtomicFile data;
+    if (const int error = data.Create(folder.Get()))
+        return Fail(dataPath, error);
+    QList<TPlaced> placed;
+    if (const TwzStatus status = CopyAll(data.Handle(), dataPath, placed, Progress);
+        status != TwzStatus::Done)
+        return status;
+    TwzIndexWriter writer(FWriteEncoding);
+    if (!BuildIndex(writer, dataLine, placed))
+        return TwzStatus::Refused;
+    if (Stopped())
+        return TwzStatus::Cancelled;
+    // As create publishes: the data file first, so an index never names a
+    // data file that is not complete.
+    if (const int error = data.Publish(QFile::encodeName(dataName).constData(), true))
+        return Fail(dataPath, error);
+    if (const int error = PublishIndex(folder.Get(), IndexFile, writer.Bytes()))
+        return Fail(IndexFile, error);
+    Adopt(IndexFile, writer.Bytes(), FWriteEncoding);
+    FIndexStamp = StampOf(IndexFile);
+    return TwzStatus::Done;
+}
