@@ -7,6 +7,7 @@
 #include "twzstopsignals.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <unistd.h>
@@ -106,9 +107,10 @@ int Run(TCommandContext &Context)
 extern const TCommand CatCommand{
     "cat",
     "[-T FILE [--null]] [--encoding=E] INDEX NAME...",
-    "Writes the bytes of the entries NAME of INDEX to standard output, one\n"
-    "after another: for a name, the first readable entry of that name; for a\n"
-    "pattern (* and ?), every entry it matches, in index order.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Writes the bytes of the entries NAME of INDEX to standard output, one\n"
+                      "after another: for a name, the first readable entry of that name; for a\n"
+                      "pattern (* and ?), every entry it matches, in index order."),
     "INDEX NAME...",
     1,
     -1,

@@ -10,10 +10,10 @@
 namespace {
 
 // Indents every line of Text by Indent spaces.
-QString Indented(const char *Text, int Indent)
+QString Indented(QString Text, int Indent)
 {
     const QString margin(Indent, QLatin1Char(' '));
-    return margin + QString::fromUtf8(Text).replace(QLatin1Char('\n'), QLatin1Char('\n') + margin);
+    return margin + Text.replace(QLatin1Char('\n'), QLatin1Char('\n') + margin);
 }
 
 QStringList CommandNames()
@@ -28,7 +28,9 @@ QStringList CommandNames()
 QString Suggestion(const QString &Word, const QStringList &Candidates)
 {
     const QString closest = TCloseMatch::Closest(Word, Candidates);
-    return closest.isEmpty() ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(closest);
+    return closest.isEmpty()
+               ? QString()
+               : QCoreApplication::translate("cmbtool", " (did you mean '%1'?)").arg(closest);
 }
 
 // The options a parser knows, as they are written ("-l", "--long"); read
@@ -59,7 +61,7 @@ QString ParseError(const QCommandLineParser &Parser)
         const QString &name = unknown.constFirst();
         const QString written =
             (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        return QStringLiteral("unknown option '%1'%2")
+        return QCoreApplication::translate("cmbtool", "unknown option '%1'%2")
             .arg(written, Suggestion(written, OptionNames(Parser)));
     }
     // Qt's texts: "Missing value after '-C'." and "Unexpected value after
@@ -67,9 +69,9 @@ QString ParseError(const QCommandLineParser &Parser)
     const QString text = Parser.errorText();
     const QString option = text.section(QLatin1Char('\''), 1, 1);
     if (text.startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("option '%1' needs a value").arg(option);
+        return QCoreApplication::translate("cmbtool", "option '%1' needs a value").arg(option);
     if (text.startsWith(QLatin1String("Unexpected value")))
-        return QStringLiteral("option '%1' takes no value").arg(option);
+        return QCoreApplication::translate("cmbtool", "option '%1' takes no value").arg(option);
     QString plain = text;
     if (plain.endsWith(QLatin1Char('.')))
         plain.chop(1);
@@ -80,20 +82,22 @@ QString ParseError(const QCommandLineParser &Parser)
 
 QByteArray TCmbTool::GeneralHelp()
 {
-    QString text = QStringLiteral("Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n"
-                                  "\n"
-                                  "Lists, extracts, checks, creates and changes .cmb archives: "
-                                  "an index\nfile (.cmb) and the data file it names.\n"
-                                  "\n"
-                                  "Commands:\n");
+    QString text = QCoreApplication::translate(
+        "cmbtool", "Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n"
+                   "\n"
+                   "Lists, extracts, checks, creates and changes .cmb archives: "
+                   "an index\nfile (.cmb) and the data file it names.\n"
+                   "\n"
+                   "Commands:\n");
     for (const TCommand *command : Commands()) {
         text += QStringLiteral("  %1%2\n%3\n")
                     .arg(QString::fromLatin1(command->Name).leftJustified(8),
                          QString::fromUtf8(command->Synopsis)
                              .replace(QLatin1Char('\n'), QStringLiteral("\n          ")),
-                         Indented(command->Summary, 10));
+                         Indented(QCoreApplication::translate("cmbtool", command->Summary), 10));
     }
-    text += QStringLiteral(
+    text += QCoreApplication::translate(
+        "cmbtool",
         "  help    [COMMAND]\n"
         "          Shows this help, or the help of COMMAND.\n"
         "\n"
@@ -119,16 +123,18 @@ int TCmbTool::Run(const QStringList &Arguments)
 {
     const QString first = Arguments.value(1);
     if (Arguments.size() < 2)
-        return TCommandContext::UsageError(QString(), QStringLiteral("no command given"));
+        return TCommandContext::UsageError(
+            QString(), QCoreApplication::translate("cmbtool", "no command given"));
     const bool askedForHelp = Arguments.size() > 2 && (Arguments[2] == QLatin1String("-h") ||
                                                        Arguments[2] == QLatin1String("--help"));
     if (first == QLatin1String("help") && Arguments.size() > 2 && !askedForHelp) {
         // `cmbtool help COMMAND` is `cmbtool COMMAND --help`.
         if (Arguments.size() > 3)
-            return TCommandContext::UsageError(QString(), QStringLiteral("too many arguments"));
+            return TCommandContext::UsageError(
+                QString(), QCoreApplication::translate("cmbtool", "too many arguments"));
         if (!FindCommand(Arguments[2]))
             return TCommandContext::UsageError(
-                QString(), QStringLiteral("unknown command '%1'%2")
+                QString(), QCoreApplication::translate("cmbtool", "unknown command '%1'%2")
                                .arg(Arguments[2], Suggestion(Arguments[2], CommandNames())));
         return Run({Arguments[0], Arguments[2], QStringLiteral("--help")});
     }
@@ -142,8 +148,10 @@ int TCmbTool::Run(const QStringList &Arguments)
             const TCommand *meant = FindCommand(Arguments[2]);
             return TCommandContext::UsageError(
                 QString(),
-                QStringLiteral("'%1' shows the version and takes no arguments%2")
-                    .arg(first, meant ? QStringLiteral(" (did you mean 'cmbtool %1 %2'?)")
+                QCoreApplication::translate("cmbtool",
+                                            "'%1' shows the version and takes no arguments%2")
+                    .arg(first, meant ? QCoreApplication::translate(
+                                            "cmbtool", " (did you mean 'cmbtool %1 %2'?)")
                                             .arg(Arguments[2], first)
                                       : QString()));
         }
@@ -155,12 +163,12 @@ int TCmbTool::Run(const QStringList &Arguments)
     if (!command) {
         if (first.startsWith(QLatin1Char('-')))
             return TCommandContext::UsageError(
-                QString(), QStringLiteral("unknown option '%1'%2")
+                QString(), QCoreApplication::translate("cmbtool", "unknown option '%1'%2")
                                .arg(first, Suggestion(first, {QStringLiteral("--help"),
                                                               QStringLiteral("--version")})));
         return TCommandContext::UsageError(
-            QString(),
-            QStringLiteral("unknown command '%1'%2").arg(first, Suggestion(first, CommandNames())));
+            QString(), QCoreApplication::translate("cmbtool", "unknown command '%1'%2")
+                           .arg(first, Suggestion(first, CommandNames())));
     }
     return RunCommand(*command, Arguments);
 }
@@ -170,9 +178,9 @@ int TCmbTool::RunCommand(const TCommand &Command, const QStringList &Arguments)
     const QString name = QString::fromLatin1(Command.Name);
     const QString positional = QString::fromUtf8(Command.Arguments);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(Command.Summary));
+    parser.setApplicationDescription(QCoreApplication::translate("cmbtool", Command.Summary));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help."));
+                                  QCoreApplication::translate("cmbtool", "Shows this help."));
     parser.addOption(help);
     Command.AddOptions(parser);
     for (const QString &word : positional.split(QLatin1Char(' ')))
@@ -187,16 +195,19 @@ int TCmbTool::RunCommand(const TCommand &Command, const QStringList &Arguments)
         // program name.
         const QString text = parser.helpText();
         return TCommandContext::PrintOut(
-            QStringLiteral("Usage: cmbtool %1 [options] %2").arg(name, positional).toUtf8() +
+            QCoreApplication::translate("cmbtool", "Usage: cmbtool %1 [options] %2")
+                .arg(name, positional)
+                .toUtf8() +
             text.mid(text.indexOf(QLatin1Char('\n'))).toUtf8());
     }
     const qsizetype count = parser.positionalArguments().size();
     if (count < Command.MinArguments)
         return TCommandContext::UsageError(
-            name,
-            QStringLiteral("missing %1").arg(positional.split(QLatin1Char(' ')).value(count)));
+            name, QCoreApplication::translate("cmbtool", "missing %1")
+                      .arg(positional.split(QLatin1Char(' ')).value(count)));
     if (Command.MaxArguments >= 0 && count > Command.MaxArguments)
-        return TCommandContext::UsageError(name, QStringLiteral("too many arguments"));
+        return TCommandContext::UsageError(
+            name, QCoreApplication::translate("cmbtool", "too many arguments"));
 
     TCommandContext context(Command, parser);
     return Command.Run(context);

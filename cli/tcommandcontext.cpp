@@ -7,6 +7,7 @@
 #include "twzerrors.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -39,11 +40,14 @@ void TCommandContext::Complain(const QString &Text)
 int TCommandContext::UsageError(const QString &Command, const QString &Text)
 {
     Complain(Text);
-    const QByteArray hint = Command.isEmpty()
-                                ? QByteArray("Try 'cmbtool --help' for more information.\n")
-                                : QStringLiteral("Try 'cmbtool %1 --help' for more information.\n")
-                                      .arg(Command)
-                                      .toUtf8();
+    const QByteArray hint =
+        (Command.isEmpty()
+             ? QCoreApplication::translate("cmbtool", "Try 'cmbtool --help' for more information.")
+             : QCoreApplication::translate("cmbtool",
+                                           "Try 'cmbtool %1 --help' for more information.")
+                   .arg(Command))
+            .toUtf8() +
+        '\n';
     std::fputs(hint.constData(), stderr);
     return Trouble;
 }
@@ -53,7 +57,8 @@ int TCommandContext::PrintOut(QByteArrayView Text)
     TStdoutWriter out;
     out.Append(Text);
     if (!out.Flush()) {
-        Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        Complain(
+            QCoreApplication::translate("cmbtool", "standard output: %1").arg(out.errorString()));
         return SomeFailed;
     }
     return Success;
@@ -79,7 +84,8 @@ void TCommandContext::AddEncodingOption(QCommandLineParser &Parser)
 {
     Parser.addOption(QCommandLineOption(
         QStringLiteral("encoding"),
-        QStringLiteral("How the index is decoded: auto (default), cp932 or utf-8."),
+        QCoreApplication::translate("cmbtool",
+                                    "How the index is decoded: auto (default), cp932 or utf-8."),
         QStringLiteral("E"), QStringLiteral("auto")));
 }
 
@@ -87,13 +93,15 @@ void TCommandContext::AddFilesFromOptions(QCommandLineParser &Parser, bool WithN
 {
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("T"), QStringLiteral("files-from")},
-        QStringLiteral("Takes the names or patterns in FILE, one a line ('-': standard input; "
+        QCoreApplication::translate(
+            "cmbtool", "Takes the names or patterns in FILE, one a line ('-': standard input; "
                        "may be given more than once)."),
         QStringLiteral("FILE")));
     if (WithNull)
         Parser.addOption(QCommandLineOption(
             QStringLiteral("null"),
-            QStringLiteral("With -T: the names are each ended by NUL, not by a line end.")));
+            QCoreApplication::translate(
+                "cmbtool", "With -T: the names are each ended by NUL, not by a line end.")));
 }
 
 bool TCommandContext::ReadNames(QStringList &Names, bool &Given) const
@@ -111,7 +119,8 @@ bool TCommandContext::ReadNames(QStringList &Names, bool &Given) const
         const QByteArray text = opened ? file.readAll() : QByteArray();
         if (!opened || file.error() != QFileDevice::NoError) {
             Complain(QStringLiteral("%1: %2").arg(
-                standardInput ? QStringLiteral("standard input") : fileName, file.errorString()));
+                standardInput ? QCoreApplication::translate("cmbtool", "standard input") : fileName,
+                file.errorString()));
             return false;
         }
         for (QByteArray &name : text.split(separator)) {
@@ -129,7 +138,9 @@ bool TCommandContext::ReadEncoding(TwzEncoding &Encoding) const
     const QString value = FParser.value(QStringLiteral("encoding"));
     if (ParseEncoding(value, Encoding))
         return true;
-    UsageError(QStringLiteral("unknown encoding '%1' (auto, cp932 or utf-8)").arg(value));
+    UsageError(
+        QCoreApplication::translate("cmbtool", "unknown encoding '%1' (auto, cp932 or utf-8)")
+            .arg(value));
     return false;
 }
 
@@ -148,12 +159,12 @@ bool TCommandContext::Load(const std::function<void()> &Load) const
         return false;
     } catch (const TwzNotAnIndexError &) {
         // As tar says of a file that is not a tar archive.
-        Complain(QStringLiteral("%1: %2").arg(FIndexName,
-                                              QLatin1String(TwzNotAnIndexError::EnglishText)));
+        Complain(QStringLiteral("%1: %2").arg(
+            FIndexName, QCoreApplication::translate("cmbtool", "not a cmb index")));
         return false;
     } catch (const TwzOutOfMemoryError &) {
-        Complain(QStringLiteral("%1: %2").arg(FIndexName,
-                                              QLatin1String(TwzOutOfMemoryError::EnglishText)));
+        Complain(QStringLiteral("%1: %2").arg(
+            FIndexName, QCoreApplication::translate("cmbtool", "out of memory")));
         return false;
     } catch (const TwzError &e) {
         Complain(QStringLiteral("%1: %2").arg(FIndexName, e.Message()));
@@ -176,6 +187,7 @@ qint64 TCommandContext::ReportUnmatched(const TEntrySelection &Selection)
 {
     const QStringList unmatched = Selection.Unmatched();
     for (const QString &pattern : unmatched)
-        Complain(QStringLiteral("%1: no entry of that name in the archive").arg(pattern));
+        Complain(QCoreApplication::translate("cmbtool", "%1: no entry of that name in the archive")
+                     .arg(pattern));
     return unmatched.size();
 }

@@ -16,10 +16,9 @@ extern const TCommand MountCommand;
 
 const QList<const TCommand *> &Commands()
 {
-    static const QList<const TCommand *> commands{&ListCommand,   &ExtractCommand, &CatCommand,
-                                                  &VerifyCommand, &CreateCommand,  &UpdateCommand,
-                                                  &DeleteCommand, &RenameCommand,  &CompactCommand,
-                                                  &MountCommand};
+    static const QList<const TCommand *> commands{
+        &ListCommand,   &ExtractCommand, &CatCommand,    &VerifyCommand,  &CreateCommand,
+        &UpdateCommand, &DeleteCommand,  &RenameCommand, &CompactCommand, &MountCommand};
     return commands;
 }
 

@@ -6,6 +6,7 @@
 #include "teditsession.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -28,9 +29,10 @@ int Run(TCommandContext &Context)
 extern const TCommand CompactCommand{
     "compact",
     "[-q] [-v] INDEX",
-    "Writes the data file of INDEX afresh, without the bytes that no\n"
-    "entry uses any more. update, delete and rename do so with --compact;\n"
-    "--drop-unreadable lets it leave out entries past the data file's end.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Writes the data file of INDEX afresh, without the bytes that no\n"
+                      "entry uses any more. update, delete and rename do so with --compact;\n"
+                      "--drop-unreadable lets it leave out entries past the data file's end."),
     "INDEX",
     1,
     1,

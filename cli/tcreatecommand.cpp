@@ -10,6 +10,7 @@
 #include "twzwriterlock.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -153,10 +154,11 @@ extern const TCommand CreateCommand{
     "create",
     "[-C DIR] [--data=NAME] [--encoding=cp932|utf-8] [--like=LIKE] [-q]\n"
     "INDEX [PATH...]",
-    "Writes the index INDEX and its data file from the files below DIR:\n"
-    "the PATHs given, or all of DIR. Entry names are the paths below DIR\n"
-    "with \\ between folders, in name order, or in the order of the index\n"
-    "LIKE.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Writes the index INDEX and its data file from the files below DIR:\n"
+                      "the PATHs given, or all of DIR. Entry names are the paths below DIR\n"
+                      "with \\ between folders, in name order, or in the order of the index\n"
+                      "LIKE."),
     "INDEX [PATH...]",
     1,
     -1,

@@ -7,6 +7,7 @@
 #include "tentryselection.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -44,9 +45,10 @@ int Run(TCommandContext &Context)
 extern const TCommand DeleteCommand{
     "delete",
     "[--compact] [-q] [-v] INDEX NAME|PATTERN...",
-    "Removes the entries of INDEX that match a NAME or PATTERN (* and ?\n"
-    "are wildcards, case is ignored, a folder takes what is in it). Their\n"
-    "bytes stay in the data file until compact.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Removes the entries of INDEX that match a NAME or PATTERN (* and ?\n"
+                      "are wildcards, case is ignored, a folder takes what is in it). Their\n"
+                      "bytes stay in the data file until compact."),
     "INDEX NAME...",
     2,
     -1,

@@ -12,6 +12,7 @@
 #include "tstdoutwriter.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,38 +28,46 @@ namespace {
 void AddOptions(QCommandLineParser &Parser)
 {
     TCommandContext::AddEncodingOption(Parser);
-    Parser.addOption(QCommandLineOption({QStringLiteral("C"), QStringLiteral("directory")},
-                                        QStringLiteral("Extracts into DIR (it must exist)."),
-                                        QStringLiteral("DIR"), QStringLiteral(".")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("C"), QStringLiteral("directory")},
+        QCoreApplication::translate("cmbtool", "Extracts into DIR (it must exist)."),
+        QStringLiteral("DIR"), QStringLiteral(".")));
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("k"), QStringLiteral("keep-old-files")},
-        QStringLiteral("Does not replace existing files; each one counts as a failure.")));
+        QCoreApplication::translate(
+            "cmbtool", "Does not replace existing files; each one counts as a failure.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("skip-old-files"),
-        QStringLiteral("Does not replace existing files and says nothing of them.")));
+        QCoreApplication::translate("cmbtool",
+                                    "Does not replace existing files and says nothing of them.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("exclude"),
-        QStringLiteral("Leaves out the entries that match PATTERN, or lie in a folder that "
+        QCoreApplication::translate(
+            "cmbtool", "Leaves out the entries that match PATTERN, or lie in a folder that "
                        "does, at any depth (may be given more than once)."),
         QStringLiteral("PATTERN")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("strip-components"),
-        QStringLiteral("Drops the first N folders of each name; a name with no more is "
+        QCoreApplication::translate(
+            "cmbtool", "Drops the first N folders of each name; a name with no more is "
                        "skipped."),
         QStringLiteral("N")));
-    Parser.addOption(QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                        QStringLiteral("Prints nothing but errors.")));
     Parser.addOption(
-        QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
-                           QStringLiteral("Prints each entry's name on standard output as it "
-                                          "is written (on standard error with -O).")));
+        QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                           QCoreApplication::translate("cmbtool", "Prints nothing but errors.")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QCoreApplication::translate("cmbtool", "Prints each entry's name on standard output as it "
+                                               "is written (on standard error with -O).")));
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("O"), QStringLiteral("to-stdout")},
-        QStringLiteral("Writes the entries' bytes one after another to standard output instead "
+        QCoreApplication::translate(
+            "cmbtool", "Writes the entries' bytes one after another to standard output instead "
                        "of into files.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("auto-folder"),
-        QStringLiteral("Extracts into a new folder named after INDEX (NAME, or NAME (2) ... "
+        QCoreApplication::translate(
+            "cmbtool", "Extracts into a new folder named after INDEX (NAME, or NAME (2) ... "
                        "when it exists), made in DIR when -C is given, else beside INDEX.")));
     TCommandContext::AddFilesFromOptions(Parser, true);
 }
@@ -71,21 +80,25 @@ QString DescribeFailure(const TwzExtraction::TwzResult &Result)
     case TwzStatus::Skipped:
         break;
     case TwzStatus::Cancelled:
-        return QStringLiteral("interrupted; not written");
+        return QCoreApplication::translate("cmbtool", "interrupted; not written");
     case TwzStatus::UnsafeName:
-        return QStringLiteral("refused: %1").arg(Result.Reason);
+        return QCoreApplication::translate("cmbtool", "refused: %1").arg(Result.Reason);
     case TwzStatus::FolderNotCreatable:
-        return QStringLiteral("cannot create folder %1 (%2)").arg(Result.Folder, Result.Reason);
+        return QCoreApplication::translate("cmbtool", "cannot create folder %1 (%2)")
+            .arg(Result.Folder, Result.Reason);
     case TwzStatus::FileNotCreatable:
-        return QStringLiteral("cannot create %1: %2").arg(Result.Path, Result.Reason);
+        return QCoreApplication::translate("cmbtool", "cannot create %1: %2")
+            .arg(Result.Path, Result.Reason);
     case TwzStatus::Exists:
-        return QStringLiteral("%1 exists, not replaced").arg(Result.Path);
+        return QCoreApplication::translate("cmbtool", "%1 exists, not replaced").arg(Result.Path);
     case TwzStatus::EntryUnreadable:
-        return QStringLiteral("cannot read the entry: %1").arg(Result.Reason);
+        return QCoreApplication::translate("cmbtool", "cannot read the entry: %1")
+            .arg(Result.Reason);
     case TwzStatus::WriteError:
-        return QStringLiteral("cannot write %1: %2").arg(Result.Path, Result.Reason);
+        return QCoreApplication::translate("cmbtool", "cannot write %1: %2")
+            .arg(Result.Path, Result.Reason);
     case TwzStatus::NotFound:
-        return QStringLiteral("no entry of that name in the archive");
+        return QCoreApplication::translate("cmbtool", "no entry of that name in the archive");
     }
     return Result.Reason;
 }
@@ -105,7 +118,8 @@ QString MakeNamedFolder(const QString &Parent, const QString &Name, QString &Rea
             return QString();
         }
     }
-    Reason = QStringLiteral("%1/%2: every name up to (999) is taken").arg(Parent, Name);
+    Reason = QCoreApplication::translate("cmbtool", "%1/%2: every name up to (999) is taken")
+                 .arg(Parent, Name);
     return QString();
 }
 
@@ -139,11 +153,13 @@ int ExtractToStdout(TwzExtraction &Job, const TwzCMB &Archive, const QList<qsize
             return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
         case TwzExtraction::TwzStatus::WriteError:
             // The rest would be lost as well.
-            TCommandContext::Complain(QStringLiteral("standard output: %1").arg(result.Reason));
+            TCommandContext::Complain(
+                QCoreApplication::translate("cmbtool", "standard output: %1").arg(result.Reason));
             return TCommandContext::SomeFailed;
         default:
             TCommandContext::Complain(
-                QStringLiteral("%1: cannot read the entry: %2").arg(result.Name, result.Reason));
+                QCoreApplication::translate("cmbtool", "%1: cannot read the entry: %2")
+                    .arg(result.Name, result.Reason));
             ++failures;
         }
     }
@@ -159,15 +175,16 @@ int Run(TCommandContext &Context)
         bool ok = false;
         strip = parser.value(QStringLiteral("strip-components")).toInt(&ok);
         if (!ok || strip < 0)
-            return Context.UsageError(QStringLiteral("--strip-components needs a number of "
-                                                     "folders, not '%1'")
-                                          .arg(parser.value(QStringLiteral("strip-components"))));
+            return Context.UsageError(
+                QCoreApplication::translate("cmbtool", "--strip-components needs a number of "
+                                                       "folders, not '%1'")
+                    .arg(parser.value(QStringLiteral("strip-components"))));
     }
     const bool toStdout = parser.isSet(QStringLiteral("to-stdout"));
     const bool autoFolder = parser.isSet(QStringLiteral("auto-folder"));
     if (toStdout && autoFolder)
-        return Context.UsageError(
-            QStringLiteral("--to-stdout and --auto-folder do not go together"));
+        return Context.UsageError(QCoreApplication::translate(
+            "cmbtool", "--to-stdout and --auto-folder do not go together"));
     const bool quiet = parser.isSet(QStringLiteral("quiet"));
     const bool verbose = parser.isSet(QStringLiteral("verbose"));
     QStringList names;
@@ -253,7 +270,8 @@ int Run(TCommandContext &Context)
     qint64 failures = summary.Failed + TCommandContext::ReportUnmatched(selection);
     progress.Finish(summary.Entries, summary.Bytes);
     if (!out.Flush()) {
-        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "standard output: %1").arg(out.errorString()));
         ++failures;
     }
     // A folder made for this run that got nothing (every entry failed, or
@@ -272,10 +290,11 @@ extern const TCommand ExtractCommand{
     "[-C DIR | --auto-folder | -O] [-k | --skip-old-files] [-q] [-v]\n"
     "[--exclude=PATTERN] [--strip-components=N] [-T FILE [--null]]\n"
     "[--encoding=E] INDEX [NAME...]",
-    "Writes the entries of INDEX into DIR (default: the current folder),\n"
-    "creating sub-folders. With NAMEs, only the entries whose name\n"
-    "matches one of them; * and ? are wildcards, case is ignored, \\ and\n"
-    "/ both separate folders, and a folder takes what is in it.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Writes the entries of INDEX into DIR (default: the current folder),\n"
+                      "creating sub-folders. With NAMEs, only the entries whose name\n"
+                      "matches one of them; * and ? are wildcards, case is ignored, \\ and\n"
+                      "/ both separate folders, and a folder takes what is in it."),
     "INDEX [NAME...]",
     1,
     -1,

@@ -10,29 +10,34 @@
 #include "twznametree.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
 void AddOptions(QCommandLineParser &Parser)
 {
     TCommandContext::AddEncodingOption(Parser);
-    Parser.addOption(
-        QCommandLineOption({QStringLiteral("l"), QStringLiteral("long")},
-                           QStringLiteral("One line per entry: OFFSET<TAB>SIZE<TAB>NAME.")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("l"), QStringLiteral("long")},
+        QCoreApplication::translate("cmbtool", "One line per entry: OFFSET<TAB>SIZE<TAB>NAME.")));
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("0"), QStringLiteral("null")},
-        QStringLiteral("Raw names (UTF-8), each ended by NUL, for xargs -0; with -T, the names "
+        QCoreApplication::translate(
+            "cmbtool", "Raw names (UTF-8), each ended by NUL, for xargs -0; with -T, the names "
                        "read are NUL-ended too.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("json"),
-        QStringLiteral("One JSON object: {\"version\": 1, \"entries\": [{\"name\", \"offset\", "
+        QCoreApplication::translate(
+            "cmbtool", "One JSON object: {\"version\": 1, \"entries\": [{\"name\", \"offset\", "
                        "\"size\"}...]}.")));
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("v"), QStringLiteral("verbose")},
-        QStringLiteral("The long listing for people: OFFSET and SIZE in columns, then NAME.")));
+        QCoreApplication::translate(
+            "cmbtool", "The long listing for people: OFFSET and SIZE in columns, then NAME.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("tree"),
-        QStringLiteral("The folders as an indented tree, each with the number and bytes of the "
+        QCoreApplication::translate(
+            "cmbtool", "The folders as an indented tree, each with the number and bytes of the "
                        "entries under it; sub-folders first, then entries.")));
     TCommandContext::AddFilesFromOptions(Parser, false);
 }
@@ -41,15 +46,16 @@ void AddOptions(QCommandLineParser &Parser)
 int RunTree(TCommandContext &Context, int Formats)
 {
     if (Formats > 0)
-        return Context.UsageError(
-            QStringLiteral("--tree goes with none of --long, --verbose, --null and --json"));
+        return Context.UsageError(QCoreApplication::translate(
+            "cmbtool", "--tree goes with none of --long, --verbose, --null and --json"));
     QStringList names;
     bool asked = false;
     if (!Context.ReadNames(names, asked))
         return TCommandContext::Trouble;
     if (asked)
-        return Context.UsageError(QStringLiteral("--tree lists the whole archive and takes no "
-                                                 "PATTERN"));
+        return Context.UsageError(
+            QCoreApplication::translate("cmbtool", "--tree lists the whole archive and takes no "
+                                                   "PATTERN"));
     if (!Context.LoadArchive())
         return TCommandContext::Trouble;
     TwzNameTree tree;
@@ -57,13 +63,14 @@ int RunTree(TCommandContext &Context, int Formats)
         tree.Build(Context.Archive().Entries());
     } catch (const std::bad_alloc &) {
         TCommandContext::Complain(QStringLiteral("%1: %2").arg(
-            Context.IndexName(), QLatin1String(TwzOutOfMemoryError::EnglishText)));
+            Context.IndexName(), QCoreApplication::translate("cmbtool", "out of memory")));
         return TCommandContext::Trouble;
     }
     TStdoutWriter out;
     TTreePrinter(out).Print(tree);
     if (!out.Flush()) {
-        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "standard output: %1").arg(out.errorString()));
         return TCommandContext::SomeFailed;
     }
     return TCommandContext::Success;
@@ -87,8 +94,8 @@ int Run(TCommandContext &Context)
         }
     }
     if (formats > 1)
-        return Context.UsageError(
-            QStringLiteral("--long, --verbose, --null and --json do not go together"));
+        return Context.UsageError(QCoreApplication::translate(
+            "cmbtool", "--long, --verbose, --null and --json do not go together"));
     if (parser.isSet(QStringLiteral("tree")))
         return RunTree(Context, formats);
     QStringList names;
@@ -118,7 +125,8 @@ int Run(TCommandContext &Context)
     const bool written = out.Flush();
     const qint64 unmatched = TCommandContext::ReportUnmatched(selection);
     if (!written) {
-        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "standard output: %1").arg(out.errorString()));
         return TCommandContext::SomeFailed;
     }
     return unmatched ? TCommandContext::SomeFailed : TCommandContext::Success;
@@ -129,13 +137,14 @@ int Run(TCommandContext &Context)
 extern const TCommand ListCommand{
     "list",
     "[-l | -v | -0 | --json | --tree] [-T FILE] [--encoding=E] INDEX [PATTERN...]",
-    "Lists the entry names of INDEX in index order, one per line (UTF-8),\n"
-    "or those that match a PATTERN (as extract matches). Control\n"
-    "characters in names are shown escaped, as \\033 or \\t.\n"
-    "--long: OFFSET<TAB>SIZE<TAB>NAME. --verbose: the same in columns.\n"
-    "--null: raw names, each ended by NUL. --json: one object with a\n"
-    "version and the entries (see cmbtool(1)). --tree: the folders,\n"
-    "indented, each with the number and bytes of its entries.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Lists the entry names of INDEX in index order, one per line (UTF-8),\n"
+                      "or those that match a PATTERN (as extract matches). Control\n"
+                      "characters in names are shown escaped, as \\033 or \\t.\n"
+                      "--long: OFFSET<TAB>SIZE<TAB>NAME. --verbose: the same in columns.\n"
+                      "--null: raw names, each ended by NUL. --json: one object with a\n"
+                      "version and the entries (see cmbtool(1)). --tree: the folders,\n"
+                      "indented, each with the number and bytes of its entries."),
     "INDEX [PATTERN...]",
     1,
     -1,

@@ -13,6 +13,7 @@
 #include "twzregularfile.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -184,10 +185,11 @@ int Run(TCommandContext &Context)
 extern const TCommand MountCommand{
     "mount",
     "[-f] [-o OPTION,...] [--encoding=E] INDEX MOUNTPOINT",
-    "Shows the archive INDEX as a read-only folder at MOUNTPOINT (FUSE),\n"
-    "with its sub-folders; folders whose names differ only in case are one.\n"
-    "Runs in the background once mounted (-f: in the foreground, Ctrl+C\n"
-    "unmounts); `fusermount3 -u MOUNTPOINT` unmounts.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Shows the archive INDEX as a read-only folder at MOUNTPOINT (FUSE),\n"
+                      "with its sub-folders; folders whose names differ only in case are one.\n"
+                      "Runs in the background once mounted (-f: in the foreground, Ctrl+C\n"
+                      "unmounts); `fusermount3 -u MOUNTPOINT` unmounts."),
     "INDEX MOUNTPOINT",
     2,
     2,

@@ -6,6 +6,7 @@
 #include "teditsession.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -79,8 +80,9 @@ int Run(TCommandContext &Context)
 extern const TCommand RenameCommand{
     "rename",
     "[--compact] [-q] [-v] INDEX OLD NEW",
-    "Gives the entry OLD of INDEX (or every entry in the folder OLD) the\n"
-    "name NEW.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Gives the entry OLD of INDEX (or every entry in the folder OLD) the\n"
+                      "name NEW."),
     "INDEX OLD NEW",
     3,
     3,

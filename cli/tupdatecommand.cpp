@@ -8,6 +8,7 @@
 #include "twzpackjob.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -88,10 +89,11 @@ int Run(TCommandContext &Context)
 extern const TCommand UpdateCommand{
     "update",
     "[-C DIR] [--compact] [-q] [-v] INDEX PATH...",
-    "Adds the files under each PATH below DIR, named as create names\n"
-    "them, or replaces the entry a lookup of that name finds. The new\n"
-    "bytes are appended to the data file, then the index is replaced at\n"
-    "once, so the old archive stays whole until the new one is.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Adds the files under each PATH below DIR, named as create names\n"
+                      "them, or replaces the entry a lookup of that name finds. The new\n"
+                      "bytes are appended to the data file, then the index is replaced at\n"
+                      "once, so the old archive stays whole until the new one is."),
     "INDEX PATH...",
     2,
     -1,

@@ -8,6 +8,7 @@
 #include "twzsafepath.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -73,10 +74,11 @@ int Run(TCommandContext &Context)
 extern const TCommand VerifyCommand{
     "verify",
     "[--encoding=E] INDEX",
-    "Checks that the data file of INDEX lies in the index's folder and\n"
-    "exists, and that every entry lies within it and has a safe name.\n"
-    "Problems go to standard error, one per line; a summary to standard\n"
-    "output.",
+    QT_TRANSLATE_NOOP("cmbtool",
+                      "Checks that the data file of INDEX lies in the index's folder and\n"
+                      "exists, and that every entry lies within it and has a safe name.\n"
+                      "Problems go to standard error, one per line; a summary to standard\n"
+                      "output."),
     "INDEX",
     1,
     1,

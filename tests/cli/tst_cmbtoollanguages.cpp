@@ -66,6 +66,61 @@ private slots:
         QCOMPARE(Run.Err.count('\n'), 1);
     }
 
+    // cmbtool's own texts: a usage error, the general help and a command's.
+    void Messages_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::addColumn<bool>("OnStdout");
+        QTest::addColumn<QString>("Start");
+        QTest::addColumn<QString>("Inside");
+        const QStringList usage{u"list"_s};
+        const QStringList help{u"--help"_s};
+        const QStringList extract{u"help"_s, u"extract"_s};
+        for (const QString &Locale : {u"en_US.UTF-8"_s, u"C"_s}) {
+            QTest::addRow("usage error, %s", qPrintable(Locale))
+                << Locale << usage << false
+                << u"cmbtool: missing INDEX\nTry 'cmbtool list --help' for more information.\n"_s
+                << QString();
+            QTest::addRow("--help, %s", qPrintable(Locale))
+                << Locale << help << true
+                << u"Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n\nLists, extracts"_s
+                << u"\n  extract [-C DIR"_s;
+            QTest::addRow("help extract, %s", qPrintable(Locale))
+                << Locale << extract << true
+                << u"Usage: cmbtool extract [options] INDEX [NAME...]\nWrites the entries"_s
+                << u"--skip-old-files         Does not replace existing files"_s;
+        }
+        QTest::newRow("usage error, Japanese")
+            << u"ja_JP.UTF-8"_s << usage << false
+            << u"cmbtool: INDEX が指定されていません\n"
+               "詳しくは 'cmbtool list --help' を実行してください。\n"_s
+            << QString();
+        QTest::newRow("--help, Japanese")
+            << u"ja_JP.UTF-8"_s << help << true
+            << u"使い方: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n\n.cmb アーカイブ"_s
+            << u"\n  extract [-C DIR"_s;
+        QTest::newRow("help extract, Japanese")
+            << u"ja_JP.UTF-8"_s << extract << true
+            << u"使い方: cmbtool extract [options] INDEX [NAME...]\nINDEX のエントリを"_s
+            << u"既存のファイルを置き換えず"_s;
+    }
+    void Messages()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QStringList, Arguments);
+        QFETCH(bool, OnStdout);
+        QFETCH(QString, Start);
+        QFETCH(QString, Inside);
+        const TCmbToolRun Run = RunIn(Locale, Arguments);
+        QCOMPARE(Run.Code, OnStdout ? 0 : 2);
+        const QString Text = QString::fromUtf8(OnStdout ? Run.Out : Run.Err);
+        QVERIFY2(Text.startsWith(Start), qPrintable(Text));
+        QVERIFY2(Text.contains(Inside), qPrintable(Text));
+        if (!OnStdout)
+            QCOMPARE(Text, Start);
+    }
+
     // What scripts parse does not change with the language.
     void ScriptOutputIsTheSameInEveryLanguage_data()
     {
@@ -73,6 +128,7 @@ private slots:
         QTest::newRow("list") << QStringList{u"list"_s, u"good.cmb"_s};
         QTest::newRow("list --long") << QStringList{u"list"_s, u"--long"_s, u"good.cmb"_s};
         QTest::newRow("list --json") << QStringList{u"list"_s, u"--json"_s, u"good.cmb"_s};
+        QTest::newRow("list --tree") << QStringList{u"list"_s, u"--tree"_s, u"good.cmb"_s};
         QTest::newRow("list --null") << QStringList{u"list"_s, u"--null"_s, u"good.cmb"_s};
         QTest::newRow("unmatched") << QStringList{u"list"_s, u"good.cmb"_s, u"none"_s};
         QTest::newRow("usage error") << QStringList{u"list"_s};
