@@ -49,7 +49,7 @@ int Run(TCommandContext &Context)
     if (!Context.ReadNames(names, asked))
         return TCommandContext::Trouble;
     if (!asked)
-        return Context.UsageError(QStringLiteral("missing NAME"));
+        return Context.UsageError(QCoreApplication::translate("cmbtool", "missing NAME"));
     if (!Context.LoadArchive())
         return TCommandContext::Trouble;
     const TwzCMB &archive = Context.Archive();
@@ -63,7 +63,8 @@ int Run(TCommandContext &Context)
         const QList<qsizetype> entries = EntriesOf(archive, name);
         if (entries.isEmpty()) {
             TCommandContext::Complain(
-                QStringLiteral("%1: no entry of that name in the archive").arg(name));
+                QCoreApplication::translate("cmbtool", "%1: no entry of that name in the archive")
+                    .arg(name));
             ++failures;
             continue;
         }
@@ -84,17 +85,21 @@ int Run(TCommandContext &Context)
             case TwzExtraction::TwzStatus::Cancelled:
                 return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
             case TwzExtraction::TwzStatus::NotFound:
-                TCommandContext::Complain(
-                    QStringLiteral("%1: no entry of that name in the archive").arg(name));
+                TCommandContext::Complain(QCoreApplication::translate(
+                                              "cmbtool", "%1: no entry of that name in the archive")
+                                              .arg(name));
                 ++failures;
                 break;
             case TwzExtraction::TwzStatus::WriteError:
                 // The rest would be lost as well.
-                TCommandContext::Complain(QStringLiteral("standard output: %1").arg(result.Reason));
+                TCommandContext::Complain(
+                    QCoreApplication::translate("cmbtool", "standard output: %1")
+                        .arg(result.Reason));
                 return TCommandContext::SomeFailed;
             default:
-                TCommandContext::Complain(QStringLiteral("%1: cannot read the entry: %2")
-                                              .arg(result.Name, result.Reason));
+                TCommandContext::Complain(
+                    QCoreApplication::translate("cmbtool", "%1: cannot read the entry: %2")
+                        .arg(result.Name, result.Reason));
                 ++failures;
             }
         }

@@ -34,8 +34,9 @@ QString Suggestion(const QString &Word, const QStringList &Candidates)
 }
 
 // The options a parser knows, as they are written ("-l", "--long"); read
-// from its help, the only place the parser lists them.
-QStringList OptionNames(const QCommandLineParser &Parser)
+// from its help, the only place the parser lists them. WithValue, when
+// given, receives those that take a value ("-C <DIR>").
+QStringList OptionNames(const QCommandLineParser &Parser, QStringList *WithValue = nullptr)
 {
     QStringList names;
     const QStringList lines = Parser.helpText().split(QLatin1Char('\n'));
@@ -43,10 +44,14 @@ QStringList OptionNames(const QCommandLineParser &Parser)
         if (!line.startsWith(QLatin1String("  -")))
             continue;
         const QString column = line.trimmed().section(QStringLiteral("  "), 0, 0);
+        const bool takesValue = column.contains(QLatin1Char('<'));
         for (QString name : column.split(QStringLiteral(", "))) {
             name = name.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('='), 0, 0);
-            if (name.startsWith(QLatin1Char('-')))
-                names.append(name);
+            if (!name.startsWith(QLatin1Char('-')))
+                continue;
+            names.append(name);
+            if (takesValue && WithValue)
+                WithValue->append(name);
         }
     }
     return names;
@@ -64,14 +69,17 @@ QString ParseError(const QCommandLineParser &Parser)
         return QCoreApplication::translate("cmbtool", "unknown option '%1'%2")
             .arg(written, Suggestion(written, OptionNames(Parser)));
     }
-    // Qt's texts: "Missing value after '-C'." and "Unexpected value after
-    // '--long'."
+    // Qt's texts, "Missing value after '-C'." and "Unexpected value after
+    // '--long'.", come in the user's language; the option they name tells
+    // which one it is.
     const QString text = Parser.errorText();
     const QString option = text.section(QLatin1Char('\''), 1, 1);
-    if (text.startsWith(QLatin1String("Missing value")))
-        return QCoreApplication::translate("cmbtool", "option '%1' needs a value").arg(option);
-    if (text.startsWith(QLatin1String("Unexpected value")))
-        return QCoreApplication::translate("cmbtool", "option '%1' takes no value").arg(option);
+    QStringList withValue;
+    if (OptionNames(Parser, &withValue).contains(option))
+        return withValue.contains(option)
+                   ? QCoreApplication::translate("cmbtool", "option '%1' needs a value").arg(option)
+                   : QCoreApplication::translate("cmbtool", "option '%1' takes no value")
+                         .arg(option);
     QString plain = text;
     if (plain.endsWith(QLatin1Char('.')))
         plain.chop(1);

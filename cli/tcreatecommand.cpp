@@ -43,25 +43,30 @@ void AddOptions(QCommandLineParser &Parser)
 {
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("C"), QStringLiteral("directory")},
-        QStringLiteral("Takes the files from DIR (default: the current folder); entry names are "
+        QCoreApplication::translate(
+            "cmbtool", "Takes the files from DIR (default: the current folder); entry names are "
                        "their paths below it."),
         QStringLiteral("DIR"), QStringLiteral(".")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("data"),
-        QStringLiteral("Names the data file, beside INDEX (default: INDEX's base name with .bin)."),
+        QCoreApplication::translate(
+            "cmbtool", "Names the data file, beside INDEX (default: INDEX's base name with .bin)."),
         QStringLiteral("NAME")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("encoding"),
-        QStringLiteral("How the index is written: cp932 (default, as Windows programs read it) "
+        QCoreApplication::translate(
+            "cmbtool", "How the index is written: cp932 (default, as Windows programs read it) "
                        "or utf-8."),
         QStringLiteral("E"), QStringLiteral("cp932")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("like"),
-        QStringLiteral("Keeps the order and spelling of the entries of the index LIKE; files it "
+        QCoreApplication::translate(
+            "cmbtool", "Keeps the order and spelling of the entries of the index LIKE; files it "
                        "does not name follow in name order."),
         QStringLiteral("LIKE")));
-    Parser.addOption(QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                        QStringLiteral("Prints nothing but errors.")));
+    Parser.addOption(
+        QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                           QCoreApplication::translate("cmbtool", "Prints nothing but errors.")));
 }
 
 int Run(TCommandContext &Context)
@@ -72,8 +77,9 @@ int Run(TCommandContext &Context)
     if (!TCommandContext::ParseEncoding(parser.value(QStringLiteral("encoding")),
                                         settings.Encoding) ||
         settings.Encoding == TwzEncoding::Auto) {
-        return Context.UsageError(QStringLiteral("unknown encoding '%1' (cp932 or utf-8)")
-                                      .arg(parser.value(QStringLiteral("encoding"))));
+        return Context.UsageError(
+            QCoreApplication::translate("cmbtool", "unknown encoding '%1' (cp932 or utf-8)")
+                .arg(parser.value(QStringLiteral("encoding"))));
     }
     const QStringList positional = parser.positionalArguments();
     settings.IndexFile = positional.constFirst();
@@ -94,14 +100,15 @@ int Run(TCommandContext &Context)
     auto report = [](const TwzPackNotice &Notice) {
         QString text = QStringLiteral("%1: %2").arg(Notice.Path, Notice.Reason);
         if (Notice.Kind == TwzPackNotice::TwzKind::NotInEncoding)
-            text += QStringLiteral(" (try --encoding=utf-8)");
+            text += QCoreApplication::translate("cmbtool", " (try --encoding=utf-8)");
         TCommandContext::Complain(text);
     };
     for (const TwzPackNotice &notice : job.Skipped())
         report(notice);
     for (const QString &name : job.Missing())
-        TCommandContext::Complain(QStringLiteral("%1: named in %2 but no such file; left out")
-                                      .arg(name, settings.LikeIndex));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "%1: named in %2 but no such file; left out")
+                .arg(name, settings.LikeIndex));
     const qsizetype skippedBefore = job.Skipped().size();
 
     if (status == TwzPackJob::TwzStatus::Done) {
@@ -129,20 +136,24 @@ int Run(TCommandContext &Context)
     case TwzPackJob::TwzStatus::Done:
         if (const qsizetype skipped = job.Skipped().size())
             TCommandContext::Complain(
-                QStringLiteral("%1: written without the %2 skipped above")
-                    .arg(settings.IndexFile, skipped == 1
-                                                 ? QStringLiteral("file")
-                                                 : QStringLiteral("%1 files").arg(skipped)));
+                skipped == 1 ? QCoreApplication::translate(
+                                   "cmbtool", "%1: written without the file skipped above")
+                                   .arg(settings.IndexFile)
+                             : QCoreApplication::translate(
+                                   "cmbtool", "%1: written without the %2 files skipped above")
+                                   .arg(settings.IndexFile, QString::number(skipped)));
         return job.Skipped().isEmpty() && job.Changed().isEmpty() ? TCommandContext::Success
                                                                   : TCommandContext::SomeFailed;
     case TwzPackJob::TwzStatus::Cancelled:
         TCommandContext::Complain(
-            QStringLiteral("%1: interrupted; nothing written").arg(settings.IndexFile));
+            QCoreApplication::translate("cmbtool", "%1: interrupted; nothing written")
+                .arg(settings.IndexFile));
         return TwzStopSignals::ExitStatus(TwzStopSignals::Received() ? TwzStopSignals::Received()
                                                                      : SIGINT);
     case TwzPackJob::TwzStatus::Refused:
     case TwzPackJob::TwzStatus::Failed:
-        TCommandContext::Complain(QStringLiteral("%1: not written").arg(settings.IndexFile));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "%1: not written").arg(settings.IndexFile));
         break;
     }
     return TCommandContext::Trouble;

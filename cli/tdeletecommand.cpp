@@ -32,10 +32,10 @@ int Run(TCommandContext &Context)
     }
     const QStringList unmatched = selection.Unmatched();
     for (const QString &pattern : unmatched)
-        TCommandContext::Complain(
-            QStringLiteral("%1: no such entry in %2").arg(pattern, session.IndexFile()));
+        TCommandContext::Complain(QCoreApplication::translate("cmbtool", "%1: no such entry in %2")
+                                      .arg(pattern, session.IndexFile()));
     if (rows.isEmpty())
-        return session.Refused(QStringLiteral("nothing to delete"));
+        return session.Refused(QCoreApplication::translate("cmbtool", "nothing to delete"));
     job.Delete(rows);
     return session.Save(false, !unmatched.isEmpty());
 }

@@ -8,6 +8,7 @@
 #include "twzwriterlock.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -38,7 +39,8 @@ private:
 int Interrupted(const QString &IndexFile)
 {
     TCommandContext::Complain(
-        QStringLiteral("%1: interrupted; the archive is as it was").arg(IndexFile));
+        QCoreApplication::translate("cmbtool", "%1: interrupted; the archive is as it was")
+            .arg(IndexFile));
     return TwzStopSignals::ExitStatus(TwzStopSignals::Received() ? TwzStopSignals::Received()
                                                                  : SIGINT);
 }
@@ -67,7 +69,8 @@ void PrintChanges(const QList<TwzEditJob::TwzChange> &Changes)
     TStdoutWriter out;
     out.Append(text);
     if (!out.Flush())
-        TCommandContext::Complain(QStringLiteral("standard output: %1").arg(out.errorString()));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "standard output: %1").arg(out.errorString()));
 }
 
 } // namespace
@@ -77,21 +80,26 @@ void TEditSession::AddOptions(QCommandLineParser &Parser, bool Compacts)
     if (!Compacts)
         Parser.addOption(QCommandLineOption(
             QStringLiteral("compact"),
-            QStringLiteral("Writes a fresh data file without unused bytes instead of appending.")));
+            QCoreApplication::translate(
+                "cmbtool", "Writes a fresh data file without unused bytes instead of appending.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("drop-unreadable"),
-        QStringLiteral("Leaves out entries that reach past the end of the data file when the "
+        QCoreApplication::translate(
+            "cmbtool", "Leaves out entries that reach past the end of the data file when the "
                        "data file is written afresh (otherwise they are named and nothing is "
                        "written).")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("encoding"),
-        QStringLiteral("How the index is decoded: auto (default), cp932 or utf-8. It is written "
+        QCoreApplication::translate(
+            "cmbtool", "How the index is decoded: auto (default), cp932 or utf-8. It is written "
                        "back in the same encoding."),
         QStringLiteral("E"), QStringLiteral("auto")));
-    Parser.addOption(QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                        QStringLiteral("Prints nothing but errors.")));
-    Parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
-                                        QStringLiteral("Prints each change on standard output.")));
+    Parser.addOption(
+        QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                           QCoreApplication::translate("cmbtool", "Prints nothing but errors.")));
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QCoreApplication::translate("cmbtool", "Prints each change on standard output.")));
 }
 
 TEditSession::TEditSession(const QCommandLineParser &Parser)
@@ -110,7 +118,8 @@ int TEditSession::Refused(const QString &Text)
 {
     if (!Text.isEmpty())
         TCommandContext::Complain(Text);
-    TCommandContext::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
+    TCommandContext::Complain(
+        QCoreApplication::translate("cmbtool", "%1: not changed").arg(FIndexFile));
     return FStatus = TCommandContext::Trouble;
 }
 
@@ -120,9 +129,10 @@ void TEditSession::Report(const TwzPackNotice &Notice) const
                                          : QStringLiteral("%1: %2").arg(Notice.Path, Notice.Reason);
     if (Notice.Kind == TwzPackNotice::TwzKind::NotInEncoding)
         text += FJob.WriteEncoding() == TwzEncoding::Cp932
-                    ? QStringLiteral(" (this index is CP932; `cmbtool create --encoding=utf-8` "
+                    ? QCoreApplication::translate(
+                          "cmbtool", " (this index is CP932; `cmbtool create --encoding=utf-8` "
                                      "makes an archive that holds any name)")
-                    : QStringLiteral(" (not a name this index can hold)");
+                    : QCoreApplication::translate("cmbtool", " (not a name this index can hold)");
     TCommandContext::Complain(text);
 }
 
@@ -130,7 +140,8 @@ bool TEditSession::Load()
 {
     if (!FEncodingValid) {
         TCommandContext::Complain(
-            QStringLiteral("unknown encoding '%1' (auto, cp932 or utf-8)").arg(FEncodingText));
+            QCoreApplication::translate("cmbtool", "unknown encoding '%1' (auto, cp932 or utf-8)")
+                .arg(FEncodingText));
         FStatus = TCommandContext::Trouble;
         return false;
     }
@@ -179,11 +190,14 @@ int TEditSession::Save(bool Compact, bool Partly)
     switch (status) {
     case TwzEditJob::TwzStatus::Done:
         if (!FQuiet && !FJob.CompactedBecause().isEmpty())
-            TCommandContext::Complain(QStringLiteral("%1: wrote a fresh data file: %2")
-                                          .arg(FIndexFile, FJob.CompactedBecause()));
+            TCommandContext::Complain(
+                QCoreApplication::translate("cmbtool", "%1: wrote a fresh data file: %2")
+                    .arg(FIndexFile, FJob.CompactedBecause()));
         for (const QString &name : FJob.Dropped())
             TCommandContext::Complain(
-                QStringLiteral("%1: could not be read; left out (--drop-unreadable)").arg(name));
+                QCoreApplication::translate("cmbtool",
+                                            "%1: could not be read; left out (--drop-unreadable)")
+                    .arg(name));
         if (FVerbose)
             PrintChanges(changes);
         return Partly ? TCommandContext::SomeFailed : TCommandContext::Success;
@@ -199,7 +213,9 @@ int TEditSession::Save(bool Compact, bool Partly)
         unreadable = unreadable || notice.Kind == TwzPackNotice::TwzKind::Unreadable;
     }
     if (unreadable)
-        TCommandContext::Complain(QStringLiteral("--drop-unreadable leaves such entries out"));
-    TCommandContext::Complain(QStringLiteral("%1: not changed").arg(FIndexFile));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "--drop-unreadable leaves such entries out"));
+    TCommandContext::Complain(
+        QCoreApplication::translate("cmbtool", "%1: not changed").arg(FIndexFile));
     return TCommandContext::Trouble;
 }

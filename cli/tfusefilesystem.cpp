@@ -7,6 +7,7 @@
 #define FUSE_USE_VERSION 31
 #include <fuse_lowlevel.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -223,12 +224,13 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
     fuse_session *session = fuse_session_new(&args, &ops, sizeof ops, this);
     fuse_opt_free_args(&args);
     if (!session) {
-        Error = QStringLiteral("the mount options were refused: %1").arg(Options);
+        Error = QCoreApplication::translate("cmbtool", "the mount options were refused: %1")
+                    .arg(Options);
         return false;
     }
     if (fuse_session_mount(session, QFile::encodeName(MountPoint).constData()) != 0) {
         fuse_session_destroy(session);
-        Error = QStringLiteral("%1: cannot mount here").arg(MountPoint);
+        Error = QCoreApplication::translate("cmbtool", "%1: cannot mount here").arg(MountPoint);
         return false;
     }
     OnMounted();

@@ -53,10 +53,12 @@ void AddOptions(QCommandLineParser &Parser)
     TCommandContext::AddEncodingOption(Parser);
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("f"), QStringLiteral("foreground")},
-        QStringLiteral("Stays in the foreground; Ctrl+C (SIGINT) or SIGTERM unmounts.")));
+        QCoreApplication::translate(
+            "cmbtool", "Stays in the foreground; Ctrl+C (SIGINT) or SIGTERM unmounts.")));
     Parser.addOption(QCommandLineOption(
         QStringLiteral("o"),
-        QStringLiteral("Mount options, separated by commas, passed to FUSE (allow_other, ...); "
+        QCoreApplication::translate(
+            "cmbtool", "Mount options, separated by commas, passed to FUSE (allow_other, ...); "
                        "nonempty mounts over a folder that is not empty."),
         QStringLiteral("OPTION,...")));
 }
@@ -75,8 +77,8 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
             if (option == QLatin1String("nonempty")) {
                 nonEmpty = true; // checked here; FUSE 3 mounts anywhere
             } else if (option == QLatin1String("rw")) {
-                return Context.UsageError(
-                    QStringLiteral("the archive is mounted read-only; -o rw cannot be given"));
+                return Context.UsageError(QCoreApplication::translate(
+                    "cmbtool", "the archive is mounted read-only; -o rw cannot be given"));
             } else if (option != QLatin1String("ro")) {
                 options << option;
             }
@@ -92,7 +94,8 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
         return TCommandContext::Trouble;
     }
     if (!S_ISDIR(st.st_mode)) {
-        TCommandContext::Complain(QStringLiteral("%1: not a folder").arg(mountPoint));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "%1: not a folder").arg(mountPoint));
         return TCommandContext::Trouble;
     }
     if (!nonEmpty &&
@@ -100,21 +103,24 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
              .isEmpty()) {
         TCommandContext::Complain(
-            QStringLiteral("%1: the folder is not empty (-o nonempty mounts over it)")
+            QCoreApplication::translate("cmbtool",
+                                        "%1: the folder is not empty (-o nonempty mounts over it)")
                 .arg(mountPoint));
         return TCommandContext::Trouble;
     }
     if (::access("/dev/fuse", F_OK) != 0) {
         TCommandContext::Complain(
-            QStringLiteral("/dev/fuse: %1: FUSE is not available here (load the "
-                           "kernel module with 'modprobe fuse'; in a container, "
-                           "pass the device in)")
+            QCoreApplication::translate("cmbtool",
+                                        "/dev/fuse: %1: FUSE is not available here (load the "
+                                        "kernel module with 'modprobe fuse'; in a container, "
+                                        "pass the device in)")
                 .arg(SystemReason(errno)));
         return TCommandContext::Trouble;
     }
     if (::geteuid() != 0 && !HasFusermount()) {
-        TCommandContext::Complain(QStringLiteral("fusermount3 is not installed; it comes with the "
-                                                 "package fuse3 (apt install fuse3)"));
+        TCommandContext::Complain(QCoreApplication::translate(
+            "cmbtool", "fusermount3 is not installed; it comes with the "
+                       "package fuse3 (apt install fuse3)"));
         return TCommandContext::Trouble;
     }
     return TCommandContext::Success;
@@ -138,11 +144,12 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
     TMountTable table;
     try {
         table.Build(Archive, data, [&Archive](qsizetype Entry, const QString &Reason) {
-            TCommandContext::Complain(
-                QStringLiteral("%1: left out: %2").arg(Archive.ItemName(Entry), Reason));
+            TCommandContext::Complain(QCoreApplication::translate("cmbtool", "%1: left out: %2")
+                                          .arg(Archive.ItemName(Entry), Reason));
         });
     } catch (const std::bad_alloc &) {
-        TCommandContext::Complain(QStringLiteral("%1: out of memory").arg(IndexName));
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "%1: out of memory").arg(IndexName));
         return TCommandContext::Trouble;
     }
 
@@ -157,10 +164,10 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
         Request.MountPoint, Request.Options, Request.Foreground,
         [&] {
             TCommandContext::Say(
-                QStringLiteral("mounted %1 %2; %3 left out")
-                    .arg(english.toString(table.Mounted()),
-                         table.Mounted() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"),
-                         english.toString(table.LeftOut())));
+                (table.Mounted() == 1
+                     ? QCoreApplication::translate("cmbtool", "mounted %1 entry; %2 left out")
+                     : QCoreApplication::translate("cmbtool", "mounted %1 entries; %2 left out"))
+                    .arg(english.toString(table.Mounted()), english.toString(table.LeftOut())));
         },
         error);
     if (!served) {

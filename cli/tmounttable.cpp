@@ -5,6 +5,8 @@
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 
+#include <QCoreApplication>
+
 #include <new>
 #include <string_view>
 
@@ -84,7 +86,7 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
         if (!TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes, &Reason))
             return false;
         if (DataFile.Handle() < 0) {
-            Reason = QStringLiteral("the data file cannot be read");
+            Reason = QCoreApplication::translate("cmbtool", "the data file cannot be read");
             return false;
         }
         return TwzEntryReader::CheckRange(Offset, Bytes, DataFile, &Reason);
@@ -99,11 +101,12 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
             reason = TwzSafePath::SplitUtf8(std::string_view(name.data(), size_t(name.size())),
                                             components);
             if (reason.isEmpty())
-                reason = QStringLiteral("the name is too long");
+                reason = QCoreApplication::translate("cmbtool", "the name is too long");
         } else if (FTree.DenotesFolder(entry)) {
             // The folder is there; an empty entry naming it is shown by it.
             if (bytes != 0)
-                reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
+                reason = QCoreApplication::translate(
+                             "cmbtool", "the name denotes a folder, but the entry holds %1 bytes")
                              .arg(bytes);
         } else if (readable(offset, bytes, reason)) {
             const TwzNameTree::TFolder parent = FTree.EntryFolder(entry);
@@ -113,9 +116,11 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
             if (!FSlots[slot].Node) {
                 insert(slot, EntryNode(entry), hash);
             } else if (IsFolder(FSlots[slot].Node)) {
-                reason = QStringLiteral("a folder of the same name (case ignored) is there");
+                reason = QCoreApplication::translate(
+                    "cmbtool", "a folder of the same name (case ignored) is there");
             } else {
-                reason = QStringLiteral("an earlier entry has the same name (case ignored): %1")
+                reason = QCoreApplication::translate(
+                             "cmbtool", "an earlier entry has the same name (case ignored): %1")
                              .arg(Archive.ItemName(EntryOf(FSlots[slot].Node)));
             }
         }

@@ -1,5 +1,7 @@
 #include "tprogressline.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {
@@ -44,7 +46,8 @@ void TProgressLine::Update(qint64 Entries, qint64 Bytes)
 void TProgressLine::Draw(qint64 Entries, qint64 Bytes)
 {
     const double seconds = qMax<qint64>(FClock.elapsed(), 1) / 1000.0;
-    const QString line = QStringLiteral("\r\033[K%1/%2 entries, %3 of %4, %5/s")
+    const QString line = QStringLiteral("\r\033[K") +
+                         QCoreApplication::translate("cmbtool", "%1/%2 entries, %3 of %4, %5/s")
                              .arg(Entries)
                              .arg(FTotalEntries)
                              .arg(FormatSize(Bytes), FormatSize(FTotalBytes),

@@ -51,16 +51,16 @@ int Run(TCommandContext &Context)
         }
     }
     if (renames.isEmpty())
-        return session.Refused(
-            QStringLiteral("%1: no such entry in %2").arg(given, session.IndexFile()));
+        return session.Refused(QCoreApplication::translate("cmbtool", "%1: no such entry in %2")
+                                   .arg(given, session.IndexFile()));
 
     QList<TwzPackNotice> problems;
     for (const auto &[row, name] : std::as_const(renames)) {
         const qsizetype other = job.Find(name);
         if (other >= 0 && other != row)
-            problems.append(
-                {name,
-                 QStringLiteral("%1 has an entry of that name already").arg(session.IndexFile())});
+            problems.append({name, QCoreApplication::translate(
+                                       "cmbtool", "%1 has an entry of that name already")
+                                       .arg(session.IndexFile())});
     }
     for (const auto &[row, name] : std::as_const(renames)) {
         TwzPackNotice refusal;

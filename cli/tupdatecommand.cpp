@@ -20,7 +20,8 @@ void AddOptions(QCommandLineParser &Parser)
 {
     Parser.addOption(QCommandLineOption(
         {QStringLiteral("C"), QStringLiteral("directory")},
-        QStringLiteral("Takes the files from DIR (default: the current folder); entry names are "
+        QCoreApplication::translate(
+            "cmbtool", "Takes the files from DIR (default: the current folder); entry names are "
                        "their paths below it."),
         QStringLiteral("DIR"), QStringLiteral(".")));
     TEditSession::AddOptions(Parser, false);

@@ -43,14 +43,17 @@ int Run(TCommandContext &Context)
     for (const TwzCMB::TwzBCDItem &item : items) {
         const TwzSafePath path = TwzSafePath::FromEntryName(item.Name);
         if (!path.IsSafe())
-            problem(QStringLiteral("%1: unsafe name: %2").arg(item.Name, path.Reason()));
+            problem(QCoreApplication::translate("cmbtool", "%1: unsafe name: %2")
+                        .arg(item.Name, path.Reason()));
         if (item.Offset < 0 || item.Size < 0)
-            problem(QStringLiteral("%1: negative offset or size (offset %2, size %3)")
+            problem(QCoreApplication::translate("cmbtool",
+                                                "%1: negative offset or size (offset %2, size %3)")
                         .arg(item.Name)
                         .arg(item.Offset)
                         .arg(item.Size));
         else if (dataSize >= 0 && !TwzEntryReader::Within(item.Offset, item.Size, dataSize))
-            problem(QStringLiteral("%1: lies beyond the end of the data file (offset %2, size %3, "
+            problem(QCoreApplication::translate(
+                        "cmbtool", "%1: lies beyond the end of the data file (offset %2, size %3, "
                                    "data file %4 bytes)")
                         .arg(item.Name)
                         .arg(item.Offset)
@@ -58,12 +61,13 @@ int Run(TCommandContext &Context)
                         .arg(dataSize));
     }
     const int printed = TCommandContext::PrintOut(
-        QStringLiteral("%1: %2 entries, %3\n")
+        QCoreApplication::translate("cmbtool", "%1: %2 entries, %3\n")
             .arg(indexName)
             .arg(items.size())
-            .arg(problems == 0   ? QStringLiteral("no problems")
-                 : problems == 1 ? QStringLiteral("1 problem")
-                                 : QStringLiteral("%1 problems").arg(problems))
+            .arg(problems == 0 ? QCoreApplication::translate("cmbtool", "no problems")
+                 : problems == 1
+                     ? QCoreApplication::translate("cmbtool", "1 problem")
+                     : QCoreApplication::translate("cmbtool", "%1 problems").arg(problems))
             .toUtf8());
     return problems || printed != TCommandContext::Success ? TCommandContext::SomeFailed
                                                            : TCommandContext::Success;

@@ -363,5 +363,215 @@ output.</source>
 すべてのエントリがその範囲内にあり、安全な名前であることを検査します。
 問題は 1 行に 1 つずつ標準エラー出力に、まとめは標準出力に表示します。</translation>
     </message>
+    <message>
+        <source>missing NAME</source>
+        <translation>NAME が指定されていません</translation>
+    </message>
+    <message>
+        <source>Takes the files from DIR (default: the current folder); entry names are their paths below it.</source>
+        <translation>DIR (既定: 現在のフォルダ) からファイルを取ります。エントリ名は DIR からのパスです。</translation>
+    </message>
+    <message>
+        <source>Names the data file, beside INDEX (default: INDEX&apos;s base name with .bin).</source>
+        <translation>INDEX と同じ場所に作るデータファイルの名前 (既定: INDEX の拡張子を .bin にした名前)。</translation>
+    </message>
+    <message>
+        <source>How the index is written: cp932 (default, as Windows programs read it) or utf-8.</source>
+        <translation>インデックスの書き出し方: cp932 (既定。Windows のプログラムが読む形式) または utf-8。</translation>
+    </message>
+    <message>
+        <source>Keeps the order and spelling of the entries of the index LIKE; files it does not name follow in name order.</source>
+        <translation>インデックス LIKE のエントリの順序と表記を保ちます。LIKE にないファイルは名前順でその後に続きます。</translation>
+    </message>
+    <message>
+        <source>unknown encoding &apos;%1&apos; (cp932 or utf-8)</source>
+        <translation>不明なエンコーディング &apos;%1&apos; です (cp932 または utf-8)</translation>
+    </message>
+    <message>
+        <source> (try --encoding=utf-8)</source>
+        <translation> (--encoding=utf-8 を試してください)</translation>
+    </message>
+    <message>
+        <source>%1: named in %2 but no such file; left out</source>
+        <translation>%1: %2 にある名前ですが、そのファイルはありません。除外しました</translation>
+    </message>
+    <message>
+        <source>%1: interrupted; nothing written</source>
+        <translation>%1: 中断されました。何も書き出していません</translation>
+    </message>
+    <message>
+        <source>%1: not written</source>
+        <translation>%1: 書き出していません</translation>
+    </message>
+    <message>
+        <source>%1: no such entry in %2</source>
+        <translation>%1: %2 にそのエントリはありません</translation>
+    </message>
+    <message>
+        <source>nothing to delete</source>
+        <translation>削除するものがありません</translation>
+    </message>
+    <message>
+        <source>%1: interrupted; the archive is as it was</source>
+        <translation>%1: 中断されました。アーカイブは元のままです</translation>
+    </message>
+    <message>
+        <source>Writes a fresh data file without unused bytes instead of appending.</source>
+        <translation>末尾に追加する代わりに、使われていないバイトを除いてデータファイルを新しく書き出します。</translation>
+    </message>
+    <message>
+        <source>Leaves out entries that reach past the end of the data file when the data file is written afresh (otherwise they are named and nothing is written).</source>
+        <translation>データファイルを新しく書き出すとき、データファイルの終わりを越えるエントリを除きます (指定しなければ、それらを示して何も書き出しません)。</translation>
+    </message>
+    <message>
+        <source>How the index is decoded: auto (default), cp932 or utf-8. It is written back in the same encoding.</source>
+        <translation>インデックスの読み方: auto (既定)、cp932 または utf-8。同じエンコーディングで書き戻します。</translation>
+    </message>
+    <message>
+        <source>Prints each change on standard output.</source>
+        <translation>変更を 1 つずつ標準出力に表示します。</translation>
+    </message>
+    <message>
+        <source>%1: not changed</source>
+        <translation>%1: 変更していません</translation>
+    </message>
+    <message>
+        <source> (this index is CP932; `cmbtool create --encoding=utf-8` makes an archive that holds any name)</source>
+        <translation> (このインデックスは CP932 です。`cmbtool create --encoding=utf-8` で作ったアーカイブはどんな名前でも持てます)</translation>
+    </message>
+    <message>
+        <source> (not a name this index can hold)</source>
+        <translation> (このインデックスが持てない名前です)</translation>
+    </message>
+    <message>
+        <source>%1: wrote a fresh data file: %2</source>
+        <translation>%1: データファイルを新しく書き出しました: %2</translation>
+    </message>
+    <message>
+        <source>%1: could not be read; left out (--drop-unreadable)</source>
+        <translation>%1: 読み込めないため除外しました (--drop-unreadable)</translation>
+    </message>
+    <message>
+        <source>--drop-unreadable leaves such entries out</source>
+        <translation>--drop-unreadable でそのようなエントリを除けます</translation>
+    </message>
+    <message>
+        <source>the mount options were refused: %1</source>
+        <translation>マウントオプションが拒否されました: %1</translation>
+    </message>
+    <message>
+        <source>%1: cannot mount here</source>
+        <translation>%1: ここにはマウントできません</translation>
+    </message>
+    <message>
+        <source>Stays in the foreground; Ctrl+C (SIGINT) or SIGTERM unmounts.</source>
+        <translation>フォアグラウンドで動きます。Ctrl+C (SIGINT) または SIGTERM でアンマウントします。</translation>
+    </message>
+    <message>
+        <source>Mount options, separated by commas, passed to FUSE (allow_other, ...); nonempty mounts over a folder that is not empty.</source>
+        <translation>FUSE に渡すマウントオプション (コンマ区切り。allow_other など)。nonempty を付けると、空でないフォルダの上にマウントします。</translation>
+    </message>
+    <message>
+        <source>the archive is mounted read-only; -o rw cannot be given</source>
+        <translation>アーカイブは読み取り専用でマウントします。-o rw は指定できません</translation>
+    </message>
+    <message>
+        <source>%1: not a folder</source>
+        <translation>%1: フォルダではありません</translation>
+    </message>
+    <message>
+        <source>%1: the folder is not empty (-o nonempty mounts over it)</source>
+        <translation>%1: フォルダが空ではありません (-o nonempty を付けるとその上にマウントします)</translation>
+    </message>
+    <message>
+        <source>/dev/fuse: %1: FUSE is not available here (load the kernel module with &apos;modprobe fuse&apos;; in a container, pass the device in)</source>
+        <translation>/dev/fuse: %1: ここでは FUSE を使えません (&apos;modprobe fuse&apos; でカーネルモジュールを読み込んでください。コンテナの中では、デバイスを渡してください)</translation>
+    </message>
+    <message>
+        <source>fusermount3 is not installed; it comes with the package fuse3 (apt install fuse3)</source>
+        <translation>fusermount3 がインストールされていません。パッケージ fuse3 に含まれています (apt install fuse3)</translation>
+    </message>
+    <message>
+        <source>%1: left out: %2</source>
+        <translation>%1: 除外しました: %2</translation>
+    </message>
+    <message>
+        <source>%1: out of memory</source>
+        <translation>%1: メモリが足りません</translation>
+    </message>
+    <message>
+        <source>the data file cannot be read</source>
+        <translation>データファイルを読み込めません</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>the name denotes a folder, but the entry holds %1 bytes</source>
+        <translation>名前はフォルダを表していますが、エントリは %1 バイトを持っています</translation>
+    </message>
+    <message>
+        <source>a folder of the same name (case ignored) is there</source>
+        <translation>同じ名前 (大文字と小文字を区別せず) のフォルダがあります</translation>
+    </message>
+    <message>
+        <source>an earlier entry has the same name (case ignored): %1</source>
+        <translation>前のエントリに同じ名前 (大文字と小文字を区別せず) があります: %1</translation>
+    </message>
+    <message>
+        <source>%1/%2 entries, %3 of %4, %5/s</source>
+        <translation>%1/%2 エントリ、%3 / %4、%5/秒</translation>
+    </message>
+    <message>
+        <source>%1 has an entry of that name already</source>
+        <translation>%1 には既にその名前のエントリがあります</translation>
+    </message>
+    <message>
+        <source>%1: unsafe name: %2</source>
+        <translation>%1: 安全でない名前です: %2</translation>
+    </message>
+    <message>
+        <source>%1: negative offset or size (offset %2, size %3)</source>
+        <translation>%1: オフセットまたはサイズが負です (オフセット %2、サイズ %3)</translation>
+    </message>
+    <message>
+        <source>%1: lies beyond the end of the data file (offset %2, size %3, data file %4 bytes)</source>
+        <translation>%1: データファイルの終わりを越えています (オフセット %2、サイズ %3、データファイル %4 バイト)</translation>
+    </message>
+    <message>
+        <source>%1: %2 entries, %3
+</source>
+        <translation>%1: %2 エントリ、%3
+</translation>
+    </message>
+    <message>
+        <source>no problems</source>
+        <translation>問題はありません</translation>
+    </message>
+    <message>
+        <source>1 problem</source>
+        <translation>問題が 1 件あります</translation>
+    </message>
+    <message>
+        <source>%1 problems</source>
+        <translation>問題が %1 件あります</translation>
+    </message>
+    <message>
+        <source>%1: written without the file skipped above</source>
+        <translation>%1: 上で飛ばしたファイルを除いて書き出しました</translation>
+    </message>
+    <message>
+        <source>%1: written without the %2 files skipped above</source>
+        <translation>%1: 上で飛ばした %2 個のファイルを除いて書き出しました</translation>
+    </message>
+    <message>
+        <source>mounted %1 entry; %2 left out</source>
+        <translation>%1 件のエントリをマウントしました。除外は %2 件です</translation>
+    </message>
+    <message>
+        <source>mounted %1 entries; %2 left out</source>
+        <translation>%1 件のエントリをマウントしました。除外は %2 件です</translation>
+    </message>
 </context>
 </TS>

@@ -96,6 +96,17 @@ private slots:
             << u"cmbtool: INDEX が指定されていません\n"
                "詳しくは 'cmbtool list --help' を実行してください。\n"_s
             << QString();
+        // Qt's own complaint, in Japanese too, still becomes ours.
+        QTest::newRow("option without its value, Japanese")
+            << u"ja_JP.UTF-8"_s << QStringList{u"extract"_s, u"-C"_s} << false
+            << u"cmbtool: オプション '-C' には値が必要です\n"
+               "詳しくは 'cmbtool extract --help' を実行してください。\n"_s
+            << QString();
+        QTest::newRow("option with a value it takes not, Japanese")
+            << u"ja_JP.UTF-8"_s << QStringList{u"list"_s, u"--long=3"_s, u"good.cmb"_s} << false
+            << u"cmbtool: オプション '--long' は値を取りません\n"
+               "詳しくは 'cmbtool list --help' を実行してください。\n"_s
+            << QString();
         QTest::newRow("--help, Japanese")
             << u"ja_JP.UTF-8"_s << help << true
             << u"使い方: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n\n.cmb アーカイブ"_s
