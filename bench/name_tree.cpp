@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         const qint64 folder = interleaved ? i % folders : i * folders / count;
         name = "エフェクト" + QByteArray::number(folder / 100) + "\\Obj" +
                QByteArray::number(folder % 100) + "\\obj_" + QByteArray::number(i) + ".dat";
-        store.Append(TwzEntryView{name, qint32(i), qint32(i % 8192)});
+        store.Append(TwzEntryView{name, qint32(i), qint32(i % 8192), {}});
     }
     store.Squeeze();
 

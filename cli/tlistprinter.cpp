@@ -27,23 +27,12 @@ void TListPrinter::AppendColumn(qint64 Value, int &Width)
     FOut.Append(QByteArrayView(digits, length));
 }
 
-void TListPrinter::AppendEscapedName(QByteArrayView NameUtf8)
-{
-    if (!TSafeText::HasControl(NameUtf8)) {
-        FOut.Append(NameUtf8);
-        return;
-    }
-    FScratch.truncate(0);
-    TSafeText::AppendEscaped(NameUtf8, FScratch);
-    FOut.Append(FScratch);
-}
-
 void TListPrinter::Print(const TwzEntryView &Entry)
 {
     const QByteArrayView name = Entry.NameUtf8;
     switch (FFormat) {
     case TFormat::Names:
-        AppendEscapedName(name);
+        FOut.AppendEscaped(name);
         FOut.Append('\n');
         break;
     case TFormat::Long:
@@ -51,7 +40,7 @@ void TListPrinter::Print(const TwzEntryView &Entry)
         FOut.Append('\t');
         AppendNumber(Entry.Size);
         FOut.Append('\t');
-        AppendEscapedName(name);
+        FOut.AppendEscaped(name);
         FOut.Append('\n');
         break;
     case TFormat::Verbose:
@@ -59,7 +48,7 @@ void TListPrinter::Print(const TwzEntryView &Entry)
         FOut.Append(' ');
         AppendColumn(Entry.Size, FSizeWidth);
         FOut.Append(' ');
-        AppendEscapedName(name);
+        FOut.AppendEscaped(name);
         FOut.Append('\n');
         break;
     case TFormat::Null:

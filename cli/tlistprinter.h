@@ -32,7 +32,6 @@ private:
     void AppendNumber(qint64 Value);
     // Value right-aligned in a column of Width, which grows to fit it.
     void AppendColumn(qint64 Value, int &Width);
-    void AppendEscapedName(QByteArrayView NameUtf8);
     void AppendJsonStart();
 
     TStdoutWriter &FOut;

@@ -1,5 +1,7 @@
 #include "tstdoutwriter.h"
 
+#include "tsafetext.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -75,4 +77,15 @@ qint64 TStdoutWriter::writeData(const char *Data, qint64 Size)
 {
     Append(QByteArrayView(Data, Size));
     return FFailed ? -1 : Size;
+}
+
+void TStdoutWriter::AppendEscaped(QByteArrayView Utf8)
+{
+    if (!TSafeText::HasControl(Utf8)) {
+        Append(Utf8);
+        return;
+    }
+    FScratch.truncate(0);
+    TSafeText::AppendEscaped(Utf8, FScratch);
+    Append(FScratch);
 }

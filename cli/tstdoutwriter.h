@@ -25,6 +25,8 @@ public:
     void Append(char Byte);
     // Text as UTF-8, encoded straight into the buffer.
     void AppendUtf8(QStringView Text);
+    // A name for the terminal: control characters escaped (see TSafeText).
+    void AppendEscaped(QByteArrayView Utf8);
     // Writes out what is buffered. False once a write has failed.
     bool Flush();
     // Forgets what is buffered.
@@ -46,4 +48,5 @@ private:
     qsizetype FUsed = 0;
     QStringEncoder FUtf8{QStringEncoder::Utf8};
     bool FFailed = false;
+    QByteArray FScratch; // reused for the names that need escaping
 };

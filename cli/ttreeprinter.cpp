@@ -13,17 +13,6 @@ void TTreePrinter::Indent(int Depth)
         FOut.Append("  ");
 }
 
-void TTreePrinter::AppendName(QByteArrayView NameUtf8)
-{
-    if (!TSafeText::HasControl(NameUtf8)) {
-        FOut.Append(NameUtf8);
-        return;
-    }
-    FScratch.truncate(0);
-    TSafeText::AppendEscaped(NameUtf8, FScratch);
-    FOut.Append(FScratch);
-}
-
 void TTreePrinter::AppendNumber(qint64 Value)
 {
     char digits[24];
@@ -51,7 +40,7 @@ void TTreePrinter::Print(const TwzNameTree &Tree)
             const qint64 entries = Tree.EntryCount(sub);
             const qint64 bytes = Tree.TotalSize(sub);
             Indent(depth);
-            AppendName(Tree.FolderName(sub));
+            FOut.AppendEscaped(Tree.FolderName(sub));
             FOut.Append("/  (");
             AppendNumber(entries);
             FOut.Append(entries == 1 ? " entry, " : " entries, ");
@@ -62,7 +51,7 @@ void TTreePrinter::Print(const TwzNameTree &Tree)
         }
         for (const quint32 entry : Tree.Entries(step.Folder)) {
             Indent(depth);
-            AppendName(Tree.EntryName(entry));
+            FOut.AppendEscaped(Tree.EntryName(entry));
             if (Tree.IsUnsafe(entry))
                 FOut.Append("  (unsafe name)");
             else if (Tree.DenotesFolder(entry))

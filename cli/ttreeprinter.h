@@ -20,9 +20,7 @@ public:
 
 private:
     void Indent(int Depth);
-    void AppendName(QByteArrayView NameUtf8);
     void AppendNumber(qint64 Value);
 
     TStdoutWriter &FOut;
-    QByteArray FScratch; // reused for names that need escaping
 };

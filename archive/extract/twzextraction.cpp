@@ -42,22 +42,6 @@ constexpr qsizetype Backlog = 256;
 // A waiting thread looks again after this long even if nobody wakes it.
 constexpr auto WaitLimit = std::chrono::milliseconds(20);
 
-bool IsSeparator(char C)
-{
-    return C == '\\' || C == '/';
-}
-
-// "img\" and "img\." name a folder, not a file.
-bool DenotesFolder(std::string_view Name)
-{
-    const size_t k = Name.size();
-    if (k == 0)
-        return false;
-    if (IsSeparator(Name[k - 1]))
-        return true;
-    return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
-}
-
 // Text as UTF-8, as QFile::encodeName makes it, into a reused buffer.
 void ToUtf8(std::string &Out, QStringView Text)
 {
@@ -434,7 +418,7 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Reason = refused;
         return;
     }
-    Slot.IsFolder = DenotesFolder(pathName);
+    Slot.IsFolder = TwzSafePath::DenotesFolder(pathName);
     const size_t components = FComponents.size();
     if (components <= size_t(qMax(FStrip, 0))) {
         Slot.Status = TwzStatus::Skipped;

@@ -102,3 +102,13 @@ QString TwzSafePath::DirectoryPart() const
     }
     return directory;
 }
+
+bool TwzSafePath::DenotesFolder(std::string_view Name)
+{
+    const size_t k = Name.size();
+    if (k == 0)
+        return false;
+    if (IsSeparator(Name[k - 1]))
+        return true;
+    return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
+}

@@ -19,6 +19,9 @@ public:
     // or an empty string and its components as views into Name (none when
     // refused).
     static QString SplitUtf8(std::string_view Name, std::vector<std::string_view> &Components);
+    // "img\" and "img\." name a folder, not a file, as writing out reads them.
+    static bool DenotesFolder(std::string_view Name);
+    static bool IsSeparator(char C) { return C == '\\' || C == '/'; }
 
     bool IsSafe() const { return FReason.isEmpty(); }
     // Why the name was refused; empty when it is safe.

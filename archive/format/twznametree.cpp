@@ -57,22 +57,6 @@ int CompareFolded(QByteArrayView A, QByteArrayView B, bool Exact)
     return Exact ? A.compare(B) : 0;
 }
 
-bool IsSeparator(char C)
-{
-    return C == '\\' || C == '/';
-}
-
-// "img\" and "img\." name a folder, as writing out reads them.
-bool NamesFolder(std::string_view Name)
-{
-    const size_t k = Name.size();
-    if (k == 0)
-        return false;
-    if (IsSeparator(Name[k - 1]))
-        return true;
-    return Name[k - 1] == '.' && (k == 1 || IsSeparator(Name[k - 2]));
-}
-
 } // namespace
 
 // The folders met so far, found by parent and name (case ignored) in an
@@ -181,7 +165,7 @@ void TwzNameTree::Build(const TwzEntryStore &Entries)
                 FEntryLeaf[i] = UnsafeBit;
                 continue;
             }
-            const bool namesFolder = NamesFolder(name);
+            const bool namesFolder = TwzSafePath::DenotesFolder(name);
             const auto leafStart = size_t(components.back().data() - name.data());
             const size_t prefix = namesFolder ? name.size() : leafStart;
             if (prefix != lastPrefix.size() ||
@@ -288,7 +272,7 @@ QByteArrayView TwzNameTree::EntryName(qsizetype Entry) const
     // "img\" or "img\.": the folder's name, without what follows it.
     if (leaf & FolderBit) {
         qsizetype end = 0;
-        while (end < tail.size() && !IsSeparator(tail[end]))
+        while (end < tail.size() && !TwzSafePath::IsSeparator(tail[end]))
             ++end;
         tail = tail.first(end);
     }

@@ -3,6 +3,7 @@
 
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
+#include "twzentryreader.h"
 #include "twzeditjob.h"
 #include "twzwriterlock.h"
 
@@ -49,13 +50,12 @@ TEntries Entries(const QString &Index)
     TEntries entries;
     if (!archive.LoadIndex(Index))
         return entries;
-    for (const TwzCMB::TwzBCDItem &item : archive.Items()) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
+    for (qsizetype i = 0; i < archive.Count(); ++i) {
+        QByteArray bytes;
         QString reason;
-        if (!archive.ExtractEntry(buffer, item, &reason))
-            buffer.write("<unreadable: " + reason.toUtf8() + ">");
-        entries.append({item.Name, buffer.data()});
+        if (!TwzEntryReader::Read(archive, i, archive.ItemSize(i), bytes, &reason))
+            bytes = "<unreadable: " + reason.toUtf8() + ">";
+        entries.append({archive.ItemName(i), bytes});
     }
     return entries;
 }

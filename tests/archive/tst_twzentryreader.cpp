@@ -149,13 +149,13 @@ void TstTwzEntryReader::RefusedWhileAWriterHoldsTheFile()
 void TstTwzEntryReader::HoldsASharedLockWhileOpen()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 2, 3}));
+    QVERIFY(reader.Open({FData, 2, 3, {}}));
     QVERIFY(!WriterCouldLock(FData));
     reader.Close();
     QVERIFY(WriterCouldLock(FData));
     {
         TwzEntryReader failed;
-        QVERIFY(!failed.Open({FData, 8, 3}));
+        QVERIFY(!failed.Open({FData, 8, 3, {}}));
     }
     QVERIFY(WriterCouldLock(FData)); // a refused range leaves no lock behind
 }
@@ -163,7 +163,7 @@ void TstTwzEntryReader::HoldsASharedLockWhileOpen()
 void TstTwzEntryReader::ReadsOnFromAHeadAlreadyRead()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 1, 8}));
+    QVERIFY(reader.Open({FData, 1, 8, {}}));
     QCOMPARE(reader.EntrySize(), 8);
     QByteArray bytes;
     QCOMPARE(reader.ReadHead(3, bytes), TwzStatus::Done);
@@ -181,7 +181,7 @@ void TstTwzEntryReader::StopsBetweenChunks()
     const QByteArray content = CmbFixture::Pattern(size);
     const QString big = WriteFile(*FDir, QStringLiteral("big.bin"), content);
     TwzEntryReader reader;
-    QVERIFY(reader.Open({big, 0, size}));
+    QVERIFY(reader.Open({big, 0, size, {}}));
     QByteArray bytes;
     int asked = 0;
     const auto status = reader.ReadHead(size, bytes, nullptr, [&asked] { return ++asked > 1; });
@@ -194,7 +194,7 @@ void TstTwzEntryReader::StopsBetweenChunks()
 void TstTwzEntryReader::DataFileShrinkingIsAnError()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 2, 6}));
+    QVERIFY(reader.Open({FData, 2, 6, {}}));
     QVERIFY(QFile::resize(FData, 4));
     QByteArray bytes;
     QString reason;

@@ -55,7 +55,7 @@ void TstTwzNameIndex::MatchesReference()
     }
     TwzEntryStore store;
     for (const QString &name : std::as_const(names))
-        store.Append(TwzEntryView{name.toUtf8(), 0, 0});
+        store.Append(TwzEntryView{name.toUtf8(), 0, 0, {}});
     TwzNameIndex index;
     index.Build(store);
 

@@ -115,7 +115,7 @@ void TstTwzNameTree::Tree()
     for (const QString &line : std::as_const(names)) {
         const QByteArray name = line.section(QLatin1Char('|'), 0, 0).toUtf8();
         const int size = line.section(QLatin1Char('|'), 1).toInt();
-        store.Append(TwzEntryView{name, 0, size});
+        store.Append(TwzEntryView{name, 0, size, {}});
     }
     TwzNameTree nameTree;
     nameTree.Build(store);
@@ -132,14 +132,14 @@ void TstTwzNameTree::Tree()
 void TstTwzNameTree::RebuiltAndCleared()
 {
     TwzEntryStore first;
-    first.Append(TwzEntryView{"a\\b\\c", 0, 1});
+    first.Append(TwzEntryView{"a\\b\\c", 0, 1, {}});
     TwzNameTree tree;
     tree.Build(first);
     QCOMPARE(tree.FolderCount(), 3);
     QCOMPARE(tree.Depth(tree.EntryFolder(0)), 2);
 
     TwzEntryStore second;
-    second.Append(TwzEntryView{"x", 0, 1});
+    second.Append(TwzEntryView{"x", 0, 1, {}});
     tree.Build(second);
     QCOMPARE(tree.FolderCount(), 1);
     QCOMPARE(tree.Entries(TwzNameTree::Root).size(), size_t(1));
