@@ -5,6 +5,7 @@
 #include "tcommand.h"
 #include "tcommandcontext.h"
 #include "tprogressline.h"
+#include "tstoponsignal.h"
 #include "twzpackjob.h"
 #include "twzstopsignals.h"
 #include "twzwriterlock.h"
@@ -17,27 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Lets a stop signal stop the pack job, for as long as it lives.
-class TStopOnSignal : public TwzStopSignals::TwzStoppable
-{
-public:
-    explicit TStopOnSignal(TwzPackJob &Job) : FJob(Job)
-    {
-        TwzStopSignals::SetStoppable(this);
-        // A signal that came before counts as well.
-        if (TwzStopSignals::Received())
-            FJob.Stop();
-    }
-    ~TStopOnSignal() { TwzStopSignals::SetStoppable(nullptr); }
-    TStopOnSignal(const TStopOnSignal &) = delete;
-    TStopOnSignal &operator=(const TStopOnSignal &) = delete;
-
-    void Stop() override { FJob.Stop(); }
-
-private:
-    TwzPackJob &FJob;
-};
 
 void AddOptions(QCommandLineParser &Parser)
 {

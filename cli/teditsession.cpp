@@ -1,4 +1,5 @@
 #include "teditsession.h"
+#include "tstoponsignal.h"
 
 #include "tcommandcontext.h"
 #include "tprogressline.h"
@@ -15,26 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Lets a stop signal stop the edit job, for as long as it lives.
-class TStopOnSignal : public TwzStopSignals::TwzStoppable
-{
-public:
-    explicit TStopOnSignal(TwzEditJob &Job) : FJob(Job)
-    {
-        TwzStopSignals::SetStoppable(this);
-        if (TwzStopSignals::Received())
-            FJob.Stop();
-    }
-    ~TStopOnSignal() { TwzStopSignals::SetStoppable(nullptr); }
-    TStopOnSignal(const TStopOnSignal &) = delete;
-    TStopOnSignal &operator=(const TStopOnSignal &) = delete;
-
-    void Stop() override { FJob.Stop(); }
-
-private:
-    TwzEditJob &FJob;
-};
 
 int Interrupted(const QString &IndexFile)
 {

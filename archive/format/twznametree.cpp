@@ -169,7 +169,7 @@ void TwzNameTree::Build(const TwzEntryStore &Entries)
             const auto leafStart = size_t(components.back().data() - name.data());
             const size_t prefix = namesFolder ? name.size() : leafStart;
             if (prefix != lastPrefix.size() ||
-                std::memcmp(name.data(), lastPrefix.data(), prefix)) {
+                (prefix > 0 && std::memcmp(name.data(), lastPrefix.data(), prefix))) {
                 TFolder folder = Root;
                 const size_t folders = components.size() - (namesFolder ? 0 : 1);
                 for (size_t c = 0; c < folders; ++c)
