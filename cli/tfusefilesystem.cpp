@@ -4,11 +4,12 @@
 #include "twzcmb.h"
 #include "twzentryreader.h"
 
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 #include <fuse_lowlevel.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -228,7 +229,10 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
                     .arg(Options);
         return false;
     }
-    if (fuse_session_mount(session, QFile::encodeName(MountPoint).constData()) != 0) {
+    // Absolute: the session unmounts by this path, after fuse_daemonize has
+    // moved the process to "/".
+    const QByteArray where = QFile::encodeName(QFileInfo(MountPoint).absoluteFilePath());
+    if (fuse_session_mount(session, where.constData()) != 0) {
         fuse_session_destroy(session);
         Error = QCoreApplication::translate("cmbtool", "%1: cannot mount here").arg(MountPoint);
         return false;
@@ -241,7 +245,11 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
     fuse_set_signal_handlers(session);
     // The parent returns here only after the mount is in place.
     fuse_daemonize(Foreground ? 1 : 0);
-    const int status = fuse_session_loop_mt(session, 0);
+    // A loop configuration of our own: the one libfuse makes for the older
+    // call is never freed.
+    fuse_loop_config *loop = fuse_loop_cfg_create();
+    const int status = loop ? fuse_session_loop_mt(session, loop) : -ENOMEM;
+    fuse_loop_cfg_destroy(loop);
     fuse_remove_signal_handlers(session);
     fuse_session_unmount(session);
     fuse_session_destroy(session);

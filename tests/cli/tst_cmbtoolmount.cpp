@@ -308,18 +308,24 @@ void TstCmbToolMount::ShrunkDataFile()
 void TstCmbToolMount::ForegroundStopsCleanly_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    // The mount point as typed, relative to the current folder: the unmount
+    // must still find it once the process has left that folder.
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT, relative mount point") << int(SIGINT) << true;
 }
 
 void TstCmbToolMount::ForegroundStopsCleanly()
 {
     QFETCH(int, signal);
+    QFETCH(bool, relative);
     MakeArchive(FDir->path(), {{"x", "y"}});
     QProcess process;
     process.setWorkingDirectory(FDir->path());
     process.start(QStringLiteral(CMBTOOL_PATH),
-                  {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("a.cmb"), FMount});
+                  {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("a.cmb"),
+                   relative ? QStringLiteral("mnt") : FMount});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(IsMounted(FMount), 20000);
     QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/x")), QByteArray("y"));
