@@ -224,7 +224,7 @@ if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
   ready=$(median "$unmount" "$tool mount $work/m1m/archive.cmb $mnt")
   eval "$unmount"
   row "mount 1,000,000 entries: ready (limit 0.5 s)" "$ready" "" "" s
-  row "mount 1,000,000 entries: find | wc -l (limit 2 s)" \
+  row "mount 1,000,000 entries: find, lines counted by wc -l (limit 2 s)" \
     "$(median "$(remount "$work/m1m/archive.cmb")" "find $mnt | wc -l")" "" "" s
   server=$(pgrep -f -- "mount $work/m1m/archive.cmb $mnt" | head -1)
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$server/status")

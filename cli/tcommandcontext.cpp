@@ -89,6 +89,16 @@ void TCommandContext::AddEncodingOption(QCommandLineParser &Parser)
         QStringLiteral("E"), QStringLiteral("auto")));
 }
 
+void TCommandContext::AddInputFolderOption(QCommandLineParser &Parser)
+{
+    Parser.addOption(QCommandLineOption(
+        {QStringLiteral("C"), QStringLiteral("directory")},
+        QCoreApplication::translate(
+            "cmbtool", "Takes the files from DIR (default: the current folder); entry names are "
+                       "their paths below it."),
+        QStringLiteral("DIR"), QStringLiteral(".")));
+}
+
 void TCommandContext::AddFilesFromOptions(QCommandLineParser &Parser, bool WithNull)
 {
     Parser.addOption(QCommandLineOption(

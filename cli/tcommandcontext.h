@@ -44,6 +44,8 @@ public:
 
     // --encoding for the commands that read an index.
     static void AddEncodingOption(QCommandLineParser &Parser);
+    // -C/--directory DIR for the commands that pack files named below DIR.
+    static void AddInputFolderOption(QCommandLineParser &Parser);
 
     // -T/--files-from, and --null for the commands that have no --null of
     // their own.

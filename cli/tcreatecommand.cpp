@@ -21,12 +21,7 @@ namespace {
 
 void AddOptions(QCommandLineParser &Parser)
 {
-    Parser.addOption(QCommandLineOption(
-        {QStringLiteral("C"), QStringLiteral("directory")},
-        QCoreApplication::translate(
-            "cmbtool", "Takes the files from DIR (default: the current folder); entry names are "
-                       "their paths below it."),
-        QStringLiteral("DIR"), QStringLiteral(".")));
+    TCommandContext::AddInputFolderOption(Parser);
     Parser.addOption(QCommandLineOption(
         QStringLiteral("data"),
         QCoreApplication::translate(

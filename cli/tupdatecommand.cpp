@@ -18,12 +18,7 @@ namespace {
 
 void AddOptions(QCommandLineParser &Parser)
 {
-    Parser.addOption(QCommandLineOption(
-        {QStringLiteral("C"), QStringLiteral("directory")},
-        QCoreApplication::translate(
-            "cmbtool", "Takes the files from DIR (default: the current folder); entry names are "
-                       "their paths below it."),
-        QStringLiteral("DIR"), QStringLiteral(".")));
+    TCommandContext::AddInputFolderOption(Parser);
     TEditSession::AddOptions(Parser, false);
 }
 
