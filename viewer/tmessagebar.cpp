@@ -10,6 +10,8 @@ TMessageBar::TMessageBar(QWidget *Parent) : QFrame(Parent)
 {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
+    // One line above the list: the list, not the bar, takes a taller window.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     FIcon = new QLabel(this);
     FIcon->setObjectName(QStringLiteral("lblMessageIcon"));
     FText = new QLabel(this);

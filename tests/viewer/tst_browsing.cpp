@@ -433,6 +433,18 @@ private slots:
         QVERIFY(NoticeText().isEmpty());
     }
 
+    // However tall the window, the bar keeps to its one line and the list
+    // takes the rest.
+    void NoticeKeepsToOneLine()
+    {
+        FWindow->resize(700, 500);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QVERIFY(FWindow->OpenIndexFile(WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index")));
+        QTRY_VERIFY(ArchiveBar()->isVisible());
+        QTRY_COMPARE(ArchiveBar()->height(), ArchiveBar()->sizeHint().height());
+    }
+
     // The bar stays until the next index or its close button; a failed open
     // leaves it, as it leaves the archive it speaks of.
     void NoticeStaysWithItsArchive()
