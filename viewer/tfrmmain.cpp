@@ -199,10 +199,10 @@ void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
     setWindowTitle(FileName);
     FIndexFileName = FileName;
     // What is wrong with the archive as a whole is said once, now.
-    const TwzArchiveState State = TwzArchiveState::Of(*FArchive);
-    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, State.Message());
+    FArchiveState = TwzArchiveState::Of(*FArchive);
+    FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, FArchiveState.Message());
     // A file that is no index is not offered again as one.
-    if (State.Problem() != TwzArchiveState::TwzProblem::NotAnIndex) {
+    if (FArchiveState.Problem() != TwzArchiveState::TwzProblem::NotAnIndex) {
         FSettings->AddRecentFile(QFileInfo(FileName).absoluteFilePath());
         FmmmiRecent->SetFiles(FSettings->RecentFiles());
     }
@@ -394,6 +394,9 @@ void TfrmMain::Retranslate()
     SetExitShortcuts();
     FmmmiRecent->Retranslate();
     FBrowser->Retranslate();
+    // A bar the user has not closed says the same in the new language.
+    if (!FArchiveBar->isHidden())
+        FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, FArchiveState.Message());
 }
 
 void TfrmMain::SetExitShortcuts()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tbusyscope.h"
+#include "twzarchivestate.h"
 #include "twzcmb.h"
 
 #include <QMainWindow>
@@ -105,6 +106,8 @@ private:
     // Above the list: what is wrong with the archive shown, and with the
     // settings file (said once at start).
     TMessageBar *FArchiveBar = nullptr;
+    // What the bar says of the archive shown, kept to say it again in another language.
+    TwzArchiveState FArchiveState;
     TMessageBar *FSettingsBar = nullptr;
     std::unique_ptr<TExtractionController> FExtraction;
     QMenu *FpmMain = nullptr;

@@ -1,6 +1,7 @@
 // The window in the language of the locale it runs under (this test runs
 // under a Japanese and an English one), and switched from its menu.
 #include "tlanguage.h"
+#include "tmessagebar.h"
 #include "twindowfixture.h"
 #include "twriteouttexts.h"
 #include "twzapplication.h"
@@ -243,6 +244,19 @@ private slots:
         QCOMPARE(TLanguage::Japanese(), JapaneseLocale());
         QCOMPARE(this->Caption(u"actFile_Open"_s),
                  Expected(u"cmbを開く(&O)"_s, u"&Open Index..."_s));
+    }
+
+    // The bar over the list says what it said in the language chosen.
+    void MessageBarFollowsTheLanguage()
+    {
+        const QString Index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
+        QVERIFY(FWindow->OpenIndexFile(Index));
+        auto *Bar = FWindow->findChild<TMessageBar *>(u"barArchive"_s);
+        QVERIFY(Bar);
+        Choose("actView_LanguageEnglish");
+        QCOMPARE(Bar->Text(), u"n.cmb is not a cmb index"_s);
+        Choose("actView_LanguageJapanese");
+        QCOMPARE(Bar->Text(), u"n.cmb は cmb インデックスではありません"_s);
     }
 
     // A person's keys work in both languages.
