@@ -223,8 +223,10 @@ int Run(TCommandContext &Context)
             return TCommandContext::Trouble;
         }
     }
-    if (!job.Open(folder, &why)) {
-        TCommandContext::Complain(QStringLiteral("%1: %2").arg(folder, why));
+    try {
+        job.Open(folder);
+    } catch (const TwzFolderOpenError &e) {
+        TCommandContext::Complain(QStringLiteral("%1: %2").arg(folder, e.Reason()));
         return TCommandContext::Trouble;
     }
     job.SetKeepExisting(parser.isSet(QStringLiteral("keep-old-files")));

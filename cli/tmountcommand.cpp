@@ -132,13 +132,16 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
     // The data file stays open and locked (shared) while mounted, as
     // extraction keeps it while it reads.
     TwzRegularFile data;
-    QString why;
     // Every entry needs its data file, an empty one too.
     const bool needsData = Archive.Count() > 0;
-    if (!Archive.DataFileName().isEmpty() &&
-        !TwzEntryReader::OpenLocked(Archive.DataFileName(), data, &why) && needsData) {
-        TCommandContext::Complain(why);
-        return TCommandContext::Trouble;
+    try {
+        if (!Archive.DataFileName().isEmpty())
+            TwzEntryReader::OpenLocked(Archive.DataFileName(), data);
+    } catch (const TwzFileOpenError &e) {
+        if (needsData) {
+            TCommandContext::Complain(QStringLiteral("%1: %2").arg(e.FileName(), e.Reason()));
+            return TCommandContext::Trouble;
+        }
     }
 
     TMountTable table;

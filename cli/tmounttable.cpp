@@ -83,13 +83,15 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
             Reason = Archive.NoDataFileReason();
             return false;
         }
-        if (!TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes, &Reason))
-            return false;
-        if (DataFile.Handle() < 0) {
+        TwzEntryReader::TwzResult check = TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes);
+        if (check.Ok() && DataFile.Handle() < 0) {
             Reason = QCoreApplication::translate("cmbtool", "the data file cannot be read");
             return false;
         }
-        return TwzEntryReader::CheckRange(Offset, Bytes, DataFile, &Reason);
+        if (check.Ok())
+            check = TwzEntryReader::CheckRange(Offset, Bytes, DataFile);
+        Reason = check.Reason;
+        return check.Ok();
     };
     std::vector<std::string_view> components;
     for (qsizetype entry = 0; entry < count; ++entry) {

@@ -36,8 +36,14 @@ int Run(TCommandContext &Context)
     if (state.Problem() != TwzArchiveState::TwzProblem::None &&
         state.Problem() != TwzArchiveState::TwzProblem::EntriesOutside)
         problem(state.EnglishMessage());
-    else if (data.Open(archive.DataFileName()))
-        dataSize = data.Size();
+    else {
+        try {
+            data.Open(archive.DataFileName());
+            dataSize = data.Size();
+        } catch (const TwzFileOpenError &) {
+            // Gone since the state was taken: every entry is then unreadable.
+        }
+    }
 
     const auto items = archive.Items();
     for (const TwzCMB::TwzBCDItem &item : items) {

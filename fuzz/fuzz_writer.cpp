@@ -151,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     QHash<QString, QSet<QByteArray>> allowed;
     {
         TwzExtraction job(archive);
-        if (!job.Open(box.Extract))
-            abort();
+        job.Open(box.Extract); // the sandbox's own folder: a throw is a fault
         job.SetKeepExisting(Size % 3 == 0);
         job.SetThreads(Size % 2 ? 2 : 1);
         job.AddAllEntries();

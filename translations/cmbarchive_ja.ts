@@ -31,6 +31,10 @@
         <translation>ファイル %1 は開けません</translation>
     </message>
     <message>
+        <source>Cannot open folder %1</source>
+        <translation>フォルダ %1 は開けません</translation>
+    </message>
+    <message>
         <source>Cannot create file %1</source>
         <translation>ファイル %1 を作成できません</translation>
     </message>

@@ -48,9 +48,12 @@ bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folde
                                      const QStringList &Captions, QString *Status)
 {
     TwzExtraction Job(Archive);
-    QString Why;
-    if (!Job.Open(Folder, &Why)) // gone since it was chosen
-        throw TwzError(TWriteOutTexts::tr("Cannot write into folder %1 (%2)").arg(Folder, Why));
+    try {
+        Job.Open(Folder);
+    } catch (const TwzFolderOpenError &Error) { // gone since it was chosen
+        throw TwzError(
+            TWriteOutTexts::tr("Cannot write into folder %1 (%2)").arg(Folder, Error.Reason()));
+    }
     for (const QString &Caption : Captions)
         Job.AddName(Caption);
 
@@ -113,9 +116,11 @@ void TExtractionController::OpenWithApplication(const TwzCMB &Archive, const QSt
     const QString Name = BareFileName(Caption);
     TwzExtraction Job(Archive);
     const QString Folder = FTemp.Folder();
-    QString Why;
-    if (!Job.Open(Folder, &Why))
-        throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(Folder, Why));
+    try {
+        Job.Open(Folder);
+    } catch (const TwzFolderOpenError &Error) {
+        throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(Folder, Error.Reason()));
+    }
     Job.AddName(Caption, Name);
 
     const TBusyScope Busy(FWindow, FBusy);

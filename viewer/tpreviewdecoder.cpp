@@ -123,27 +123,27 @@ TPreviewContent TPreviewDecoder::Load(const TwzEntryRange &Range, TPreviewEncodi
 {
     using TwzStatus = TwzEntryReader::TwzStatus;
     TwzEntryReader reader;
-    QString reason;
-    if (!reader.Open(Range, &reason))
-        return Failed(Range.Size, reason);
+    TwzEntryReader::TwzResult read = reader.Open(Range);
+    if (!read.Ok())
+        return Failed(Range.Size, read.Text());
     QByteArray bytes;
-    TwzStatus status = reader.ReadHead(HexLimit, bytes, &reason, Stop);
+    read = reader.ReadHead(HexLimit, bytes, Stop);
     // Read on only for what will be shown: the whole picture, or more text.
-    if (status == TwzStatus::Done && bytes.size() < Range.Size) {
+    if (read.Ok() && bytes.size() < Range.Size) {
         if (!ImageFormat(bytes).isEmpty()) {
             if (Range.Size <= ImageLimit)
-                status = reader.ReadHead(ImageLimit, bytes, &reason, Stop);
+                read = reader.ReadHead(ImageLimit, bytes, Stop);
         } else {
             QString text;
             TPreviewEncoding used;
             if (DecodeText(bytes, true, Encoding, text, used))
-                status = reader.ReadHead(TextLimit, bytes, &reason, Stop);
+                read = reader.ReadHead(TextLimit, bytes, Stop);
         }
     }
     reader.Close();
-    if (status == TwzStatus::Failed)
-        return Failed(Range.Size, reason);
-    if (status == TwzStatus::Stopped || (Stop && Stop()))
+    if (read.Status == TwzStatus::Failed)
+        return Failed(Range.Size, read.Text());
+    if (read.Status == TwzStatus::Stopped || (Stop && Stop()))
         return TPreviewContent();
     return Decode(bytes, Range.Size, Encoding, Box, Stop);
 }

@@ -172,12 +172,13 @@ void TPreviewPane::Request(int Index)
     request.Index = Index;
     request.Encoding = FEncoding;
     request.Box = ImageBox();
-    QString reason = tr("No archive is open");
-    if (!FArchive || !TwzEntryReader::Range(*FArchive, Index, request.Range, &reason)) {
+    if (FArchive)
+        request.Range = TwzEntryReader::Range(*FArchive, Index);
+    if (!FArchive || Index < 0 || Index >= FArchive->Count()) {
         FPending.reset();
         TPreviewContent failed;
         failed.Kind = TKind::Error;
-        failed.Reason = reason;
+        failed.Reason = FArchive ? request.Range.NoDataFileReason : tr("No archive is open");
         Apply(FSequence, Index, failed);
         return;
     }

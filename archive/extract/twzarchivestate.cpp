@@ -34,7 +34,10 @@ TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
                                ? state.FDataFileName.mid(folder.size())
                                : state.FDataFileName;
     TwzRegularFile data;
-    if (!data.Open(state.FDataFileName, &state.FReason)) {
+    try {
+        data.Open(state.FDataFileName);
+    } catch (const TwzFileOpenError &e) {
+        state.FReason = e.Reason();
         state.FProblem = TwzRegularFile::IsMissing(state.FDataFileName)
                              ? TwzProblem::DataFileMissing
                              : TwzProblem::DataFileUnusable;

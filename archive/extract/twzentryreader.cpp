@@ -11,10 +11,9 @@
 
 namespace {
 
-void SetReason(QString *Reason, const QString &Text)
+QString NoDataFileReason()
 {
-    if (Reason)
-        *Reason = Text;
+    return QStringLiteral("the index names no data file");
 }
 
 // Takes back what a failed copy wrote, where the stream allows it.
@@ -43,153 +42,134 @@ QString TwzEntryReader::OutsideReason(qint64 Offset, qint64 Size)
     return QStringLiteral("the entry lies beyond the end of the data file");
 }
 
-bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
-                           QString *Reason)
+TwzEntryRange TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index)
 {
-    if (Index < 0 || Index >= Archive.Count()) {
-        SetReason(Reason, QStringLiteral("no entry %1 in the index").arg(Index));
-        return false;
-    }
-    Range.DataFileName = Archive.DataFileName();
-    Range.NoDataFileReason = Archive.NoDataFileReason();
-    Range.Offset = Archive.ItemOffset(Index);
-    Range.Size = Archive.ItemSize(Index);
-    return true;
+    if (Index < 0 || Index >= Archive.Count())
+        return {QString(), 0, 0, QStringLiteral("no entry %1 in the index").arg(Index)};
+    return {Archive.DataFileName(), Archive.ItemOffset(Index), Archive.ItemSize(Index),
+            Archive.NoDataFileReason()};
 }
 
-bool TwzEntryReader::OpenFile(const QString &DataFileName, QString *Reason)
+void TwzEntryReader::OpenFile(const QString &DataFileName)
 {
     FRange = TwzEntryRange{DataFileName, 0, 0, QString()};
     if (DataFileName.isEmpty()) {
         FFile.Close();
-        SetReason(Reason, QStringLiteral("the index names no data file"));
-        return false;
+        throw TwzFileOpenError(DataFileName, NoDataFileReason());
     }
-    return OpenLocked(DataFileName, FFile, Reason);
+    OpenLocked(DataFileName, FFile);
 }
 
-bool TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
-                                  QString *Reason)
+TwzEntryReader::TwzResult TwzEntryReader::CheckRequest(const QString &DataFileName, qint64 Offset,
+                                                       qint64 Size)
 {
-    if (DataFileName.isEmpty()) {
-        SetReason(Reason, QStringLiteral("the index names no data file"));
-        return false;
-    }
-    if (Offset < 0 || Size < 0) {
-        SetReason(Reason, OutsideReason(Offset, Size));
-        return false;
-    }
-    return true;
+    if (DataFileName.isEmpty())
+        return TwzResult::Failure(NoDataFileReason());
+    if (Offset < 0 || Size < 0)
+        return TwzResult::Failure(OutsideReason(Offset, Size));
+    return {};
 }
 
-bool TwzEntryReader::OpenLocked(const QString &DataFileName, TwzRegularFile &File, QString *Reason)
+void TwzEntryReader::OpenLocked(const QString &DataFileName, TwzRegularFile &File)
 {
-    QString why;
-    if (File.Open(DataFileName, &why) && File.LockShared(&why))
-        return true;
-    File.Close();
-    SetReason(Reason, QStringLiteral("%1: %2").arg(DataFileName, why));
-    return false;
+    try {
+        File.Open(DataFileName);
+        File.LockShared();
+    } catch (const TwzError &) {
+        File.Close();
+        throw;
+    }
 }
 
-bool TwzEntryReader::CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
-                                QString *Reason)
+TwzEntryReader::TwzResult TwzEntryReader::CheckRange(qint64 Offset, qint64 Size,
+                                                     const TwzRegularFile &File)
 {
     if (Within(Offset, Size, File.Size()))
-        return true;
-    SetReason(Reason, OutsideReason(Offset, Size));
-    return false;
+        return {};
+    return TwzResult::Failure(OutsideReason(Offset, Size));
 }
 
-bool TwzEntryReader::Check(qint64 Offset, qint64 Size, QString *Reason) const
+TwzEntryReader::TwzResult TwzEntryReader::Check(qint64 Offset, qint64 Size) const
 {
-    return CheckRange(Offset, Size, FFile, Reason);
+    return CheckRange(Offset, Size, FFile);
 }
 
-bool TwzEntryReader::Select(qint64 Offset, qint64 Size, QString *Reason)
+TwzEntryReader::TwzResult TwzEntryReader::Select(qint64 Offset, qint64 Size)
 {
-    if (!Check(Offset, Size, Reason))
-        return false;
-    FRange.Offset = Offset;
-    FRange.Size = Size;
-    return true;
+    TwzResult result = Check(Offset, Size);
+    if (result.Ok()) {
+        FRange.Offset = Offset;
+        FRange.Size = Size;
+    }
+    return result;
 }
 
 qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
-                                qint64 Position, char *Buffer, qint64 Length, QString *Reason)
+                                qint64 Position, char *Buffer, qint64 Length)
 {
-    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0) {
-        SetReason(Reason, QStringLiteral("negative offset or size"));
+    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0)
         return -1;
-    }
     if (Position >= Size)
         return 0;
     const qint64 want = qMin(Length, Size - Position);
     const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
-    if (got != want) {
-        SetReason(Reason, got < 0 ? TwzSystemReason(errno) : ShrankReason);
-        return -1;
-    }
-    return got;
+    return got == want ? got : -1;
 }
 
-bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)
+TwzEntryReader::TwzResult TwzEntryReader::Open(const TwzEntryRange &Range)
 {
     if (Range.DataFileName.isEmpty() && !Range.NoDataFileReason.isEmpty()) {
         FFile.Close();
-        SetReason(Reason, Range.NoDataFileReason);
-        return false;
+        return TwzResult::Failure(Range.NoDataFileReason);
     }
     // A request that cannot be served is refused before the file is touched.
-    if (Range.DataFileName.isEmpty() || Range.Offset < 0 || Range.Size < 0) {
+    if (TwzResult request = CheckRequest(Range.DataFileName, Range.Offset, Range.Size);
+        !request.Ok()) {
         FFile.Close();
-        SetReason(Reason, Range.DataFileName.isEmpty()
-                              ? QStringLiteral("the index names no data file")
-                              : OutsideReason(Range.Offset, Range.Size));
-        return false;
+        return request;
     }
-    if (OpenFile(Range.DataFileName, Reason) && Select(Range.Offset, Range.Size, Reason))
-        return true;
-    FFile.Close();
-    return false;
+    try {
+        OpenFile(Range.DataFileName);
+    } catch (const TwzError &e) {
+        return TwzResult::Failure(e.Reason(), e.FileName());
+    }
+    TwzResult result = Select(Range.Offset, Range.Size);
+    if (!result.Ok())
+        FFile.Close();
+    return result;
 }
 
-TwzEntryReader::TwzStatus TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason,
+TwzEntryReader::TwzResult TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Bytes,
                                                    const std::function<bool()> &Stop) const
 {
-    if (!IsOpen()) {
-        SetReason(Reason, QStringLiteral("the data file is not open"));
-        return TwzStatus::Failed;
-    }
+    if (!IsOpen())
+        return TwzResult::Failure(QStringLiteral("the data file is not open"));
     const qint64 want = qBound<qint64>(0, Limit, FRange.Size);
     qint64 done = qMin<qint64>(Bytes.size(), want);
     Bytes.resize(static_cast<qsizetype>(want));
     while (done < want) {
         if (Stop && Stop()) {
             Bytes.resize(static_cast<qsizetype>(done));
-            return TwzStatus::Stopped;
+            return {TwzStatus::Stopped, QString(), QString()};
         }
         const qint64 piece = qMin(ChunkSize, want - done);
         const qint64 got = FFile.ReadAt(Bytes.data() + done, piece, FRange.Offset + done);
         if (got != piece) {
             Bytes.clear();
-            SetReason(Reason, got < 0 ? TwzSystemReason(errno) : ShrankReason);
-            return TwzStatus::Failed;
+            return TwzResult::Failure(got < 0 ? TwzSystemReason(errno) : ShrankReason);
         }
         done += got;
     }
-    return TwzStatus::Done;
+    return {};
 }
 
-bool TwzEntryReader::CopyTo(QIODevice &Stream, QString *Reason) const
+TwzEntryReader::TwzResult TwzEntryReader::CopyTo(QIODevice &Stream) const
 {
-    if (!IsOpen()) {
-        SetReason(Reason, QStringLiteral("the data file is not open"));
-        return false;
-    }
+    if (!IsOpen())
+        return TwzResult::Failure(QStringLiteral("the data file is not open"));
     const qint64 size = FRange.Size;
     if (size == 0)
-        return true;
+        return {};
     const qint64 start = Stream.pos();
     const qint64 chunk = qMin(size, CopyChunkSize);
     const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(chunk)]);
@@ -199,8 +179,7 @@ bool TwzEntryReader::CopyTo(QIODevice &Stream, QString *Reason) const
         if (got != want) {
             const int error = errno;
             CutBack(Stream, start);
-            SetReason(Reason, got < 0 ? TwzSystemReason(error) : ShrankReason);
-            return false;
+            return TwzResult::Failure(got < 0 ? TwzSystemReason(error) : ShrankReason);
         }
         if (Stream.write(buffer.get(), got) != got) {
             const QString why = Stream.errorString();
@@ -216,15 +195,14 @@ bool TwzEntryReader::CopyTo(QIODevice &Stream, QString *Reason) const
         CutBack(Stream, start);
         throw TwzStreamWriteError(why);
     }
-    return true;
+    return {};
 }
 
-bool TwzEntryReader::Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes,
-                          QString *Reason)
+TwzEntryReader::TwzResult TwzEntryReader::Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit,
+                                               QByteArray &Bytes)
 {
-    TwzEntryRange range;
     TwzEntryReader reader;
     Bytes.clear();
-    return Range(Archive, Index, range, Reason) && reader.Open(range, Reason) &&
-           reader.ReadHead(Limit, Bytes, Reason) == TwzStatus::Done;
+    TwzResult result = reader.Open(Range(Archive, Index));
+    return result.Ok() ? reader.ReadHead(Limit, Bytes) : result;
 }

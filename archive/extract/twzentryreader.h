@@ -31,6 +31,27 @@ class TwzEntryReader
 public:
     enum class TwzStatus { Done, Failed, Stopped };
 
+    // What became of one read or check of an entry: the status, the file
+    // concerned when it is the file that failed (empty when the entry's range
+    // is at fault), and the reason.
+    struct TwzResult
+    {
+        TwzStatus Status = TwzStatus::Done;
+        QString Path;
+        QString Reason;
+
+        bool Ok() const { return Status == TwzStatus::Done; }
+        // The reason with the file it concerns, "path: reason".
+        QString Text() const
+        {
+            return Path.isEmpty() ? Reason : QStringLiteral("%1: %2").arg(Path, Reason);
+        }
+        static TwzResult Failure(const QString &Reason, const QString &Path = QString())
+        {
+            return {TwzStatus::Failed, Path, Reason};
+        }
+    };
+
     // Bytes are read in pieces of this size, with a look at Stop between them.
     static constexpr qint64 ChunkSize = 4 << 20;
     // A copy into a stream goes through a buffer of at most this size.
@@ -45,63 +66,59 @@ public:
     // Why an entry fails that rule against a file of FileSize bytes.
     static QString OutsideReason(qint64 Offset, qint64 Size);
 
-    // The range of entry Index; false with a reason when there is no such entry.
-    static bool Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange &Range,
-                      QString *Reason = nullptr);
+    // The range of entry Index. An index the archive does not hold gives a
+    // range without a data file, whose reason says so.
+    static TwzEntryRange Range(const TwzCMB &Archive, qsizetype Index);
 
     // The checks of one read of an entry, for a caller that holds the file
-    // itself (a mounted archive), each false with a reason: the index names
-    // a data file and the range is not negative; the file opens with a
-    // shared lock; the range lies inside it (Within).
-    static bool CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size,
-                             QString *Reason = nullptr);
-    static bool OpenLocked(const QString &DataFileName, TwzRegularFile &File,
-                           QString *Reason = nullptr);
-    static bool CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File,
-                           QString *Reason = nullptr);
+    // itself (a mounted archive): the index names a data file and the range
+    // is not negative; the file opens with a shared lock (TwzFileOpenError
+    // otherwise); the range lies inside it (Within).
+    static TwzResult CheckRequest(const QString &DataFileName, qint64 Offset, qint64 Size);
+    static void OpenLocked(const QString &DataFileName, TwzRegularFile &File);
+    static TwzResult CheckRange(qint64 Offset, qint64 Size, const TwzRegularFile &File);
 
     // Up to Length bytes of the entry at Offset, Size in File, from Position
     // within the entry, into Buffer: fewer only where the entry ends, never a
     // byte outside it. File is opened with OpenLocked and the range checked
-    // with CheckRange first. -1 with a reason when the file ends before the
-    // entry does (it shrank since) or cannot be read. Safe from many threads.
+    // with CheckRange first. -1 when the file ends before the entry does (it
+    // shrank since) or cannot be read. Safe from many threads.
     static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
-                           char *Buffer, qint64 Length, QString *Reason = nullptr);
+                           char *Buffer, qint64 Length);
 
     // Opens the data file alone, for reading many entries: the index must
-    // name one, and it must open with a shared lock. False with a reason
-    // that names the file.
-    bool OpenFile(const QString &DataFileName, QString *Reason = nullptr);
+    // name one, and it must open with a shared lock. TwzFileOpenError, with
+    // the file and the reason, when it cannot.
+    void OpenFile(const QString &DataFileName);
     // Opens the entry's data file and checks the range, as above.
-    bool Open(const TwzEntryRange &Range, QString *Reason = nullptr);
+    TwzResult Open(const TwzEntryRange &Range);
     void Close() { FFile.Close(); }
     bool IsOpen() const { return FFile.Handle() >= 0; }
     const TwzRegularFile &File() const { return FFile; }
     qint64 EntrySize() const { return FRange.Size; }
 
-    // Checks a range against the open file: false with a reason when the
-    // entry does not lie within it.
-    bool Check(qint64 Offset, qint64 Size, QString *Reason = nullptr) const;
+    // Checks a range against the open file: Failed when the entry does not
+    // lie within it.
+    TwzResult Check(qint64 Offset, qint64 Size) const;
     // Checks the range and makes it the entry that ReadHead and CopyTo read.
-    bool Select(qint64 Offset, qint64 Size, QString *Reason = nullptr);
+    TwzResult Select(qint64 Offset, qint64 Size);
 
     // Makes Bytes the entry's first min(Limit, EntrySize()) bytes. Bytes it
     // already holds are taken as the entry's start and not read again, so a
     // caller can look at a head first and read more later. Stop, when given,
     // is asked between chunks; a stopped read keeps what it has, a failed one
     // leaves Bytes empty.
-    TwzStatus ReadHead(qint64 Limit, QByteArray &Bytes, QString *Reason = nullptr,
+    TwzResult ReadHead(qint64 Limit, QByteArray &Bytes,
                        const std::function<bool()> &Stop = {}) const;
 
-    // Writes the whole entry at Stream's position, in bounded chunks. False
-    // with a reason when the file ends early; what was written of the entry
-    // is then taken back from a file or buffer. Throws TwzStreamWriteError
-    // when Stream refuses bytes.
-    bool CopyTo(QIODevice &Stream, QString *Reason = nullptr) const;
+    // Writes the whole entry at Stream's position, in bounded chunks. Failed
+    // when the file ends early; what was written of the entry is then taken
+    // back from a file or buffer. Throws TwzStreamWriteError when Stream
+    // refuses bytes.
+    TwzResult CopyTo(QIODevice &Stream) const;
 
     // Entry Index's first min(Limit, size) bytes in one call.
-    static bool Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes,
-                     QString *Reason = nullptr);
+    static TwzResult Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes);
 
     static const QString ShrankReason;
 

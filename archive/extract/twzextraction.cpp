@@ -294,9 +294,9 @@ TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
 
 TwzExtraction::~TwzExtraction() = default;
 
-bool TwzExtraction::Open(const QString &Folder, QString *Reason)
+void TwzExtraction::Open(const QString &Folder)
 {
-    return FFolders.Open(Folder, Reason);
+    FFolders.Open(Folder);
 }
 
 void TwzExtraction::AddEntry(qsizetype Index)
@@ -356,15 +356,22 @@ bool TwzExtraction::OpenDataFile(QString &Reason)
     if (!FDataTried) {
         FDataTried = true;
         const QString name = FArchive.DataFileName();
-        bool opened = FData.OpenFile(name, &FDataReason);
-        if (name.isEmpty())
-            FDataReason = FArchive.NoDataFileReason();
-        if (!opened && !name.isEmpty() && TwzOutOfHandles(errno)) {
+        const auto open = [&] {
+            try {
+                FData.OpenFile(name);
+                FDataReason.clear();
+                return true;
+            } catch (const TwzError &e) {
+                FDataReason = name.isEmpty() ? FArchive.NoDataFileReason()
+                                             : QStringLiteral("%1: %2").arg(name, e.Reason());
+                return false;
+            }
+        };
+        // The folders' cached handles may be what keeps it from opening.
+        if (!open() && !name.isEmpty()) {
             FFolders.CloseCached();
-            opened = FData.OpenFile(name, &FDataReason);
+            open();
         }
-        if (opened)
-            FDataReason.clear();
     }
     Reason = FDataReason;
     return FData.IsOpen();
@@ -441,19 +448,25 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
                           .arg(Slot.Size);
         return;
     }
-    if (QString reason; !OpenDataFile(reason) || !FData.Check(Slot.Offset, Slot.Size, &reason)) {
+    if (QString reason; !OpenDataFile(reason)) {
         Slot.Status = TwzStatus::EntryUnreadable;
         Slot.Reason = reason;
+        return;
+    }
+    if (const TwzEntryReader::TwzResult check = FData.Check(Slot.Offset, Slot.Size); !check.Ok()) {
+        Slot.Status = TwzStatus::EntryUnreadable;
+        Slot.Reason = check.Text();
         return;
     }
 
     const std::string_view relative(Slot.Relative);
     const std::string_view folder =
         Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-    int error = 0;
-    Slot.Folder = FFolders.Walk(folder, Slot.Reason, error, MayClose);
+    TwzFolderTree::TWalk walk = FFolders.Walk(folder, MayClose);
+    Slot.Folder = walk.Handle;
     if (Slot.Folder.Fd < 0) {
-        if (!MayClose && TwzOutOfHandles(error))
+        Slot.Reason = std::move(walk.Reason);
+        if (!MayClose && walk.OutOfHandles)
             Slot.Retry = true;
         Slot.Status = TwzStatus::FolderNotCreatable;
         return;
@@ -874,8 +887,10 @@ TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
     };
     const qint64 offset = FArchive.ItemOffset(Index);
     const qint64 size = FArchive.ItemSize(Index);
-    if (!haveData || !FData.Check(offset, size, &reason))
+    if (!haveData)
         return fail(TwzStatus::EntryUnreadable, reason);
+    if (const TwzEntryReader::TwzResult check = FData.Check(offset, size); !check.Ok())
+        return fail(TwzStatus::EntryUnreadable, check.Text());
     if (size == 0)
         return result;
 

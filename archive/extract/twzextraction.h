@@ -38,7 +38,7 @@ class TwzCMB;
 // is prepared.
 //
 //     TwzExtraction job(archive);
-//     if (!job.Open(folder, &why)) ...;
+//     job.Open(folder); // throws TwzFolderOpenError
 //     job.AddAllEntries();
 //     const TwzExtraction::TwzSummary summary = job.Run(onResult, onProgress);
 class TwzExtraction
@@ -74,8 +74,9 @@ public:
     TwzExtraction(const TwzExtraction &) = delete;
     TwzExtraction &operator=(const TwzExtraction &) = delete;
 
-    // The destination folder, which must exist. False with the system's reason.
-    bool Open(const QString &Folder, QString *Reason = nullptr);
+    // The destination folder, which must exist. TwzFolderOpenError with the
+    // system's reason.
+    void Open(const QString &Folder);
 
     void AddEntry(qsizetype Index);
     void AddAllEntries();

@@ -1,5 +1,6 @@
 #include "twzfoldertree.h"
 
+#include "twzerrors.h"
 #include "twzsyscalls.h"
 
 #include <QFile>
@@ -72,7 +73,7 @@ void TwzFolderTree::SetCapacity(size_t Capacity)
         CloseCached();
 }
 
-bool TwzFolderTree::Open(const QString &Folder, QString *Reason)
+void TwzFolderTree::Open(const QString &Folder)
 {
     CloseCached();
     if (FRoot >= 0)
@@ -88,12 +89,8 @@ bool TwzFolderTree::Open(const QString &Folder, QString *Reason)
                 : TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (FRoot < 0 && TwzOutOfHandles(errno))
         FRoot = TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (FRoot < 0) {
-        if (Reason)
-            *Reason = TwzSystemReason(path.isEmpty() ? ENOENT : errno);
-        return false;
-    }
-    return true;
+    if (FRoot < 0)
+        throw TwzFolderOpenError(Folder, TwzSystemReason(path.isEmpty() ? ENOENT : errno));
 }
 
 void TwzFolderTree::CloseCached()
@@ -121,17 +118,15 @@ int TwzFolderTree::OpenOrMake(int Parent, const char *Name)
     return fd;
 }
 
-TwzFolderTree::THandle TwzFolderTree::Walk(std::string_view RelativePath, QString &Reason,
-                                           int &Error, bool MayClose)
+TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool MayClose)
 {
-    THandle result;
+    TWalk result;
     if (FRoot < 0) {
-        Error = EBADF;
-        Reason = QStringLiteral("the destination folder is not open");
+        result.Reason = QStringLiteral("the destination folder is not open");
         return result;
     }
     if (RelativePath.empty()) {
-        result.Fd = FRoot;
+        result.Handle.Fd = FRoot;
         return result;
     }
     // The deepest folder already known, then the rest walked from there.
@@ -150,8 +145,10 @@ TwzFolderTree::THandle TwzFolderTree::Walk(std::string_view RelativePath, QStrin
         }
         known = slash;
     }
-    if (known == RelativePath.size())
-        return parent;
+    if (known == RelativePath.size()) {
+        result.Handle = parent;
+        return result;
+    }
 
     size_t start = known == 0 ? 0 : known + 1;
     bool retried = false;
@@ -178,11 +175,12 @@ TwzFolderTree::THandle TwzFolderTree::Walk(std::string_view RelativePath, QStrin
             continue;
         }
         if (fd < 0) {
-            Error = errno;
+            const int error = errno;
             const QString path =
                 QFile::decodeName(QByteArray(RelativePath.data(), static_cast<qsizetype>(end)));
-            Reason = QStringLiteral("%1: %2").arg(
-                path, NotAFolderReason(parent.Fd, FComponent.c_str(), Error));
+            result.Reason = QStringLiteral("%1: %2").arg(
+                path, NotAFolderReason(parent.Fd, FComponent.c_str(), error));
+            result.OutOfHandles = TwzOutOfHandles(error);
             Release(parent);
             return result;
         }
@@ -195,5 +193,6 @@ TwzFolderTree::THandle TwzFolderTree::Walk(std::string_view RelativePath, QStrin
         parent = next;
         start = end + 1;
     }
-    return parent;
+    result.Handle = parent;
+    return result;
 }

@@ -35,9 +35,19 @@ public:
     TwzFolderTree(const TwzFolderTree &) = delete;
     TwzFolderTree &operator=(const TwzFolderTree &) = delete;
 
+    // What a walk gives: the folder's handle, or Fd -1 with the reason
+    // ("a/b: why") and whether it failed only for want of handles, which
+    // another walk may have once handles are given back.
+    struct TWalk
+    {
+        THandle Handle;
+        QString Reason;
+        bool OutOfHandles = false;
+    };
+
     // Opens the root, which must exist (it may itself be a symbolic link:
-    // the user chose it). False with the system's reason.
-    bool Open(const QString &Folder, QString *Reason = nullptr);
+    // the user chose it). TwzFolderOpenError with the system's reason.
+    void Open(const QString &Folder);
     bool IsOpen() const { return FRoot >= 0; }
     int Root() const { return FRoot; }
     // The root as given, without trailing "/".
@@ -45,10 +55,9 @@ public:
 
     // The folder RelativePath below the root ("a/b", bytes, components
     // separated by "/", none empty, "." or ".."; empty for the root), made
-    // if missing. Fd -1 with Reason ("a/b: why") and Error (the errno) when
-    // it cannot be. With MayClose false the cached handles stay open (others
-    // may be using them) and running out of handles fails with EMFILE.
-    THandle Walk(std::string_view RelativePath, QString &Reason, int &Error, bool MayClose = true);
+    // if missing. With MayClose false the cached handles stay open (others
+    // may be using them) and running out of handles fails, OutOfHandles.
+    TWalk Walk(std::string_view RelativePath, bool MayClose = true);
     static void Release(THandle &Handle);
 
     // Closes every cached handle (none may be in use).

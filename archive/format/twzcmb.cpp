@@ -157,20 +157,28 @@ TwzEntryResult TwzCMB::CopyItem(QIODevice &Stream, const QString &Name) const
     TwzEntryResult result;
     // The data file is opened for this copy and closed when it returns.
     TwzEntryReader reader;
-    QString why;
-    const bool opened = reader.OpenFile(FDataFileName, &why);
-    if (FDataFileName.isEmpty())
-        why = FNoDataFileReason;
-    const qsizetype index = FirstReadableItem(Name, opened ? reader.File().Size() : -1);
+    TwzEntryReader::TwzResult read;
+    try {
+        reader.OpenFile(FDataFileName);
+    } catch (const TwzError &e) {
+        read = TwzEntryReader::TwzResult::Failure(e.Reason(), e.FileName());
+        if (FDataFileName.isEmpty())
+            read = TwzEntryReader::TwzResult::Failure(FNoDataFileReason);
+    }
+    const qsizetype index = FirstReadableItem(Name, read.Ok() ? reader.File().Size() : -1);
     if (index < 0) {
         result.Status = TwzEntryStatus::NotFound;
         result.Reason = QStringLiteral("no entry of that name");
         return result;
     }
-    if (!opened || !reader.Select(ItemOffset(index), ItemSize(index), &why) ||
-        !reader.CopyTo(Stream, &why)) {
+    if (read.Ok())
+        read = reader.Select(ItemOffset(index), ItemSize(index));
+    if (read.Ok())
+        read = reader.CopyTo(Stream);
+    if (!read.Ok()) {
         result.Status = TwzEntryStatus::EntryUnreadable;
-        result.Reason = why;
+        result.Path = read.Path;
+        result.Reason = read.Text();
         return result;
     }
     // A pipe has no position to go back to.

@@ -35,11 +35,12 @@ TwzIndexText::~TwzIndexText()
 bool TwzIndexText::Open(const QString &FileName)
 {
     FFileName = FileName;
-    QString reason;
-    if (!FFile.Open(FileName, &reason)) {
+    try {
+        FFile.Open(FileName);
+    } catch (const TwzFileOpenError &) {
         if (TwzRegularFile::IsMissing(FileName))
             return false;
-        throw TwzFileOpenError(FileName, reason);
+        throw;
     }
     FStart = 0;
     FLength = 0;

@@ -91,9 +91,11 @@ TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Enc
     // Taken before reading: a change while it is read shows as a change.
     const TStamp stamp = StampOf(IndexFile);
     QByteArray bytes;
-    QString why;
-    if (!TwzRegularFile::ReadAll(IndexFile, bytes, &why))
-        return Refuse(IndexFile, why);
+    try {
+        bytes = TwzRegularFile::ReadAll(IndexFile);
+    } catch (const TwzFileOpenError &e) {
+        return Refuse(IndexFile, e.Reason());
+    }
     try {
         Adopt(IndexFile, bytes, Encoding);
     } catch (const TwzNotAnIndexError &) {
@@ -615,13 +617,16 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
                                           const TwzProgress &Progress)
 {
     TwzRegularFile old;
-    QString why;
     // Unreadable rows are left out here (with consent): nothing to open for them.
     const bool keeps = std::any_of(FRows.cbegin(), FRows.cend(), [this](const TRow &Row) {
         return Row.Source < 0 && !IsUnreadable(Row);
     });
-    if (keeps && !old.Open(FDataPath, &why))
-        return Refuse(FDataPath, why);
+    try {
+        if (keeps)
+            old.Open(FDataPath);
+    } catch (const TwzFileOpenError &e) {
+        return Refuse(FDataPath, e.Reason());
+    }
     TwzDataAppender appender(Out, 0);
     Placed.reserve(FRows.size());
     qint64 done = 0;

@@ -92,6 +92,17 @@ public:
     }
 };
 
+// A folder that cannot be opened: missing, not a folder, not searchable.
+class TwzFolderOpenError : public TwzError
+{
+public:
+    explicit TwzFolderOpenError(const QString &FolderName, const QString &Reason = QString())
+        : TwzError(Tr(QT_TRANSLATE_NOOP("TwzError", "Cannot open folder %1")).arg(FolderName),
+                   FolderName, Reason)
+    {
+    }
+};
+
 // A file that cannot be created for writing.
 class TwzFileCreateError : public TwzError
 {

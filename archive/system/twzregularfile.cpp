@@ -1,5 +1,7 @@
 #include "twzregularfile.h"
 
+#include "twzerrors.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-void SetReason(QString *Reason, const QString &Text)
-{
-    if (Reason)
-        *Reason = Text;
-}
 
 QString SystemReason(int Error)
 {
@@ -40,47 +36,35 @@ TwzRegularFile::~TwzRegularFile()
     Close();
 }
 
-bool TwzRegularFile::Open(const QString &FileName, QString *Reason)
+void TwzRegularFile::Open(const QString &FileName)
 {
     Close();
+    FFileName = FileName;
     const QByteArray path = QFile::encodeName(FileName);
-    if (path.isEmpty()) {
-        SetReason(Reason, SystemReason(ENOENT));
-        return false;
-    }
+    if (path.isEmpty())
+        throw TwzFileOpenError(FileName, SystemReason(ENOENT));
     // A device is not even opened: opening one can have effects of its own
     // (a tape rewinds). O_NONBLOCK keeps open() from waiting for a FIFO's
     // writer should one take the file's place meanwhile.
     struct stat st;
-    if (::stat(path.constData(), &st) != 0) {
-        SetReason(Reason, SystemReason(errno));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        SetReason(Reason, NotRegularReason(st.st_mode));
-        return false;
-    }
+    if (::stat(path.constData(), &st) != 0)
+        throw TwzFileOpenError(FileName, SystemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw TwzFileOpenError(FileName, NotRegularReason(st.st_mode));
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        SetReason(Reason, SystemReason(errno));
-        return false;
-    }
-    if (::fstat(fd, &st) != 0) {
-        SetReason(Reason, SystemReason(errno));
+    if (fd < 0)
+        throw TwzFileOpenError(FileName, SystemReason(errno));
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        const QString why = stated ? NotRegularReason(st.st_mode) : SystemReason(errno);
         ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        SetReason(Reason, NotRegularReason(st.st_mode));
-        ::close(fd);
-        return false;
+        throw TwzFileOpenError(FileName, why);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FHandle = fd;
     FSize = st.st_size;
-    return true;
 }
 
 bool TwzRegularFile::IsMissing(const QString &FileName)
@@ -91,19 +75,17 @@ bool TwzRegularFile::IsMissing(const QString &FileName)
            (::stat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
-bool TwzRegularFile::LockShared(QString *Reason)
+void TwzRegularFile::LockShared()
 {
     int result;
     do {
         result = ::flock(FHandle, LOCK_SH | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result == 0)
-        return true;
-    if (errno == EWOULDBLOCK)
-        SetReason(Reason, QStringLiteral("the file is locked by a writer"));
-    else
-        SetReason(Reason, SystemReason(errno));
-    return false;
+        return;
+    throw TwzFileOpenError(FFileName, errno == EWOULDBLOCK
+                                          ? QStringLiteral("the file is locked by a writer")
+                                          : SystemReason(errno));
 }
 
 void TwzRegularFile::Close()
@@ -132,32 +114,26 @@ qint64 TwzRegularFile::ReadAt(char *Buffer, qint64 Length, qint64 Offset) const
     return done;
 }
 
-bool TwzRegularFile::ReadAll(const QString &FileName, QByteArray &Bytes, QString *Reason)
+QByteArray TwzRegularFile::ReadAll(const QString &FileName)
 {
     TwzRegularFile file;
-    if (!file.Open(FileName, Reason))
-        return false;
+    file.Open(FileName);
     QByteArray buffer;
     // The size is a hint only: the file may grow or shrink while it is read.
     qint64 capacity = qMax<qint64>(file.Size(), 0) + 1;
     qint64 length = 0;
     for (;;) {
-        if (capacity >= std::numeric_limits<qsizetype>::max() / 2) {
-            SetReason(Reason, SystemReason(EFBIG));
-            return false;
-        }
+        if (capacity >= std::numeric_limits<qsizetype>::max() / 2)
+            throw TwzFileOpenError(FileName, SystemReason(EFBIG));
         buffer.resize(static_cast<qsizetype>(capacity));
         const qint64 n = file.ReadAt(buffer.data() + length, capacity - length, length);
-        if (n < 0) {
-            SetReason(Reason, SystemReason(errno));
-            return false;
-        }
+        if (n < 0)
+            throw TwzFileOpenError(FileName, SystemReason(errno));
         length += n;
         if (length < capacity)
             break;
         capacity *= 2;
     }
     buffer.truncate(static_cast<qsizetype>(length));
-    Bytes = std::move(buffer);
-    return true;
+    return buffer;
 }

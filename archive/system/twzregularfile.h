@@ -14,15 +14,16 @@ public:
     TwzRegularFile(const TwzRegularFile &) = delete;
     TwzRegularFile &operator=(const TwzRegularFile &) = delete;
 
-    // False with a reason when the path is missing, not a regular file
-    // ("not a regular file: a FIFO", a folder, a device) or not readable.
-    bool Open(const QString &FileName, QString *Reason = nullptr);
+    // Throws TwzFileOpenError (the file, the reason) when the path is
+    // missing, not a regular file ("not a regular file: a FIFO", a folder, a
+    // device) or not readable.
+    void Open(const QString &FileName);
     // Whether a failed Open means the file is not there at all, as opposed
     // to being there and unusable.
     static bool IsMissing(const QString &FileName);
     // A shared advisory lock: other readers go on, writers that lock are kept
-    // out. Fails at once instead of waiting for a writer.
-    bool LockShared(QString *Reason = nullptr);
+    // out. Fails at once instead of waiting for a writer: TwzFileOpenError.
+    void LockShared();
     void Close();
 
     int Handle() const { return FHandle; }
@@ -31,10 +32,11 @@ public:
     // Reads up to Length bytes at Offset; -1 on error.
     qint64 ReadAt(char *Buffer, qint64 Length, qint64 Offset) const;
 
-    // The whole file, or false with a reason.
-    static bool ReadAll(const QString &FileName, QByteArray &Bytes, QString *Reason = nullptr);
+    // The whole file; TwzFileOpenError when it cannot be read.
+    static QByteArray ReadAll(const QString &FileName);
 
 private:
+    QString FFileName;
     int FHandle = -1;
     qint64 FSize = 0;
 };

@@ -156,7 +156,7 @@ void TstHostileInputs::SpecialDataFile()
     // Written out, the entry fails the same way and leaves nothing.
     QTemporaryDir folder;
     TwzExtraction job(archive);
-    QVERIFY(job.Open(folder.path()));
+    job.Open(folder.path());
     job.AddAllEntries();
     QList<TwzExtraction::TwzResult> results;
     job.Run([&](const TwzExtraction::TwzResult &Result) { results << Result; });
@@ -215,7 +215,7 @@ void TstHostileInputs::ReadOnlyFileAtFinalNameIsReplaced()
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(index));
     TwzExtraction job(archive);
-    QVERIFY(job.Open(out.path()));
+    job.Open(out.path());
     job.AddName(QStringLiteral("a.txt"));
     TwzExtraction::TwzResult result;
     job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; });
@@ -250,7 +250,7 @@ void TstHostileInputs::ReadAheadServesAnyOrder()
 
     QTemporaryDir out;
     TwzExtraction job(archive);
-    QVERIFY(job.Open(out.path()));
+    job.Open(out.path());
     for (int i : order)
         job.AddEntry(i);
     qsizetype written = 0;

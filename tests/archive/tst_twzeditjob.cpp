@@ -3,8 +3,8 @@
 
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
-#include "twzentryreader.h"
 #include "twzeditjob.h"
+#include "twzentryreader.h"
 #include "twzwriterlock.h"
 
 #include <QBuffer>
@@ -52,9 +52,10 @@ TEntries Entries(const QString &Index)
         return entries;
     for (qsizetype i = 0; i < archive.Count(); ++i) {
         QByteArray bytes;
-        QString reason;
-        if (!TwzEntryReader::Read(archive, i, archive.ItemSize(i), bytes, &reason))
-            bytes = "<unreadable: " + reason.toUtf8() + ">";
+        const TwzEntryReader::TwzResult read =
+            TwzEntryReader::Read(archive, i, archive.ItemSize(i), bytes);
+        if (!read.Ok())
+            bytes = "<unreadable: " + read.Text().toUtf8() + ">";
         entries.append({archive.ItemName(i), bytes});
     }
     return entries;

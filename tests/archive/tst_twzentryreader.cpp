@@ -83,8 +83,8 @@ void TstTwzEntryReader::ReadsTheHead()
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(WriteIndex(*FDir, {{"x", 0, 1}, {"e", offset, size}})));
     QByteArray bytes("left over");
-    QString reason;
-    QVERIFY2(TwzEntryReader::Read(archive, 1, limit, bytes, &reason), qPrintable(reason));
+    const TwzEntryReader::TwzResult read = TwzEntryReader::Read(archive, 1, limit, bytes);
+    QVERIFY2(read.Ok(), qPrintable(read.Text()));
     QCOMPARE(bytes, expected);
 }
 
@@ -124,9 +124,9 @@ void TstTwzEntryReader::FailsWithAReason()
     TwzCMB archive;
     QVERIFY(archive.LoadIndex(WriteFile(*FDir, QStringLiteral("t.cmb"), index)));
     QByteArray bytes("left over");
-    QString why;
-    QVERIFY(!TwzEntryReader::Read(archive, entry, 100, bytes, &why));
-    QVERIFY2(why.contains(reason), qPrintable(why));
+    const TwzEntryReader::TwzResult read = TwzEntryReader::Read(archive, entry, 100, bytes);
+    QCOMPARE(read.Status, TwzStatus::Failed);
+    QVERIFY2(read.Text().contains(reason), qPrintable(read.Text()));
     QVERIFY(bytes.isEmpty());
 }
 
@@ -137,25 +137,25 @@ void TstTwzEntryReader::RefusedWhileAWriterHoldsTheFile()
     const int writer = ::open(QFile::encodeName(FData).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX | LOCK_NB) == 0);
     QByteArray bytes;
-    QString reason;
-    const bool read = TwzEntryReader::Read(archive, 0, 100, bytes, &reason);
+    const TwzEntryReader::TwzResult read = TwzEntryReader::Read(archive, 0, 100, bytes);
     ::close(writer);
-    QVERIFY(!read);
-    QVERIFY2(reason.contains(QStringLiteral("locked")), qPrintable(reason));
-    QVERIFY(TwzEntryReader::Read(archive, 0, 100, bytes, &reason));
+    QVERIFY(!read.Ok());
+    QCOMPARE(read.Path, FData);
+    QVERIFY2(read.Reason.contains(QStringLiteral("locked")), qPrintable(read.Reason));
+    QVERIFY(TwzEntryReader::Read(archive, 0, 100, bytes).Ok());
     QCOMPARE(bytes, QByteArray("234"));
 }
 
 void TstTwzEntryReader::HoldsASharedLockWhileOpen()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 2, 3, {}}));
+    QVERIFY(reader.Open({FData, 2, 3, {}}).Ok());
     QVERIFY(!WriterCouldLock(FData));
     reader.Close();
     QVERIFY(WriterCouldLock(FData));
     {
         TwzEntryReader failed;
-        QVERIFY(!failed.Open({FData, 8, 3, {}}));
+        QVERIFY(!failed.Open({FData, 8, 3, {}}).Ok());
     }
     QVERIFY(WriterCouldLock(FData)); // a refused range leaves no lock behind
 }
@@ -163,15 +163,15 @@ void TstTwzEntryReader::HoldsASharedLockWhileOpen()
 void TstTwzEntryReader::ReadsOnFromAHeadAlreadyRead()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 1, 8, {}}));
+    QVERIFY(reader.Open({FData, 1, 8, {}}).Ok());
     QCOMPARE(reader.EntrySize(), 8);
     QByteArray bytes;
-    QCOMPARE(reader.ReadHead(3, bytes), TwzStatus::Done);
+    QCOMPARE(reader.ReadHead(3, bytes).Status, TwzStatus::Done);
     QCOMPARE(bytes, QByteArray("123"));
     bytes[0] = 'X'; // kept: what is held is not read again
-    QCOMPARE(reader.ReadHead(100, bytes), TwzStatus::Done);
+    QCOMPARE(reader.ReadHead(100, bytes).Status, TwzStatus::Done);
     QCOMPARE(bytes, QByteArray("X2345678"));
-    QCOMPARE(reader.ReadHead(2, bytes), TwzStatus::Done);
+    QCOMPARE(reader.ReadHead(2, bytes).Status, TwzStatus::Done);
     QCOMPARE(bytes, QByteArray("X2"));
 }
 
@@ -181,25 +181,25 @@ void TstTwzEntryReader::StopsBetweenChunks()
     const QByteArray content = CmbFixture::Pattern(size);
     const QString big = WriteFile(*FDir, QStringLiteral("big.bin"), content);
     TwzEntryReader reader;
-    QVERIFY(reader.Open({big, 0, size, {}}));
+    QVERIFY(reader.Open({big, 0, size, {}}).Ok());
     QByteArray bytes;
     int asked = 0;
-    const auto status = reader.ReadHead(size, bytes, nullptr, [&asked] { return ++asked > 1; });
-    QCOMPARE(status, TwzStatus::Stopped);
+    const auto read = reader.ReadHead(size, bytes, [&asked] { return ++asked > 1; });
+    QCOMPARE(read.Status, TwzStatus::Stopped);
     QCOMPARE(bytes, content.left(TwzEntryReader::ChunkSize));
-    QCOMPARE(reader.ReadHead(size, bytes, nullptr, [] { return false; }), TwzStatus::Done);
+    QCOMPARE(reader.ReadHead(size, bytes, [] { return false; }).Status, TwzStatus::Done);
     QCOMPARE(bytes, content);
 }
 
 void TstTwzEntryReader::DataFileShrinkingIsAnError()
 {
     TwzEntryReader reader;
-    QVERIFY(reader.Open({FData, 2, 6, {}}));
+    QVERIFY(reader.Open({FData, 2, 6, {}}).Ok());
     QVERIFY(QFile::resize(FData, 4));
     QByteArray bytes;
-    QString reason;
-    QCOMPARE(reader.ReadHead(6, bytes, &reason), TwzStatus::Failed);
-    QVERIFY2(reason.contains(QStringLiteral("ended")), qPrintable(reason));
+    const TwzEntryReader::TwzResult read = reader.ReadHead(6, bytes);
+    QCOMPARE(read.Status, TwzStatus::Failed);
+    QVERIFY2(read.Reason.contains(QStringLiteral("ended")), qPrintable(read.Reason));
     QVERIFY(bytes.isEmpty());
 }
 

@@ -766,9 +766,14 @@ private slots:
         TwzCMB archive;
         QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"x", "x"}})));
         TwzExtraction job(archive);
-        QString reason;
-        QVERIFY(!job.Open(FDir->filePath(QStringLiteral("missing")), &reason));
-        QVERIFY(!reason.isEmpty());
+        const QString missing = FDir->filePath(QStringLiteral("missing"));
+        try {
+            job.Open(missing);
+            QFAIL("a missing folder opened");
+        } catch (const TwzFolderOpenError &e) {
+            QCOMPARE(e.FileName(), missing);
+            QVERIFY(!e.Reason().isEmpty());
+        }
         job.AddAllEntries();
         TwzExtraction::TwzResult result;
         job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; });
@@ -785,8 +790,7 @@ private:
         QFETCH_GLOBAL(bool, anonymous);
         Job.SetThreads(threads);
         Job.SetAnonymousFiles(anonymous);
-        QString why;
-        QVERIFY2(Job.Open(Out(), &why), qPrintable(why));
+        Job.Open(Out());
     }
 
     void RunArchive(const TwzCMB &Archive, QList<TwzExtraction::TwzResult> *Results,

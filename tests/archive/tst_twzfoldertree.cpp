@@ -29,11 +29,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         TwzFolderTree tree;
-        QVERIFY(tree.Open(dir.path()));
-        QString reason;
-        int error = 0;
-        TwzFolderTree::THandle first = tree.Walk("a/b", reason, error);
-        QVERIFY2(first.Fd >= 0, qPrintable(reason));
+        tree.Open(dir.path());
+        TwzFolderTree::TWalk walk = tree.Walk("a/b");
+        TwzFolderTree::THandle first = walk.Handle;
+        QVERIFY2(first.Fd >= 0, qPrintable(walk.Reason));
         QVERIFY(!first.Owned); // a and a/b are cached
 
         // The lowest free handle: every one below it is in use.
@@ -45,22 +44,23 @@ private slots:
         rlimit lowered = old;
         lowered.rlim_cur = rlim_t(probe);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        TwzFolderTree::THandle deeper = tree.Walk("a/b/c", reason, error, mayClose);
+        walk = tree.Walk("a/b/c", mayClose);
         ::setrlimit(RLIMIT_NOFILE, &old);
 
         if (mayClose) {
-            QVERIFY2(deeper.Fd >= 0, qPrintable(reason));
+            QVERIFY2(walk.Handle.Fd >= 0, qPrintable(walk.Reason));
             QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a/b/c"))).isDir());
         } else {
-            QCOMPARE(deeper.Fd, -1);
-            QCOMPARE(error, EMFILE);
-            QVERIFY2(reason.startsWith(QStringLiteral("a/b/c: ")), qPrintable(reason));
+            QCOMPARE(walk.Handle.Fd, -1);
+            QVERIFY(walk.OutOfHandles);
+            QVERIFY2(walk.Reason.startsWith(QStringLiteral("a/b/c: ")), qPrintable(walk.Reason));
         }
-        TwzFolderTree::Release(deeper);
+        TwzFolderTree::Release(walk.Handle);
         // The tree still walks once handles are back.
-        TwzFolderTree::THandle again = tree.Walk("a/b/c/d", reason, error);
-        QVERIFY2(again.Fd >= 0, qPrintable(reason));
-        TwzFolderTree::Release(again);
+        walk = tree.Walk("a/b/c/d");
+        QVERIFY2(walk.Handle.Fd >= 0, qPrintable(walk.Reason));
+        QVERIFY(!walk.OutOfHandles);
+        TwzFolderTree::Release(walk.Handle);
     }
 };
 

@@ -113,15 +113,15 @@ void TstUnavailableData::AllReadersAgree()
 
     // The bounded reader (the preview).
     QByteArray head;
-    why.clear();
-    QCOMPARE(TwzEntryReader::Read(archive, 0, 100, head, &why), readable);
+    const TwzEntryReader::TwzResult read = TwzEntryReader::Read(archive, 0, 100, head);
+    QCOMPARE(read.Ok(), readable);
     QCOMPARE(head, readable ? expected : QByteArray());
-    QVERIFY(readable || hasReason(why));
+    QVERIFY(readable || hasReason(read.Text()));
 
     // The extraction job (write-out, cmbtool extract).
     QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("out")));
     TwzExtraction job(archive);
-    QVERIFY(job.Open(FDir->filePath(QStringLiteral("out"))));
+    job.Open(FDir->filePath(QStringLiteral("out")));
     job.AddAllEntries();
     QList<TwzExtraction::TwzResult> results;
     job.Run([&](const TwzExtraction::TwzResult &Result) { results.append(Result); });
@@ -187,7 +187,7 @@ void TstUnavailableData::FailedEntriesLeaveNothing()
     QVERIFY(archive.LoadIndex(index));
     QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("out")));
     TwzExtraction job(archive);
-    QVERIFY(job.Open(FDir->filePath(QStringLiteral("out"))));
+    job.Open(FDir->filePath(QStringLiteral("out")));
     job.AddAllEntries();
     QList<TwzExtraction::TwzResult> results;
     job.Run([&](const TwzExtraction::TwzResult &Result) { results.append(Result); });
