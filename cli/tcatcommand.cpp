@@ -2,6 +2,7 @@
 
 #include "tcommand.h"
 #include "tcommandcontext.h"
+#include "twzentrytexts.h"
 #include "twzextraction.h"
 #include "twznamematcher.h"
 #include "twzstopsignals.h"
@@ -63,8 +64,7 @@ int Run(TCommandContext &Context)
         const QList<qsizetype> entries = EntriesOf(archive, name);
         if (entries.isEmpty()) {
             TCommandContext::Complain(
-                QCoreApplication::translate("cmbtool", "%1: no entry of that name in the archive")
-                    .arg(name));
+                QStringLiteral("%1: %2").arg(name, TwzEntryTexts::What(TwzEntryStatus::NotFound)));
             ++failures;
             continue;
         }
@@ -85,9 +85,8 @@ int Run(TCommandContext &Context)
             case TwzExtraction::TwzStatus::Cancelled:
                 return TwzStopSignals::ExitStatus(TwzStopSignals::Received());
             case TwzExtraction::TwzStatus::NotFound:
-                TCommandContext::Complain(QCoreApplication::translate(
-                                              "cmbtool", "%1: no entry of that name in the archive")
-                                              .arg(name));
+                TCommandContext::Complain(
+                    QStringLiteral("%1: %2").arg(name, TwzEntryTexts::Describe(result)));
                 ++failures;
                 break;
             case TwzExtraction::TwzStatus::WriteError:
@@ -98,8 +97,7 @@ int Run(TCommandContext &Context)
                 return TCommandContext::SomeFailed;
             default:
                 TCommandContext::Complain(
-                    QCoreApplication::translate("cmbtool", "%1: cannot read the entry: %2")
-                        .arg(result.Name, result.Reason));
+                    QStringLiteral("%1: %2").arg(result.Name, TwzEntryTexts::Describe(result)));
                 ++failures;
             }
         }

@@ -4,6 +4,7 @@
 #include "tentryselection.h"
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
+#include "twzentrytexts.h"
 #include "twzerrors.h"
 
 #include <QCommandLineParser>
@@ -197,7 +198,7 @@ qint64 TCommandContext::ReportUnmatched(const TEntrySelection &Selection)
 {
     const QStringList unmatched = Selection.Unmatched();
     for (const QString &pattern : unmatched)
-        Complain(QCoreApplication::translate("cmbtool", "%1: no entry of that name in the archive")
-                     .arg(pattern));
+        Complain(
+            QStringLiteral("%1: %2").arg(pattern, TwzEntryTexts::What(TwzEntryStatus::NotFound)));
     return unmatched.size();
 }

@@ -5,6 +5,7 @@
 #include "tcommandcontext.h"
 #include "tentryselection.h"
 #include "tprogressline.h"
+#include "twzentrytexts.h"
 #include "twzextraction.h"
 #include "twzstopsignals.h"
 
@@ -72,35 +73,12 @@ void AddOptions(QCommandLineParser &Parser)
     TCommandContext::AddFilesFromOptions(Parser, true);
 }
 
+// The folder that could not be made, or the file concerned.
 QString DescribeFailure(const TwzExtraction::TwzResult &Result)
 {
     using TwzStatus = TwzExtraction::TwzStatus;
-    switch (Result.Status) {
-    case TwzStatus::Written:
-    case TwzStatus::Skipped:
-        break;
-    case TwzStatus::Cancelled:
-        return QCoreApplication::translate("cmbtool", "interrupted; not written");
-    case TwzStatus::UnsafeName:
-        return QCoreApplication::translate("cmbtool", "refused: %1").arg(Result.Reason);
-    case TwzStatus::FolderNotCreatable:
-        return QCoreApplication::translate("cmbtool", "cannot create folder %1 (%2)")
-            .arg(Result.Folder, Result.Reason);
-    case TwzStatus::FileNotCreatable:
-        return QCoreApplication::translate("cmbtool", "cannot create %1: %2")
-            .arg(Result.Path, Result.Reason);
-    case TwzStatus::Exists:
-        return QCoreApplication::translate("cmbtool", "%1 exists, not replaced").arg(Result.Path);
-    case TwzStatus::EntryUnreadable:
-        return QCoreApplication::translate("cmbtool", "cannot read the entry: %1")
-            .arg(Result.Reason);
-    case TwzStatus::WriteError:
-        return QCoreApplication::translate("cmbtool", "cannot write %1: %2")
-            .arg(Result.Path, Result.Reason);
-    case TwzStatus::NotFound:
-        return QCoreApplication::translate("cmbtool", "no entry of that name in the archive");
-    }
-    return Result.Reason;
+    return TwzEntryTexts::Describe(
+        Result, Result.Status == TwzStatus::FolderNotCreatable ? Result.Folder : Result.Path);
 }
 
 // A new folder named after the index in Parent: "NAME", or "NAME (2)" and
@@ -158,8 +136,7 @@ int ExtractToStdout(TwzExtraction &Job, const TwzCMB &Archive, const QList<qsize
             return TCommandContext::SomeFailed;
         default:
             TCommandContext::Complain(
-                QCoreApplication::translate("cmbtool", "%1: cannot read the entry: %2")
-                    .arg(result.Name, result.Reason));
+                QStringLiteral("%1: %2").arg(result.Name, TwzEntryTexts::Describe(result)));
             ++failures;
         }
     }

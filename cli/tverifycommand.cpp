@@ -35,7 +35,7 @@ int Run(TCommandContext &Context)
     TwzRegularFile data;
     if (state.Problem() != TwzArchiveState::TwzProblem::None &&
         state.Problem() != TwzArchiveState::TwzProblem::EntriesOutside)
-        problem(state.EnglishMessage());
+        problem(state.ToolMessage());
     else {
         try {
             data.Open(archive.DataFileName());

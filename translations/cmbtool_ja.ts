@@ -158,10 +158,6 @@ create, update, delete, rename, compact が拒否されたとき (このとき�
         <translation>メモリが足りません</translation>
     </message>
     <message>
-        <source>%1: no entry of that name in the archive</source>
-        <translation>%1: その名前のエントリはアーカイブにありません</translation>
-    </message>
-    <message>
         <source>Writes the data file of INDEX afresh, without the bytes that no
 entry uses any more. update, delete and rename do so with --compact;
 --drop-unreadable lets it leave out entries past the data file&apos;s end.</source>
@@ -223,44 +219,8 @@ bytes stay in the data file until compact.</source>
         <translation>INDEX にちなんだ名前の新しいフォルダ (NAME、既にあれば NAME (2) ...) に展開します。フォルダは -C があれば DIR に、なければ INDEX と同じ場所に作ります。</translation>
     </message>
     <message>
-        <source>interrupted; not written</source>
-        <translation>中断されました。書き出していません</translation>
-    </message>
-    <message>
-        <source>refused: %1</source>
-        <translation>拒否しました: %1</translation>
-    </message>
-    <message>
-        <source>cannot create folder %1 (%2)</source>
-        <translation>フォルダ %1 を作成できません (%2)</translation>
-    </message>
-    <message>
-        <source>cannot create %1: %2</source>
-        <translation>%1 を作成できません: %2</translation>
-    </message>
-    <message>
-        <source>%1 exists, not replaced</source>
-        <translation>%1 は既に存在するため、置き換えていません</translation>
-    </message>
-    <message>
-        <source>cannot read the entry: %1</source>
-        <translation>エントリを読み込めません: %1</translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation>%1 に書き込めません: %2</translation>
-    </message>
-    <message>
-        <source>no entry of that name in the archive</source>
-        <translation>その名前のエントリはアーカイブにありません</translation>
-    </message>
-    <message>
         <source>%1/%2: every name up to (999) is taken</source>
         <translation>%1/%2: (999) までのすべての名前が使われています</translation>
-    </message>
-    <message>
-        <source>%1: cannot read the entry: %2</source>
-        <translation>%1: エントリを読み込めません: %2</translation>
     </message>
     <message>
         <source>--strip-components needs a number of folders, not &apos;%1&apos;</source>

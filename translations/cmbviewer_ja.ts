@@ -200,22 +200,6 @@
         <translation>リンク先がありません</translation>
     </message>
     <message>
-        <source>it is a named pipe</source>
-        <translation>名前付きパイプです</translation>
-    </message>
-    <message>
-        <source>it is a folder</source>
-        <translation>フォルダです</translation>
-    </message>
-    <message>
-        <source>it is a device</source>
-        <translation>デバイスです</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation>通常のファイルではありません</translation>
-    </message>
-    <message>
         <source>Cannot use the settings file %1 (%2). The defaults are used, and settings are not saved</source>
         <translation>設定ファイル %1 を使えません (%2)。既定の設定を使い、設定は保存しません</translation>
     </message>
@@ -229,42 +213,6 @@
     <message>
         <source>The name stands for a folder</source>
         <translation>フォルダを表す名前です</translation>
-    </message>
-    <message>
-        <source>The name points outside the destination or holds characters that cannot be used</source>
-        <translation>書き出し先の外を指すか、使えない文字を含む名前です</translation>
-    </message>
-    <message>
-        <source>Cannot create folder %1</source>
-        <translation>フォルダ %1 を作成できません</translation>
-    </message>
-    <message>
-        <source>Cannot create the folder</source>
-        <translation>フォルダを作成できません</translation>
-    </message>
-    <message>
-        <source>Cannot create the file</source>
-        <translation>ファイルを作成できません</translation>
-    </message>
-    <message>
-        <source>Something of that name is there already</source>
-        <translation>同じ名前のものが既にあります</translation>
-    </message>
-    <message>
-        <source>Cannot read it from the data file</source>
-        <translation>データファイルから読み取れません</translation>
-    </message>
-    <message>
-        <source>Cannot write it</source>
-        <translation>書き込めません</translation>
-    </message>
-    <message>
-        <source>No entry has this name</source>
-        <translation>この名前のエントリはありません</translation>
-    </message>
-    <message>
-        <source>Stopped</source>
-        <translation>中止しました</translation>
     </message>
     <message>
         <source>Write-out stopped (%1)</source>

@@ -397,6 +397,8 @@ void TfrmMain::Retranslate()
     // A bar the user has not closed says the same in the new language.
     if (!FArchiveBar->isHidden())
         FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, FArchiveState.Message());
+    if (!FSettingsBar->isHidden())
+        FSettingsBar->ShowMessage(TMessageBar::TKind::Warning, FSettings->Problem());
 }
 
 void TfrmMain::SetExitShortcuts()

@@ -1,5 +1,7 @@
 #include "tviewersettings.h"
 
+#include "twzregularfile.h"
+
 #include "twzapplication.h"
 
 #include <QCoreApplication>
@@ -25,49 +27,52 @@ const QString LanguageKey = QStringLiteral("view/language");
 const QString WriteOutFolderKey = QStringLiteral("writeOut/folder");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 
-// Why the settings must not be read or written at Path, or empty when they
-// may: it is a regular file (also through a link) or there is nothing yet.
-// Reading a FIFO would block the window's start, and saving over a link to
-// a device would write to the device or replace it.
-QString Unusable(const QString &Path)
+} // namespace
+
+// Whether the settings must not be read or written at Path, and why: they
+// may when it is a regular file (also through a link) or there is nothing
+// yet. Reading a FIFO would block the window's start, and saving over a link
+// to a device would write to the device or replace it.
+TViewerSettings::TUnusable TViewerSettings::Unusable(const QString &Path)
 {
     const QByteArray Name = QFile::encodeName(Path);
     struct stat Link;
-    if (::lstat(Name.constData(), &Link) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? QString()
-                                                   : QString::fromLocal8Bit(std::strerror(errno));
+    if (::lstat(Name.constData(), &Link) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return {true, errno, 0};
+    }
     struct stat Target = Link;
     if (S_ISLNK(Link.st_mode) && ::stat(Name.constData(), &Target) != 0)
-        return errno == ENOENT
-                   ? QCoreApplication::translate("TViewerSettings", "the link leads nowhere")
-                   : QString::fromLocal8Bit(std::strerror(errno));
+        return {true, errno, S_IFLNK};
     if (S_ISREG(Target.st_mode))
-        return QString();
-    if (S_ISFIFO(Target.st_mode))
-        return QCoreApplication::translate("TViewerSettings", "it is a named pipe");
-    if (S_ISDIR(Target.st_mode))
-        return QCoreApplication::translate("TViewerSettings", "it is a folder");
-    if (S_ISCHR(Target.st_mode) || S_ISBLK(Target.st_mode))
-        return QCoreApplication::translate("TViewerSettings", "it is a device");
-    return QCoreApplication::translate("TViewerSettings", "it is not a regular file");
+        return {};
+    return {true, 0, unsigned(Target.st_mode)};
 }
-
-} // namespace
 
 TViewerSettings::TViewerSettings()
 {
-    const QString Path = FileName();
-    const QString Why = Unusable(Path);
-    if (Why.isEmpty()) {
-        // This one file only: QSettings' fallbacks would open other files
-        // unchecked.
-        FStore = std::make_unique<QSettings>(Path, QSettings::IniFormat);
-        return;
-    }
-    FProblem = QCoreApplication::translate("TViewerSettings",
-                                           "Cannot use the settings file %1 (%2). The defaults are "
-                                           "used, and settings are not saved")
-                   .arg(Path, Why);
+    FPath = FileName();
+    FUnusable = Unusable(FPath);
+    // This one file only: QSettings' fallbacks would open other files unchecked.
+    if (!FUnusable.Is)
+        FStore = std::make_unique<QSettings>(FPath, QSettings::IniFormat);
+}
+
+QString TViewerSettings::Problem() const
+{
+    if (!FUnusable.Is)
+        return QString();
+    // Said in the language of the moment: the menu may have changed it.
+    const QString Why =
+        FUnusable.Mode == S_IFLNK && FUnusable.Error == ENOENT
+            ? QCoreApplication::translate("TViewerSettings", "the link leads nowhere")
+        : FUnusable.Error != 0 ? QString::fromLocal8Bit(std::strerror(FUnusable.Error))
+                               : TwzRegularFile::NotRegularReason(FUnusable.Mode);
+    return QCoreApplication::translate("TViewerSettings",
+                                       "Cannot use the settings file %1 (%2). The defaults are "
+                                       "used, and settings are not saved")
+        .arg(FPath, Why);
 }
 
 TViewerSettings::~TViewerSettings() = default;

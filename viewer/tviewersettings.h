@@ -31,8 +31,9 @@ public:
     // /cmbViewer/cmbViewer.conf. Tests point XDG_CONFIG_HOME elsewhere.
     static QString FileName();
 
-    // Why the settings file is left alone, for the user; empty when it is used.
-    QString Problem() const { return FProblem; }
+    // Why the settings file is left alone, for the user, in the language of
+    // the moment; empty when it is used.
+    QString Problem() const;
 
     QByteArray Geometry() const;
     void SetGeometry(const QByteArray &Geometry);
@@ -67,6 +68,16 @@ public:
     void AddRecentFile(const QString &FileName);
 
 private:
+    // Why the file is left alone, as facts, so that Problem() can say it in
+    // another language later: the system's error, else the file's kind.
+    struct TUnusable
+    {
+        bool Is = false;
+        int Error = 0;
+        unsigned Mode = 0;
+    };
+    static TUnusable Unusable(const QString &Path);
+
     bool Flag(const QString &Key) const;
     QVariant Value(const QString &Key) const;
     void SetValue(const QString &Key, const QVariant &Value);
@@ -75,5 +86,6 @@ private:
     // Null while the file is left alone; FMemory holds the values then.
     std::unique_ptr<QSettings> FStore;
     QVariantHash FMemory;
-    QString FProblem;
+    QString FPath;
+    TUnusable FUnusable;
 };

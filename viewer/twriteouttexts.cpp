@@ -1,5 +1,7 @@
 #include "twriteouttexts.h"
 
+#include "twzentrytexts.h"
+
 #include <QLocale>
 
 QString TWriteOutTexts::Count(qint64 Value)
@@ -27,41 +29,8 @@ QString TWriteOutTexts::SummaryHeadline(qint64 Failed, qint64 Shown)
 
 QString TWriteOutTexts::FailureReason(const TwzExtraction::TwzResult &Result, bool WithFolder)
 {
-    QString What;
-    switch (Result.Status) {
-    case TwzEntryStatus::UnsafeName:
-        What =
-            tr("The name points outside the destination or holds characters that cannot be used");
-        break;
-    case TwzEntryStatus::FolderNotCreatable:
-        What = WithFolder ? tr("Cannot create folder %1").arg(Result.Folder)
-                          : tr("Cannot create the folder");
-        break;
-    case TwzEntryStatus::FileNotCreatable:
-        What = tr("Cannot create the file");
-        break;
-    case TwzEntryStatus::Exists:
-        What = tr("Something of that name is there already");
-        break;
-    case TwzEntryStatus::EntryUnreadable:
-        What = tr("Cannot read it from the data file");
-        break;
-    case TwzEntryStatus::WriteError:
-        What = tr("Cannot write it");
-        break;
-    case TwzEntryStatus::NotFound:
-        What = tr("No entry has this name");
-        break;
-    case TwzEntryStatus::Cancelled:
-        What = tr("Stopped");
-        break;
-    case TwzEntryStatus::Written:
-    case TwzEntryStatus::Skipped:
-        break;
-    }
-    if (Result.Reason.isEmpty())
-        return What;
-    return What.isEmpty() ? Result.Reason : QStringLiteral("%1 (%2)").arg(What, Result.Reason);
+    const bool NameFolder = WithFolder && Result.Status == TwzEntryStatus::FolderNotCreatable;
+    return TwzEntryTexts::Describe(Result, NameFolder ? Result.Folder : QString());
 }
 
 TFailureBox TWriteOutTexts::FailureBox(const TwzExtraction::TwzResult &Result, bool Choices)

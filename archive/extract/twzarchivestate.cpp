@@ -81,28 +81,32 @@ QString TwzArchiveState::Message() const
     return QString();
 }
 
-QString TwzArchiveState::EnglishMessage() const
+QString TwzArchiveState::ToolMessage() const
 {
+    const auto Tr = [](const char *English) {
+        return QCoreApplication::translate("TwzArchiveState", English);
+    };
     switch (FProblem) {
     case TwzProblem::None:
         break;
     case TwzProblem::NotAnIndex:
-        return QStringLiteral("%1: %2").arg(FIndexFileName,
-                                            QLatin1String(TwzNotAnIndexError::EnglishText));
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: not a cmb index")).arg(FIndexFileName);
     case TwzProblem::NoDataFile:
         return QStringLiteral("%1: %2").arg(FIndexFileName, FReason);
     case TwzProblem::DataFileMissing:
     case TwzProblem::DataFileUnusable:
         if (FRefused)
-            return QStringLiteral("%1: the data file line '%2' %3")
+            return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: the data file line '%2' %3"))
                 .arg(FIndexFileName, FDataFileLine, FReason);
         return QStringLiteral("%1: %2").arg(FDataFileName, FReason);
     case TwzProblem::EntriesOutside:
-        return QStringLiteral("%1: %2 %3 outside the data file")
+        return (FEntriesOutside == 1
+                    ? Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                                           "%1: 1 entry lies outside the data file"))
+                    : Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                                           "%1: %2 entries lie outside the data file")))
             .arg(FIndexFileName)
-            .arg(FEntriesOutside)
-            .arg(FEntriesOutside == 1 ? QStringLiteral("entry lies")
-                                      : QStringLiteral("entries lie"));
+            .arg(FEntriesOutside);
     }
     return QString();
 }

@@ -47,8 +47,11 @@ public:
     // "データファイル d.bin は開けません (reason)",
     // "3 件のエントリがデータファイルの外を指しています".
     QString Message() const;
-    // The same for the command-line tool, as "FILE: what", English.
-    QString EnglishMessage() const;
+    // The same for the command-line tool, in its shape: "FILE: what", the
+    // file by the path it was opened as, as its other messages name files.
+    // Two texts because the window speaks in sentences about the archive
+    // shown, and cmbtool names a file before each message.
+    QString ToolMessage() const;
 
 private:
     TwzProblem FProblem = TwzProblem::None;

@@ -5,15 +5,21 @@
 #include "twzsyscalls.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileDevice>
 
 #include <memory>
 
 namespace {
 
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzEntryReader", English);
+}
+
 QString NoDataFileReason()
 {
-    return QStringLiteral("the index names no data file");
+    return Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "the index names no data file"));
 }
 
 // Takes back what a failed copy wrote, where the stream allows it.
@@ -32,20 +38,24 @@ void CutBack(QIODevice &Stream, qint64 Start)
 
 } // namespace
 
-const QString TwzEntryReader::ShrankReason =
-    QStringLiteral("the data file ended before the entry did");
+QString TwzEntryReader::ShrankReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "the data file ended before the entry did"));
+}
 
 QString TwzEntryReader::OutsideReason(qint64 Offset, qint64 Size)
 {
     if (Offset < 0 || Size < 0)
-        return QStringLiteral("negative offset or size");
-    return QStringLiteral("the entry lies beyond the end of the data file");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "negative offset or size"));
+    return Tr(
+        QT_TRANSLATE_NOOP("TwzEntryReader", "the entry lies beyond the end of the data file"));
 }
 
 TwzEntryRange TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index)
 {
     if (Index < 0 || Index >= Archive.Count())
-        return {QString(), 0, 0, QStringLiteral("no entry %1 in the index").arg(Index)};
+        return {QString(), 0, 0,
+                Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "no entry %1 in the index")).arg(Index)};
     return {Archive.DataFileName(), Archive.ItemOffset(Index), Archive.ItemSize(Index),
             Archive.NoDataFileReason()};
 }
@@ -143,7 +153,8 @@ TwzEntryReader::TwzResult TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Byt
                                                    const std::function<bool()> &Stop) const
 {
     if (!IsOpen())
-        return TwzResult::Failure(QStringLiteral("the data file is not open"));
+        return TwzResult::Failure(
+            Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "the data file is not open")));
     const qint64 want = qBound<qint64>(0, Limit, FRange.Size);
     qint64 done = qMin<qint64>(Bytes.size(), want);
     Bytes.resize(static_cast<qsizetype>(want));
@@ -156,7 +167,7 @@ TwzEntryReader::TwzResult TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Byt
         const qint64 got = FFile.ReadAt(Bytes.data() + done, piece, FRange.Offset + done);
         if (got != piece) {
             Bytes.clear();
-            return TwzResult::Failure(got < 0 ? TwzSystemReason(errno) : ShrankReason);
+            return TwzResult::Failure(got < 0 ? TwzSystemReason(errno) : ShrankReason());
         }
         done += got;
     }
@@ -166,7 +177,8 @@ TwzEntryReader::TwzResult TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Byt
 TwzEntryReader::TwzResult TwzEntryReader::CopyTo(QIODevice &Stream) const
 {
     if (!IsOpen())
-        return TwzResult::Failure(QStringLiteral("the data file is not open"));
+        return TwzResult::Failure(
+            Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "the data file is not open")));
     const qint64 size = FRange.Size;
     if (size == 0)
         return {};
@@ -179,7 +191,7 @@ TwzEntryReader::TwzResult TwzEntryReader::CopyTo(QIODevice &Stream) const
         if (got != want) {
             const int error = errno;
             CutBack(Stream, start);
-            return TwzResult::Failure(got < 0 ? TwzSystemReason(error) : ShrankReason);
+            return TwzResult::Failure(got < 0 ? TwzSystemReason(error) : ShrankReason());
         }
         if (Stream.write(buffer.get(), got) != got) {
             const QString why = Stream.errorString();

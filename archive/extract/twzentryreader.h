@@ -120,7 +120,8 @@ public:
     // Entry Index's first min(Limit, size) bytes in one call.
     static TwzResult Read(const TwzCMB &Archive, qsizetype Index, qint64 Limit, QByteArray &Bytes);
 
-    static const QString ShrankReason;
+    // Why a read stopped short: the file shrank since it was checked.
+    static QString ShrankReason();
 
 private:
     TwzEntryRange FRange;

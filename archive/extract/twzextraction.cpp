@@ -6,6 +6,7 @@
 #include "twzsyscalls.h"
 #include "twzutf8.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QStringEncoder>
 
@@ -137,7 +138,7 @@ TwzEntryStatus CopyStatus(TCopy Copy)
 QString CopyReason(TCopy Copy, int Error)
 {
     if (Copy == TCopy::Shrank)
-        return TwzEntryReader::ShrankReason;
+        return TwzEntryReader::ShrankReason();
     return Copy == TCopy::Stopped ? QString() : TwzSystemReason(Error);
 }
 
@@ -410,7 +411,6 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
         Slot.Index = FArchive.FirstReadableItem(FNames[n], DataFileSize());
         if (Slot.Index < 0) {
             Slot.Status = TwzStatus::NotFound;
-            Slot.Reason = QStringLiteral("no entry of that name");
             return;
         }
         ToUtf8(FNameBytes, FOutputNames[n].isEmpty() ? FNames[n] : FOutputNames[n]);
@@ -444,8 +444,10 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     // one too, and lies within it by the readers' one rule.
     if (Slot.IsFolder && Slot.Size > 0) {
         Slot.Status = TwzStatus::FileNotCreatable;
-        Slot.Reason = QStringLiteral("the name denotes a folder, but the entry holds %1 bytes")
-                          .arg(Slot.Size);
+        Slot.Reason =
+            QCoreApplication::translate("TwzExtraction",
+                                        "the name denotes a folder, but the entry holds %1 bytes")
+                .arg(Slot.Size);
         return;
     }
     if (QString reason; !OpenDataFile(reason)) {
@@ -521,7 +523,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
             const qint64 got = data.ReadAt(Worker.Window.get(), want, Slot.Offset);
             if (got < size) {
                 fail(TwzStatus::EntryUnreadable,
-                     got < 0 ? TwzSystemReason(errno) : TwzEntryReader::ShrankReason);
+                     got < 0 ? TwzSystemReason(errno) : TwzEntryReader::ShrankReason());
                 return;
             }
             Worker.WindowLength = got;
@@ -864,7 +866,6 @@ TwzExtraction::TwzResult TwzExtraction::CopyTo(int Handle, const QString &Name,
         TwzResult result;
         result.Name = Name;
         result.Status = TwzStatus::NotFound;
-        result.Reason = QStringLiteral("no entry of that name");
         return result;
     }
     TwzResult result = CopyEntryTo(Handle, index, OnProgress);

@@ -3,6 +3,7 @@
 #include "twzerrors.h"
 #include "twzsyscalls.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <dirent.h>
@@ -27,7 +28,7 @@ QString NotAFolderReason(int Parent, const char *Name, int Error)
     struct stat st;
     if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
-            return QStringLiteral("is a symbolic link");
+            return QCoreApplication::translate("TwzFolderTree", "is a symbolic link");
         if (!S_ISDIR(st.st_mode))
             return TwzSystemReason(ENOTDIR);
     }
@@ -122,7 +123,8 @@ TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool May
 {
     TWalk result;
     if (FRoot < 0) {
-        result.Reason = QStringLiteral("the destination folder is not open");
+        result.Reason =
+            QCoreApplication::translate("TwzFolderTree", "the destination folder is not open");
         return result;
     }
     if (RelativePath.empty()) {

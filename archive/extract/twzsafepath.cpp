@@ -1,5 +1,7 @@
 #include "twzsafepath.h"
 
+#include <QCoreApplication>
+
 #include "twzutf8.h"
 
 namespace {
@@ -17,19 +19,19 @@ QString RefusalText(TRefusal Refusal)
 {
     switch (Refusal) {
     case TRefusal::Control:
-        return QStringLiteral("the name contains a control character");
+        return QCoreApplication::translate("TwzSafePath", "the name contains a control character");
     case TRefusal::Unc:
-        return QStringLiteral("the name is a network (UNC) path");
+        return QCoreApplication::translate("TwzSafePath", "the name is a network (UNC) path");
     case TRefusal::Absolute:
-        return QStringLiteral("the name is an absolute path");
+        return QCoreApplication::translate("TwzSafePath", "the name is an absolute path");
     case TRefusal::Drive:
-        return QStringLiteral("the name starts with a drive letter");
+        return QCoreApplication::translate("TwzSafePath", "the name starts with a drive letter");
     case TRefusal::Parent:
-        return QStringLiteral("the name contains a \"..\" component");
+        return QCoreApplication::translate("TwzSafePath", "the name contains a \"..\" component");
     case TRefusal::NoFile:
         break;
     }
-    return QStringLiteral("the name names no file");
+    return QCoreApplication::translate("TwzSafePath", "the name names no file");
 }
 
 } // namespace

@@ -168,7 +168,6 @@ TwzEntryResult TwzCMB::CopyItem(QIODevice &Stream, const QString &Name) const
     const qsizetype index = FirstReadableItem(Name, read.Ok() ? reader.File().Size() : -1);
     if (index < 0) {
         result.Status = TwzEntryStatus::NotFound;
-        result.Reason = QStringLiteral("no entry of that name");
         return result;
     }
     if (read.Ok())

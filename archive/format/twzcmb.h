@@ -169,8 +169,14 @@ public:
     qsizetype NextItemOfSameName(qsizetype Index) const;
 
     // The reasons NoDataFileReason() gives.
-    static QString NoDataFileNamed() { return QStringLiteral("the index names no data file"); }
-    static QString LeadsOutOfFolder() { return QStringLiteral("leads out of the index's folder"); }
+    static QString NoDataFileNamed()
+    {
+        return QCoreApplication::translate("TwzCMB", "the index names no data file");
+    }
+    static QString LeadsOutOfFolder()
+    {
+        return QCoreApplication::translate("TwzCMB", "leads out of the index's folder");
+    }
 
 private:
     void BuildLookup() const;

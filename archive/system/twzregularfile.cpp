@@ -2,6 +2,7 @@
 
 #include "twzerrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -19,17 +20,27 @@ QString SystemReason(int Error)
     return QString::fromLocal8Bit(std::strerror(Error));
 }
 
-QString NotRegularReason(mode_t Mode)
+QString Tr(const char *English)
 {
-    const char *kind = S_ISDIR(Mode)                    ? "a folder"
-                       : S_ISFIFO(Mode)                 ? "a FIFO"
-                       : S_ISCHR(Mode) || S_ISBLK(Mode) ? "a device"
-                       : S_ISSOCK(Mode)                 ? "a socket"
-                                                        : "not a plain file";
-    return QStringLiteral("not a regular file: %1").arg(QLatin1String(kind));
+    return QCoreApplication::translate("TwzRegularFile", English);
 }
 
 } // namespace
+
+QString TwzRegularFile::NotRegularReason(unsigned Mode)
+{
+    if (S_ISREG(Mode))
+        return QString();
+    if (S_ISDIR(Mode))
+        return Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "not a regular file: a folder"));
+    if (S_ISFIFO(Mode))
+        return Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "not a regular file: a FIFO"));
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "not a regular file: a device"));
+    if (S_ISSOCK(Mode))
+        return Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "not a regular file: a socket"));
+    return Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "not a regular file"));
+}
 
 TwzRegularFile::~TwzRegularFile()
 {
@@ -83,9 +94,10 @@ void TwzRegularFile::LockShared()
     } while (result != 0 && errno == EINTR);
     if (result == 0)
         return;
-    throw TwzFileOpenError(FFileName, errno == EWOULDBLOCK
-                                          ? QStringLiteral("the file is locked by a writer")
-                                          : SystemReason(errno));
+    throw TwzFileOpenError(
+        FFileName, errno == EWOULDBLOCK
+                       ? Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "the file is locked by a writer"))
+                       : SystemReason(errno));
 }
 
 void TwzRegularFile::Close()

@@ -18,6 +18,9 @@ public:
     // missing, not a regular file ("not a regular file: a FIFO", a folder, a
     // device) or not readable.
     void Open(const QString &FileName);
+    // Why a file of this st_mode is refused ("not a regular file: a FIFO");
+    // empty for a regular file. The one text for a file of the wrong kind.
+    static QString NotRegularReason(unsigned Mode);
     // Whether a failed Open means the file is not there at all, as opposed
     // to being there and unusable.
     static bool IsMissing(const QString &FileName);

@@ -44,7 +44,7 @@ void TstTwzArchiveState::Problems_data()
     QTest::addColumn<QString>("data");
     QTest::addColumn<TwzProblem>("problem");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("english"); // "INDEX" and "DATA" stand for the paths
+    QTest::addColumn<QString>("tool"); // "INDEX" and "DATA" stand for the paths
 
     const QString file = QStringLiteral("file");
     QTest::newRow("fine") << Header + OneEntry << file << TwzProblem::None << QString()
@@ -53,14 +53,14 @@ void TstTwzArchiveState::Problems_data()
         << Header << QStringLiteral("-") << TwzProblem::None << QString() << QString();
     QTest::newRow("empty file") << QByteArray() << file << TwzProblem::NotAnIndex
                                 << QStringLiteral("x.cmb は cmb インデックスではありません")
-                                << QStringLiteral("INDEX: not a cmb index");
+                                << QStringLiteral("INDEX: cmb インデックスではありません");
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << file
                             << TwzProblem::NotAnIndex
                             << QStringLiteral("x.cmb は cmb インデックスではありません")
-                            << QStringLiteral("INDEX: not a cmb index");
+                            << QStringLiteral("INDEX: cmb インデックスではありません");
     QTest::newRow("no header") << OneEntry << file << TwzProblem::NoDataFile
                                << QStringLiteral("データファイルの指定がありません")
-                               << QStringLiteral("INDEX: the index names no data file");
+                               << QStringLiteral("INDEX: データファイルの指定がありません");
     QTest::newRow("data file missing")
         << Header + OneEntry << QStringLiteral("-") << TwzProblem::DataFileMissing
         << QStringLiteral("データファイル d.bin がありません")
@@ -71,25 +71,30 @@ void TstTwzArchiveState::Problems_data()
         << QStringLiteral("INDEX/../sub/d.bin: No such file or directory");
     QTest::newRow("data file a FIFO")
         << Header + OneEntry << QStringLiteral("fifo") << TwzProblem::DataFileUnusable
-        << QStringLiteral("データファイル d.bin は開けません (not a regular file: a FIFO)")
-        << QStringLiteral("DATA: not a regular file: a FIFO");
+        << QStringLiteral("データファイル d.bin は開けません (通常のファイルではありません: "
+                          "名前付きパイプです)")
+        << QStringLiteral("DATA: 通常のファイルではありません: 名前付きパイプです");
     QTest::newRow("data file a folder")
         << Header + OneEntry << QStringLiteral("folder") << TwzProblem::DataFileUnusable
-        << QStringLiteral("データファイル d.bin は開けません (not a regular file: a folder)")
-        << QStringLiteral("DATA: not a regular file: a folder");
+        << QStringLiteral(
+               "データファイル d.bin は開けません (通常のファイルではありません: フォルダです)")
+        << QStringLiteral("DATA: 通常のファイルではありません: フォルダです");
     QTest::newRow("data file a device")
         << Header + OneEntry << QStringLiteral("device") << TwzProblem::DataFileUnusable
-        << QStringLiteral("データファイル d.bin は開けません (not a regular file: a device)")
-        << QStringLiteral("DATA: not a regular file: a device");
+        << QStringLiteral(
+               "データファイル d.bin は開けません (通常のファイルではありません: デバイスです)")
+        << QStringLiteral("DATA: 通常のファイルではありません: デバイスです");
     QTest::newRow("data file line leads out")
         << "[BinaryCombineData]\r\n..\\d.bin\r\n" + OneEntry << file << TwzProblem::DataFileUnusable
-        << QStringLiteral("データファイル ..\\d.bin は開けません (leads out of the index's folder)")
-        << QStringLiteral("INDEX: the data file line '..\\d.bin' leads out of the index's folder");
+        << QStringLiteral(
+               "データファイル ..\\d.bin は開けません (インデックスのフォルダの外を指しています)")
+        << QStringLiteral(
+               "INDEX: データファイルの行 '..\\d.bin' はインデックスのフォルダの外を指しています");
     QTest::newRow("entries outside")
         << Header + OneEntry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n[h.txt]\r\n0\r\n0\r\n"
         << QStringLiteral("short") << TwzProblem::EntriesOutside
         << QStringLiteral("2 件のエントリがデータファイルの外を指しています")
-        << QStringLiteral("INDEX: 2 entries lie outside the data file");
+        << QStringLiteral("INDEX: 2 件のエントリがデータファイルの外を指しています");
 }
 
 void TstTwzArchiveState::Problems()
@@ -98,7 +103,7 @@ void TstTwzArchiveState::Problems()
     QFETCH(QString, data);
     QFETCH(TwzProblem, problem);
     QFETCH(QString, message);
-    QFETCH(QString, english);
+    QFETCH(QString, tool);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -125,10 +130,10 @@ void TstTwzArchiveState::Problems()
     QCOMPARE(state.Problem(), problem);
     QCOMPARE(state.IsFine(), problem == TwzProblem::None);
     QCOMPARE(state.Message(), message);
-    english.replace(QLatin1String("INDEX"), indexPath);
-    english.replace(QLatin1String("DATA"), dataPath);
-    english.replace(indexPath + QLatin1String("/.."), dir.filePath(QStringLiteral("in")));
-    QCOMPARE(state.EnglishMessage(), english);
+    tool.replace(QLatin1String("INDEX"), indexPath);
+    tool.replace(QLatin1String("DATA"), dataPath);
+    tool.replace(indexPath + QLatin1String("/.."), dir.filePath(QStringLiteral("in")));
+    QCOMPARE(state.ToolMessage(), tool);
 }
 
 // A data file that is there but cannot be read is not "missing".

@@ -347,7 +347,8 @@ void TestTwzCMB::writeLockedDataFile()
         buffer.open(QIODevice::ReadWrite);
         const TwzEntryResult result = archive.CopyItem(buffer, QStringLiteral("e"));
         QVERIFY(!result.Ok());
-        QVERIFY2(result.Reason.contains(QStringLiteral("locked")), qPrintable(result.Reason));
+        QCOMPARE(result.Path, data);
+        QVERIFY2(result.Reason.contains(QStringLiteral("ロック")), qPrintable(result.Reason));
         QCOMPARE(buffer.size(), 0);
     }
     {
@@ -571,10 +572,11 @@ void TestTwzCMB::unreadableIndex_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder") << QStringLiteral("folder")
-                            << QStringLiteral("not a regular file: a folder");
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("not a regular file: a FIFO");
+                            << QStringLiteral("通常のファイルではありません: フォルダです");
+    QTest::newRow("FIFO") << QStringLiteral("fifo")
+                          << QStringLiteral("通常のファイルではありません: 名前付きパイプです");
     QTest::newRow("device") << QStringLiteral("device")
-                            << QStringLiteral("not a regular file: a device");
+                            << QStringLiteral("通常のファイルではありません: デバイスです");
     QTest::newRow("no read permission")
         << QStringLiteral("mode 000") << QString::fromLocal8Bit(strerror(EACCES));
 }

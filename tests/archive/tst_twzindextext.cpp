@@ -76,11 +76,11 @@ void TstTwzIndexText::CannotOpen_data()
     QTest::newRow("missing folder") << QStringLiteral("none/x.cmb") << false << QString();
     QTest::newRow("through a file") << QStringLiteral("file.cmb/x.cmb") << false << QString();
     QTest::newRow("folder") << QStringLiteral("folder.cmb") << true
-                            << QStringLiteral("not a regular file: a folder");
+                            << QStringLiteral("通常のファイルではありません: フォルダです");
     QTest::newRow("FIFO") << QStringLiteral("fifo.cmb") << true
-                          << QStringLiteral("not a regular file: a FIFO");
+                          << QStringLiteral("通常のファイルではありません: 名前付きパイプです");
     QTest::newRow("device") << QStringLiteral("device.cmb") << true
-                            << QStringLiteral("not a regular file: a device");
+                            << QStringLiteral("通常のファイルではありません: デバイスです");
 }
 
 void TstTwzIndexText::CannotOpen()

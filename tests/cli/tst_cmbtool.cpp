@@ -701,7 +701,9 @@ void TstCmbTool::ExtractRefusesUnsafeNames()
              TFileMap({{QStringLiteral("inner/fine.txt"), "ok"}}));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/cmbtool-test-escaped.txt")));
     QCOMPARE(run.Err.count('\n'), 3);
-    QVERIFY2(run.Err.startsWith("cmbtool: ..\\escaped.txt: refused: "), run.Err.constData());
+    QVERIFY2(run.Err.startsWith("cmbtool: ..\\escaped.txt: The name points outside the destination "
+                                "or holds characters that cannot be used ("),
+             run.Err.constData());
 }
 
 void TstCmbTool::BadIndex_data()
@@ -755,7 +757,7 @@ void TstCmbTool::Cat_data()
     QTest::newRow("empty") << QStringList{QStringLiteral("empty.dat")} << 0 << QByteArray("")
                            << QByteArray();
     QTest::newRow("missing") << QStringList{QStringLiteral("none.txt")} << 1 << QByteArray()
-                             << QByteArray("cmbtool: none.txt: no entry");
+                             << QByteArray("cmbtool: none.txt: No entry has this name");
     // Several names in the order given; a pattern's entries in index order.
     QTest::newRow("two names") << QStringList{QStringLiteral("docs/guide.txt"),
                                               QStringLiteral("readme.txt")}
@@ -769,7 +771,7 @@ void TstCmbTool::Cat_data()
         << QStringList{QStringLiteral("img/*b.png")} << 0 << QByteArray("b") << QByteArray();
     QTest::newRow("a pattern matching nothing, then a name")
         << QStringList{QStringLiteral("*.zip"), QStringLiteral("readme.txt")} << 1
-        << QByteArray("hello\n") << QByteArray("cmbtool: *.zip: no entry");
+        << QByteArray("hello\n") << QByteArray("cmbtool: *.zip: No entry has this name");
 }
 
 void TstCmbTool::Cat()
@@ -972,12 +974,17 @@ void TstCmbTool::ControlCharacters_data()
     QTest::newRow("extract refuses")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
                        QStringLiteral("ctl.cmb")}
-        << 1 << QByteArray() << "cmbtool: " + esc + ": refused: " << QByteArray();
-    QTest::newRow("extract -v") << QStringList{QStringLiteral("extract"), QStringLiteral("-v"),
-                                               QStringLiteral("-C"), QStringLiteral("out"),
-                                               QStringLiteral("ctl.cmb")}
-                                << 1 << QByteArray("plain\\ok.txt\n")
-                                << "cmbtool: " + tab + ": refused: " << QByteArray("\n");
+        << 1 << QByteArray()
+        << "cmbtool: " + esc +
+               ": The name points outside the destination or holds characters that cannot be used ("
+        << QByteArray();
+    QTest::newRow("extract -v")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("-v"), QStringLiteral("-C"),
+                       QStringLiteral("out"), QStringLiteral("ctl.cmb")}
+        << 1 << QByteArray("plain\\ok.txt\n")
+        << "cmbtool: " + tab +
+               ": The name points outside the destination or holds characters that cannot be used ("
+        << QByteArray("\n");
     QTest::newRow("extract -O -v")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-Ov"), QStringLiteral("ctl.cmb")}
         << 0 << QByteArray("etcdok")
@@ -986,11 +993,12 @@ void TstCmbTool::ControlCharacters_data()
     QTest::newRow("extract, pattern not found")
         << QStringList{QStringLiteral("extract"), QStringLiteral("-C"), QStringLiteral("out"),
                        QStringLiteral("ctl.cmb"), QStringLiteral("x\x1b[2J\u009b")}
-        << 1 << QByteArray() << QByteArray("cmbtool: x\\033[2J\\302\\233: no entry")
+        << 1 << QByteArray() << QByteArray("cmbtool: x\\033[2J\\302\\233: No entry has this name")
         << QByteArray();
     QTest::newRow("cat, not found")
         << QStringList{QStringLiteral("cat"), QStringLiteral("ctl.cmb"), QStringLiteral("a\tb")}
-        << 1 << QByteArray() << QByteArray("cmbtool: a\\tb: no entry") << QByteArray();
+        << 1 << QByteArray() << QByteArray("cmbtool: a\\tb: No entry has this name")
+        << QByteArray();
     QTest::newRow("verify") << QStringList{QStringLiteral("verify"), QStringLiteral("ctl.cmb")} << 1
                             << QByteArray("ctl.cmb: 5 entries, 4 problems\n")
                             << "cmbtool: " + c1 + ": unsafe name: " << QByteArray("\n");
@@ -1050,7 +1058,7 @@ void TstCmbTool::BidiControls_data()
     QTest::newRow("a name from the command line")
         << QStringList{QStringLiteral("cat"), QStringLiteral("bidi.cmb"),
                        QStringLiteral("x\u2067y")}
-        << 1 << QByteArray() << QByteArray("cmbtool: x\\342\\201\\247y: no entry");
+        << 1 << QByteArray() << QByteArray("cmbtool: x\\342\\201\\247y: No entry has this name");
 }
 
 // A bidirectional control or a line separator in a name would make it show
@@ -1096,11 +1104,11 @@ void TstCmbTool::ListPatterns_data()
         << QByteArray();
     QTest::newRow("a name's beginning is no folder")
         << QStringList{QStringLiteral("im")} << 1 << QByteArray()
-        << QByteArray("cmbtool: im: no entry of that name in the archive\n");
+        << QByteArray("cmbtool: im: No entry has this name\n");
     QTest::newRow("one of two unmatched")
         << QStringList{QStringLiteral("ソフト"), QStringLiteral("absent")} << 1
         << QByteArray("ソフト\\表紙.txt\n")
-        << QByteArray("cmbtool: absent: no entry of that name in the archive\n");
+        << QByteArray("cmbtool: absent: No entry has this name\n");
 }
 
 void TstCmbTool::ListPatterns()
@@ -1224,7 +1232,8 @@ void TstCmbTool::ExtractToStdout_data()
         << QStringList{toStdout}
         << QStringList{QStringLiteral("third.txt"), QStringLiteral("broken.txt"),
                        QStringLiteral("first.txt"), QStringLiteral("absent")}
-        << 1 << QByteArray("13") << QByteArray("cmbtool: broken.txt: cannot read the entry: ");
+        << 1 << QByteArray("13")
+        << QByteArray("cmbtool: broken.txt: Cannot read it from the data file (");
     // -O writes no file, so unsafe names and existing files do not matter.
     QTest::newRow("unsafe name, -C and -k ignored")
         << QStringList{toStdout, QStringLiteral("-k"), QStringLiteral("-C"), QStringLiteral("out")}
@@ -1286,7 +1295,7 @@ void TstCmbTool::ExtractUnmatchedName()
     QCOMPARE(Files(Path(QStringLiteral("out"))).keys(), written);
     QByteArray expected;
     for (const QString &name : unmatched)
-        expected += "cmbtool: " + name.toUtf8() + ": no entry of that name in the archive\n";
+        expected += "cmbtool: " + name.toUtf8() + ": No entry has this name\n";
     QCOMPARE(run.Err, expected);
 }
 

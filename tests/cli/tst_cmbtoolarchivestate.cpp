@@ -193,14 +193,14 @@ void TstCmbToolArchiveState::DataFileCannotBeUsed()
         Run({QStringLiteral("cat"), QStringLiteral("in/x.cmb"), QStringLiteral("e.txt")});
     QCOMPARE(cat.Code, 1);
     QCOMPARE(cat.Out, QByteArray());
-    QVERIFY2(cat.Err.startsWith("cmbtool: e.txt: cannot read the entry: ") &&
-                 cat.Err.endsWith(reason + "\n"),
+    QVERIFY2(cat.Err.startsWith("cmbtool: e.txt: Cannot read it from the data file (") &&
+                 cat.Err.endsWith(reason + ")\n"),
              cat.Err.constData());
 
     const TCmbToolRun extract = Run({QStringLiteral("extract"), QStringLiteral("-C"),
                                      QStringLiteral("out"), QStringLiteral("in/x.cmb")});
     QCOMPARE(extract.Code, 1);
-    QVERIFY2(extract.Err.endsWith(reason + "\n"), extract.Err.constData());
+    QVERIFY2(extract.Err.endsWith(reason + ")\n"), extract.Err.constData());
     QCOMPARE(Tree(Path(QStringLiteral("out"))), QStringList());
 
     // verify says it once, for the archive, not for each entry.

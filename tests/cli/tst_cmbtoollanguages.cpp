@@ -35,6 +35,10 @@ private slots:
         QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"bad.cmb"_s),
                                         "[BinaryCombineData]\r\nx.bin\r\n\r\n"
                                         "[a.txt]\r\n12z\r\n1\r\n"));
+
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"far.cmb"_s),
+                                        "[BinaryCombineData]\r\ngood.bin\r\n\r\n"
+                                        "[far.txt]\r\n2\r\n5\r\n"));
     }
 
     // The system's reason follows the locale too; the text before it is ours.
@@ -64,6 +68,38 @@ private slots:
         QCOMPARE(Run.Code, 2);
         QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
         QCOMPARE(Run.Err.count('\n'), 1);
+    }
+
+    // An entry's failure: what went wrong and the core's reason, both in
+    // the language of the locale, as the window says them.
+    void EntryFailures_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::addColumn<QString>("Message");
+        const QStringList far{u"cat"_s, u"far.cmb"_s, u"far.txt"_s};
+        const QStringList none{u"cat"_s, u"good.cmb"_s, u"none"_s};
+        QTest::newRow("unreadable, Japanese")
+            << u"ja_JP.UTF-8"_s << far
+            << u"cmbtool: far.txt: データファイルから読み取れません "
+               "(エントリがデータファイルの終わりを越えています)\n"_s;
+        QTest::newRow("unreadable, English")
+            << u"en_US.UTF-8"_s << far
+            << u"cmbtool: far.txt: Cannot read it from the data file "
+               "(the entry lies beyond the end of the data file)\n"_s;
+        QTest::newRow("not found, Japanese")
+            << u"ja_JP.UTF-8"_s << none << u"cmbtool: none: この名前のエントリはありません\n"_s;
+        QTest::newRow("not found, English")
+            << u"en_US.UTF-8"_s << none << u"cmbtool: none: No entry has this name\n"_s;
+    }
+    void EntryFailures()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QStringList, Arguments);
+        QFETCH(QString, Message);
+        const TCmbToolRun Run = RunIn(Locale, Arguments);
+        QCOMPARE(Run.Code, 1);
+        QCOMPARE(QString::fromUtf8(Run.Err), Message);
     }
 
     // cmbtool's own texts: a usage error, the general help and a command's.

@@ -387,14 +387,16 @@ private slots:
             << Header + Entry << QByteArray("-") << u"データファイル %2 がありません"_s << 1;
         QTest::newRow("data file is a FIFO")
             << Header + Entry << QByteArray("fifo")
-            << u"データファイル %2 は開けません (not a regular file: a FIFO)"_s << 1;
+            << u"データファイル %2 は開けません (通常のファイルではありません: 名前付きパイプです)"_s
+            << 1;
         const auto Unreadable = [](int Error) {
             return u"データファイル %2 は開けません ("_s +
                    QString::fromLocal8Bit(std::strerror(Error)) + u')';
         };
         QTest::newRow("data file is a folder")
             << Header + Entry << QByteArray("folder")
-            << u"データファイル %2 は開けません (not a regular file: a folder)"_s << 1;
+            << u"データファイル %2 は開けません (通常のファイルではありません: フォルダです)"_s
+            << 1;
         QTest::newRow("data file unreadable")
             << Header + Entry << QByteArray("unreadable") << Unreadable(EACCES) << 1;
         QTest::newRow("entries outside")
@@ -851,10 +853,11 @@ private slots:
     {
         QTest::addColumn<QString>("Kind");
         QTest::addColumn<QString>("Reason");
-        QTest::newRow("FIFO") << u"fifo"_s << u"名前付きパイプです"_s;
-        QTest::newRow("link to a device") << u"device link"_s << u"デバイスです"_s;
+        QTest::newRow("FIFO") << u"fifo"_s << u"通常のファイルではありません: 名前付きパイプです"_s;
+        QTest::newRow("link to a device")
+            << u"device link"_s << u"通常のファイルではありません: デバイスです"_s;
         QTest::newRow("link to nothing") << u"dangling link"_s << u"リンク先がありません"_s;
-        QTest::newRow("folder") << u"folder"_s << u"フォルダです"_s;
+        QTest::newRow("folder") << u"folder"_s << u"通常のファイルではありません: フォルダです"_s;
     }
     void SettingsFileThatIsNoFile()
     {

@@ -298,11 +298,11 @@ private slots:
             return QStringLiteral("ファイル %1 は開けません.\n") + Reason;
         };
         QTest::newRow("a folder") << "folder.cmb" << QByteArray()
-                                  << Why(u"not a regular file: a folder"_s);
+                                  << Why(u"通常のファイルではありません: フォルダです"_s);
         QTest::newRow("a FIFO") << "fifo.cmb" << QByteArray()
-                                << Why(u"not a regular file: a FIFO"_s);
+                                << Why(u"通常のファイルではありません: 名前付きパイプです"_s);
         QTest::newRow("a device") << "/dev/null" << QByteArray()
-                                  << Why(u"not a regular file: a device"_s);
+                                  << Why(u"通常のファイルではありません: デバイスです"_s);
         QTest::newRow("no permission") << "locked.cmb" << QByteArray("[BinaryCombineData]\r\n")
                                        << Why(QString::fromLocal8Bit(std::strerror(EACCES)));
     }

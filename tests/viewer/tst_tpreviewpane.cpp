@@ -382,7 +382,7 @@ void TstTPreviewPane::UnreadableEntryShowsTheReason()
     QCOMPARE(Page()->objectName(), QStringLiteral("lblPreviewError"));
     const QString text = FPane->findChild<QLabel *>(QStringLiteral("lblPreviewError"))->text();
     QCOMPARE(text, QStringLiteral("このエントリは読み込めません。\n"
-                                  "the entry lies beyond the end of the data file"));
+                                  "エントリがデータファイルの終わりを越えています"));
     // In the pane, never in a box.
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(window == FPane.get() || !window->isVisible(), qPrintable(window->objectName()));

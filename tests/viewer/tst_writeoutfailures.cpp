@@ -287,7 +287,7 @@ private slots:
         QTest::addColumn<qint64>("FileSizeLimit"); // 0: none
         QTest::newRow("beyond the data file")
             << u"x.txt"_s << false << QString() << u"warning"_s
-            << u"データファイルから読み取れません (the entry lies beyond the end of the data file)"_s
+            << u"データファイルから読み取れません (エントリがデータファイルの終わりを越えています)"_s
             << qint64(0);
         QTest::newRow("unsafe name")
             << u"..\\x.txt"_s << true << QString() << u"warning"_s
@@ -326,9 +326,9 @@ private slots:
 
         // Collected after the first box: the same in one line of the summary.
         QCOMPARE(FSeam->Texts(u"summary"_s).size(), 1);
-        QCOMPARE(FSeam->Calls.last().Detail,
-                 u"later: データファイルから読み取れません (the entry lies beyond the end of the "
-                 u"data file)"_s);
+        QCOMPARE(
+            FSeam->Calls.last().Detail,
+            u"later: データファイルから読み取れません (エントリがデータファイルの終わりを越えています)"_s);
     }
 
     // Twenty thousand entries whose data file is missing: the first box
