@@ -1,5 +1,7 @@
 #include "tprogressline.h"
 
+#include "twzsizetext.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -14,20 +16,6 @@ TProgressLine::TProgressLine(bool Enabled, qint64 TotalEntries, qint64 TotalByte
     : FEnabled(Enabled), FTotalEntries(TotalEntries), FTotalBytes(TotalBytes)
 {
     FClock.start();
-}
-
-QString TProgressLine::FormatSize(qint64 Bytes)
-{
-    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (Bytes < 1024)
-        return QStringLiteral("%1 B").arg(Bytes);
-    double value = double(Bytes);
-    int unit = -1;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(Units[unit]));
 }
 
 void TProgressLine::Update(qint64 Entries, qint64 Bytes)
@@ -50,8 +38,8 @@ void TProgressLine::Draw(qint64 Entries, qint64 Bytes)
                          QCoreApplication::translate("cmbtool", "%1/%2 entries, %3 of %4, %5/s")
                              .arg(Entries)
                              .arg(FTotalEntries)
-                             .arg(FormatSize(Bytes), FormatSize(FTotalBytes),
-                                  FormatSize(qint64(double(Bytes) / seconds)));
+                             .arg(TwzSizeText::Of(Bytes), TwzSizeText::Of(FTotalBytes),
+                                  TwzSizeText::Of(qint64(double(Bytes) / seconds)));
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     FShown = true;

@@ -17,8 +17,6 @@ public:
     // Draws the final state and ends the line.
     void Finish(qint64 Entries, qint64 Bytes);
 
-    static QString FormatSize(qint64 Bytes);
-
 private:
     void Draw(qint64 Entries, qint64 Bytes);
 

@@ -228,4 +228,11 @@
         <translation>名前がファイルを表していません</translation>
     </message>
 </context>
+<context>
+    <name>TwzSizeText</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
+    </message>
+</context>
 </TS>

@@ -4,10 +4,6 @@
 <context>
     <name>TEntryBrowser</name>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 バイト</translation>
-    </message>
-    <message>
         <source>Part of a name (* and ? work too)</source>
         <translation>名前の一部 (* と ? も使えます)</translation>
     </message>
@@ -71,10 +67,6 @@
 </context>
 <context>
     <name>TPreviewPane</name>
-    <message>
-        <source>%1 bytes</source>
-        <translation>%1 バイト</translation>
-    </message>
     <message>
         <source>First %1 shown (of %2)</source>
         <translation>先頭 %1 を表示 (全体 %2)</translation>

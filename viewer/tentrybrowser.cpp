@@ -5,6 +5,7 @@
 #include "tfilteredit.h"
 #include "tviewersettings.h"
 #include "twzcmb.h"
+#include "twzsizetext.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -15,21 +16,6 @@
 #include <QToolBar>
 
 namespace {
-
-// A byte count as people read it: "512 bytes", "1.9 KiB", "3.0 GiB".
-QString SizeText(qint64 Bytes)
-{
-    if (Bytes < 1024)
-        return TEntryBrowser::tr("%1 bytes").arg(Bytes);
-    static const char *const Units[] = {"KiB", "MiB", "GiB", "TiB"};
-    double Value = double(Bytes) / 1024;
-    int Unit = 0;
-    while (Value >= 1024 && Unit < 3) {
-        Value /= 1024;
-        ++Unit;
-    }
-    return QStringLiteral("%1 %2").arg(Value, 0, 'f', 1).arg(QLatin1String(Units[Unit]));
-}
 
 QByteArray Utf8Name(const TwzCMB &Archive, qsizetype Entry)
 {
@@ -333,8 +319,8 @@ void TEntryBrowser::UpdateStatus()
                    .arg(Total)
                    .arg(Shown)
                    .arg(Selected)
-                   .arg(SizeText(Bytes));
+                   .arg(TwzSizeText::Of(Bytes));
     else
-        Text = tr("Selected: %2 of %1 (%3)").arg(Total).arg(Selected).arg(SizeText(Bytes));
+        Text = tr("Selected: %2 of %1 (%3)").arg(Total).arg(Selected).arg(TwzSizeText::Of(Bytes));
     FStatus->setText(Text);
 }

@@ -2,6 +2,7 @@
 
 #include "tpreviewdecoder.h"
 #include "twzcmb.h"
+#include "twzsizetext.h"
 #include "ui_previewpane.h"
 
 #include <QEvent>
@@ -15,29 +16,13 @@ namespace {
 
 using TKind = TPreviewContent::TKind;
 
-QString Bytes(qint64 Count)
-{
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions({});
-    return TPreviewPane::tr("%1 bytes").arg(locale.toString(Count));
-}
-
-QString Amount(qint64 Count)
-{
-    if (Count >= (1 << 20) && Count % (1 << 20) == 0)
-        return QStringLiteral("%1 MiB").arg(Count >> 20);
-    if (Count >= (1 << 10) && Count % (1 << 10) == 0)
-        return QStringLiteral("%1 KiB").arg(Count >> 10);
-    return Bytes(Count);
-}
-
 // "UTF-8  12,345 bytes", or what part is shown when the entry was cut.
 QString SizeNote(const TPreviewContent &Content)
 {
     if (Content.Shown < Content.EntrySize)
         return TPreviewPane::tr("First %1 shown (of %2)")
-            .arg(Amount(Content.Shown), Bytes(Content.EntrySize));
-    return Bytes(Content.EntrySize);
+            .arg(TwzSizeText::Exact(Content.Shown), TwzSizeText::Bytes(Content.EntrySize));
+    return TwzSizeText::Bytes(Content.EntrySize);
 }
 
 QString Info(const TPreviewContent &Content)

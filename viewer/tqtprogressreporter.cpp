@@ -1,6 +1,7 @@
 #include "tqtprogressreporter.h"
 
 #include "twzapplication.h"
+#include "twzsizetext.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -36,10 +37,9 @@ QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint6
     const QLocale Locale(QLocale::Japanese, QLocale::Japan);
     QString Text = QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
                        .arg(Locale.toString(ItemsDone), Locale.toString(ItemCount),
-                            Locale.formattedDataSize(BytesDone, 1, QLocale::DataSizeIecFormat));
+                            TwzSizeText::Of(BytesDone));
     if (ByteCount > 0)
-        Text += QStringLiteral(" / ") +
-                Locale.formattedDataSize(ByteCount, 1, QLocale::DataSizeIecFormat);
+        Text += QStringLiteral(" / ") + TwzSizeText::Of(ByteCount);
     return Text;
 }
 
