@@ -2,12 +2,15 @@
 // under a Japanese and an English one), and switched from its menu.
 #include "tlanguage.h"
 #include "tmessagebar.h"
+#include "tviewersettings.h"
 #include "twindowfixture.h"
 #include "twriteouttexts.h"
 #include "twzapplication.h"
 #include "twztranslations.h"
 
 #include <QActionGroup>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -257,6 +261,25 @@ private slots:
         QCOMPARE(Bar->Text(), u"n.cmb is not a cmb index"_s);
         Choose("actView_LanguageJapanese");
         QCOMPARE(Bar->Text(), u"n.cmb は cmb インデックスではありません"_s);
+    }
+
+    // The settings bar too: here a folder where the settings file belongs.
+    void SettingsBarFollowsTheLanguage()
+    {
+        const QString FileName = TViewerSettings::FileName();
+        QFile::remove(FileName);
+        QVERIFY(QDir().mkpath(FileName));
+        const auto Cleanup = qScopeGuard([&] { QDir().rmdir(FileName); });
+        NewWindow();
+        auto *Bar = FWindow->findChild<TMessageBar *>(u"barSettings"_s);
+        QVERIFY(Bar && !Bar->isHidden());
+        Choose("actView_LanguageEnglish");
+        QCOMPARE(Bar->Text(), u"Cannot use the settings file %1 (not a regular file: a folder). "
+                              "The defaults are used, and settings are not saved"_s.arg(FileName));
+        Choose("actView_LanguageJapanese");
+        QCOMPARE(Bar->Text(),
+                 u"設定ファイル %1 を使えません (通常のファイルではありません: "
+                 "フォルダです)。既定の設定を使い、設定は保存しません"_s.arg(FileName));
     }
 
     // A person's keys work in both languages.
