@@ -151,10 +151,11 @@ refused.]=])
     # the SVG plugins (the icon). The platform plugin the window needs comes
     # with libqt6gui6. Qt's own Japanese texts (standard buttons and dialogs)
     # are a Recommends: without them the window works, with English buttons.
-    # xdg-open hands entries to their applications.
+    # xdg-open hands entries to their applications. VL Gothic draws Japanese
+    # names in the English window with a backslash, not IPA's yen sign.
     set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_DEPENDS "libqt6svg6")
     set(CPACK_DEBIAN_CMBVIEWER_PACKAGE_RECOMMENDS
-        "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
+        "fonts-ipafont-gothic | fonts-noto-cjk, fonts-vlgothic | fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
 endif()
 
 set(CPACK_GENERATOR "DEB")

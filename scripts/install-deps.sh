@@ -9,6 +9,9 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6svg6
             qt6-l10n-tools qt6-tools-dev
             qt6-translations-l10n fonts-ipafont-gothic xvfb xauth)
+# The English window draws Japanese names with VL Gothic, whose U+005C is a
+# backslash (IPA's is a yen sign, right for the Japanese window only).
+build_pkgs+=(fonts-vlgothic)
 # cmbtool mount: libfuse3 to build, pkg-config to find it, fuse3 (fusermount3) to mount.
 build_pkgs+=(libfuse3-dev pkg-config fuse3)
 # The install checks: validators, xdg-mime and its mimetype(1) back end, gio, the

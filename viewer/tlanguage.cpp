@@ -33,7 +33,9 @@ void TLanguage::Apply(TChoice Choice)
         // Menus are windows of their own and do not inherit a window's
         // font: the application's is the one that reaches them all.
         const QFont &Desktop = DesktopFont();
-        QApplication::setFont(Language == QLatin1String("ja") ? TwzApplication::UiFont() : Desktop);
+        QApplication::setFont(Language == QLatin1String("ja")
+                                  ? TwzApplication::UiFont()
+                                  : TwzApplication::EnglishUiFont(Desktop));
     }
     TwzTranslations::Use(Language, {QStringLiteral("cmbviewer")});
 }

@@ -13,7 +13,7 @@ public:
 
     // Installs the texts of Choice (the window's, the core's and Qt's) and
     // the font that goes with them: the Japanese UI font for Japanese, the
-    // desktop's own for English, whose backslash is a backslash.
+    // desktop's own for English, in which a backslash is a backslash.
     static void Apply(TChoice Choice);
     // The choice of the last Apply(); Automatic before the first.
     static TChoice Choice();

@@ -53,6 +53,22 @@ QFont TwzApplication::UiFont()
     return Font;
 }
 
+QFont TwzApplication::EnglishUiFont(const QFont &Desktop)
+{
+    // A run of Japanese text is drawn with the first of these that has its
+    // letters, a backslash in it too (it takes the script of the katakana
+    // before it). The desktop's fallback may be a font whose backslash is a
+    // yen sign (IPA): these fonts draw a backslash.
+    QFont Font = Desktop;
+    QStringList Families = Desktop.families();
+    if (Families.isEmpty())
+        Families.append(Desktop.family());
+    Families << QStringLiteral("VL PGothic") << QStringLiteral("VL Gothic")
+             << QStringLiteral("Noto Sans CJK JP");
+    Font.setFamilies(Families);
+    return Font;
+}
+
 void TwzApplication::Initialise(QApplication &Application)
 {
     QApplication::setApplicationName(Title());

@@ -28,6 +28,9 @@ public:
     // "ＭＳ Ｐゴシック" 12 px where it is installed, otherwise a Japanese
     // font that is (IPA P Gothic from the setup script, then others).
     static QFont UiFont();
+    // The English UI's font: the desktop's, with Japanese names drawn in a
+    // Japanese font whose backslash is a backslash, not a yen sign.
+    static QFont EnglishUiFont(const QFont &Desktop);
 
     // Sets name, version, icon and font on the running application, and
     // lets Qt's own dialogs speak the user's language.

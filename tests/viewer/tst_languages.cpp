@@ -11,14 +11,18 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRawFont>
 #include <QScopeGuard>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -192,6 +196,32 @@ private slots:
                  Expected(u"「/x/a」ディレクトリが作成できませんでした"_s,
                           u"\"/x/a\" could not be created"_s)
                      .toUtf8());
+    }
+
+    // The family the character at At of Text is drawn with in Font.
+    static QString DrawnWith(const QFont &Font, const QString &Text, int At)
+    {
+        QTextLayout Layout(Text, Font);
+        Layout.beginLayout();
+        Layout.createLine();
+        Layout.endLayout();
+        const QList<QGlyphRun> Runs = Layout.glyphRuns(At, 1);
+        return Runs.isEmpty() ? QString() : Runs.constFirst().rawFont().familyName();
+    }
+
+    // A backslash after katakana takes the katakana's font: in English that
+    // is one whose backslash is no yen sign; the Japanese UI keeps its font.
+    void BackslashAfterKatakana()
+    {
+        const QString Name = u"ソフト\\表紙.txt"_s;
+        Choose("actView_LanguageEnglish");
+        const QString English = DrawnWith(QApplication::font(), Name, 3);
+        QVERIFY2(!English.startsWith(u"IPA"_s), qPrintable(English));
+        if (!QFontDatabase::families().contains(u"VL PGothic"_s))
+            QSKIP("VL PGothic is not installed (scripts/install-deps.sh)");
+        QCOMPARE(English, u"VL PGothic"_s);
+        Choose("actView_LanguageJapanese");
+        QCOMPARE(QApplication::font().families().value(0), u"ＭＳ Ｐゴシック"_s);
     }
 
     // The Japanese UI keeps its own font; the English one the desktop's,
