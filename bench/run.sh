@@ -153,6 +153,11 @@ for layout in grouped interleaved; do
   row "core: folder tree of 1,000,000 entries, 20,000 folders $layout" "$(tv tree_seconds)" "" "" s
   row "core: folder tree memory per entry ($layout)" "$(tv tree_bytes_per_entry)" "$(tv store_bytes_per_entry)" "the flat entries" B
 done
+utf8=$bin/bench/cmb-utf8-validate
+"$utf8" 1000000 2>/dev/null >"$work/utf8"
+uv() { awk -v k="$1" '$1 == k {print $2}' "$work/utf8"; }
+row "core: UTF-8 check of a 1,000,000-name index, whole text" "$(uv whole_core_seconds)" "$(uv whole_qt_seconds)" "QByteArrayView::isValidUtf8" s
+row "core: UTF-8 check of 1,000,000 names, one by one" "$(uv names_core_seconds)" "$(uv names_qt_seconds)" "QByteArrayView::isValidUtf8" s
 
 if [ -x "$window" ]; then
   echo "== 4. the window" >&2

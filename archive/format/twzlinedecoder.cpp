@@ -252,6 +252,8 @@ bool HasAvx2()
 } // namespace
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Kept over QByteArrayView::isValidUtf8(), which checks a whole index about
+// five times slower and single names no faster (bench: cmb-utf8-validate).
 bool TwzLineDecoder::IsValidUtf8(QByteArrayView Text)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(Text.data());
