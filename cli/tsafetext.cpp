@@ -51,16 +51,16 @@ bool TSafeText::HasControl(QByteArrayView Utf8)
 {
     // Eight bytes at a time: a word is looked at byte by byte only when one
     // of its bytes is below 0x20, DEL, 0xC2 or 0xE2 (rare in names).
-    constexpr quint64 Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    auto hasZeroByte = [](quint64 X) { return (X - Ones) & ~X & Highs; };
+    constexpr quint64 ones = 0x0101010101010101, highs = 0x8080808080808080;
+    auto hasZeroByte = [](quint64 X) { return (X - ones) & ~X & highs; };
     const qsizetype size = Utf8.size();
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, Utf8.data() + i, sizeof word);
         const quint64 suspect =
-            ((word - Ones * 0x20) & ~word & Highs) | hasZeroByte(word ^ (Ones * 0x7F)) |
-            hasZeroByte(word ^ (Ones * 0xC2)) | hasZeroByte(word ^ (Ones * 0xE2));
+            ((word - ones * 0x20) & ~word & highs) | hasZeroByte(word ^ (ones * 0x7F)) |
+            hasZeroByte(word ^ (ones * 0xC2)) | hasZeroByte(word ^ (ones * 0xE2));
         if (!suspect)
             continue;
         for (qsizetype k = i; k < i + 8; ++k) {

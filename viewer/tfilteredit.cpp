@@ -12,8 +12,8 @@ bool TFilterEdit::event(QEvent *Event)
     }
     // Tab is taken before the focus chain sees it: it always leads to the list.
     if (Event->type() == QEvent::KeyPress) {
-        const auto *Key = static_cast<QKeyEvent *>(Event);
-        if (Key->key() == Qt::Key_Tab && Key->modifiers() == Qt::NoModifier) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
             emit LeaveForward();
             Event->accept();
             return true;

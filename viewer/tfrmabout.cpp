@@ -19,13 +19,13 @@ TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {
-    const QIcon Icon = TwzApplication::Icon();
-    setWindowIcon(Icon);
-    ui->imgIcon->setPixmap(Icon.pixmap(32, 32));
+    const QIcon icon = TwzApplication::Icon();
+    setWindowIcon(icon);
+    ui->imgIcon->setPixmap(icon.pixmap(32, 32));
     ui->lblProductName->setText(TwzApplication::Title());
     ui->lblVersion->setText(QStringLiteral("version %1").arg(TwzApplication::ShortVersion()));
 
     // Centred on the screen, as a fixed-size box.
-    if (const QScreen *Screen = screen())
-        move(Screen->availableGeometry().center() - rect().center());
+    if (const QScreen *shownOn = screen())
+        move(shownOn->availableGeometry().center() - rect().center());
 }

@@ -9,15 +9,15 @@
 
 bool TIndexDrop::LooksLikeIndex(const QString &FileName)
 {
-    QFile File(FileName);
-    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly))
+    QFile file(FileName);
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray Head = File.read(4096);
-    const QList<QByteArrayView> Lines =
-        TwzIndexReader::SplitLines(TwzIndexReader::TextBeforeNul(Head));
-    for (qsizetype i = 0; i < Lines.size() && i < 8; ++i) {
-        const QByteArrayView Line = TwzIndexReader::Trim(Lines[i]);
-        if (Line.size() >= 2 && Line.front() == '[' && Line.back() == ']')
+    const QByteArray head = file.read(4096);
+    const QList<QByteArrayView> lines =
+        TwzIndexReader::SplitLines(TwzIndexReader::TextBeforeNul(head));
+    for (qsizetype i = 0; i < lines.size() && i < 8; ++i) {
+        const QByteArrayView line = TwzIndexReader::Trim(lines[i]);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
             return true;
     }
     return false;
@@ -27,13 +27,13 @@ QString TIndexDrop::IndexFile(const QMimeData *Data)
 {
     if (!Data || !Data->hasUrls())
         return QString();
-    for (const QUrl &Url : Data->urls()) {
-        if (!Url.isLocalFile())
+    for (const QUrl &url : Data->urls()) {
+        if (!url.isLocalFile())
             continue;
-        const QString FileName = Url.toLocalFile();
-        if (FileName.endsWith(QLatin1String(".cmb"), Qt::CaseInsensitive) ||
-            LooksLikeIndex(FileName))
-            return FileName;
+        const QString fileName = url.toLocalFile();
+        if (fileName.endsWith(QLatin1String(".cmb"), Qt::CaseInsensitive) ||
+            LooksLikeIndex(fileName))
+            return fileName;
     }
     return QString();
 }

@@ -12,8 +12,8 @@ TLanguage::TChoice CurrentChoice = TLanguage::TChoice::Automatic;
 // The font the desktop gave the application before the first switch.
 const QFont &DesktopFont()
 {
-    static const QFont Font = QApplication::font();
-    return Font;
+    static const QFont font = QApplication::font();
+    return font;
 }
 
 } // namespace
@@ -21,23 +21,23 @@ const QFont &DesktopFont()
 void TLanguage::Apply(TChoice Choice)
 {
     // Installing the same texts again would retranslate every window.
-    static bool Applied = false;
-    if (Applied && Choice == CurrentChoice)
+    static bool applied = false;
+    if (applied && Choice == CurrentChoice)
         return;
-    Applied = true;
+    applied = true;
     CurrentChoice = Choice;
-    const QString Language = Choice == TChoice::Japanese  ? QStringLiteral("ja")
+    const QString language = Choice == TChoice::Japanese  ? QStringLiteral("ja")
                              : Choice == TChoice::English ? QStringLiteral("en")
                                                           : TwzTranslations::FromSystem();
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         // Menus are windows of their own and do not inherit a window's
         // font: the application's is the one that reaches them all.
-        const QFont &Desktop = DesktopFont();
-        QApplication::setFont(Language == QLatin1String("ja")
+        const QFont &desktop = DesktopFont();
+        QApplication::setFont(language == QLatin1String("ja")
                                   ? TwzApplication::UiFont()
-                                  : TwzApplication::EnglishUiFont(Desktop));
+                                  : TwzApplication::EnglishUiFont(desktop));
     }
-    TwzTranslations::Use(Language, {QStringLiteral("cmbviewer")});
+    TwzTranslations::Use(language, {QStringLiteral("cmbviewer")});
 }
 
 TLanguage::TChoice TLanguage::Choice()

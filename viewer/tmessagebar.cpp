@@ -26,11 +26,11 @@ TMessageBar::TMessageBar(QWidget *Parent) : QFrame(Parent)
     FClose->setToolTip(QCoreApplication::translate("TMessageBar", "Close"));
     FClose->setFocusPolicy(Qt::NoFocus);
 
-    auto *Layout = new QHBoxLayout(this);
-    Layout->setContentsMargins(6, 4, 4, 4);
-    Layout->addWidget(FIcon, 0, Qt::AlignVCenter);
-    Layout->addWidget(FText, 1);
-    Layout->addWidget(FClose, 0, Qt::AlignVCenter);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 4, 4);
+    layout->addWidget(FIcon, 0, Qt::AlignVCenter);
+    layout->addWidget(FText, 1);
+    layout->addWidget(FClose, 0, Qt::AlignVCenter);
 
     connect(FClose, &QToolButton::clicked, this, &TMessageBar::Clear);
     hide();
@@ -40,20 +40,20 @@ void TMessageBar::ShowMessage(TKind Kind, const QString &Text)
 {
     FKind = Kind;
     FFullText = Text;
-    const int Size = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QStyle::StandardPixmap Icon =
+    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QStyle::StandardPixmap icon =
         Kind == TKind::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
-    FIcon->setPixmap(style()->standardIcon(Icon).pixmap(Size));
+    FIcon->setPixmap(style()->standardIcon(icon).pixmap(size));
     // A tint of the kind's colour, as the desktop's own message bars have.
-    QPalette Tinted = parentWidget() ? parentWidget()->palette() : palette();
-    const QColor Tint =
+    QPalette tinted = parentWidget() ? parentWidget()->palette() : palette();
+    const QColor tint =
         Kind == TKind::Warning ? QColor(0xf6, 0x74, 0x00) : QColor(0x3d, 0xae, 0xe9);
-    QColor Background = Tinted.color(QPalette::Window);
-    Background.setRgb((Background.red() * 4 + Tint.red()) / 5,
-                      (Background.green() * 4 + Tint.green()) / 5,
-                      (Background.blue() * 4 + Tint.blue()) / 5);
-    Tinted.setColor(QPalette::Window, Background);
-    setPalette(Tinted);
+    QColor background = tinted.color(QPalette::Window);
+    background.setRgb((background.red() * 4 + tint.red()) / 5,
+                      (background.green() * 4 + tint.green()) / 5,
+                      (background.blue() * 4 + tint.blue()) / 5);
+    tinted.setColor(QPalette::Window, background);
+    setPalette(tinted);
     setVisible(!Text.isEmpty());
     FitText();
 }
@@ -66,8 +66,8 @@ void TMessageBar::resizeEvent(QResizeEvent *Event)
 
 void TMessageBar::FitText()
 {
-    const QString Shown =
+    const QString shown =
         FText->fontMetrics().elidedText(FFullText, Qt::ElideMiddle, FText->width());
-    FText->setText(Shown);
-    FText->setToolTip(Shown == FFullText ? QString() : FFullText);
+    FText->setText(shown);
+    FText->setToolTip(shown == FFullText ? QString() : FFullText);
 }

@@ -46,14 +46,14 @@ void TPreviewController::SetShown(bool On, int Entry)
         return;
     }
     // A pane beside a list needs more room than the list alone.
-    QWidget *Window = FList.window();
-    if (Window->isVisible() && !Window->isMaximized() && !Window->isFullScreen() &&
-        (Window->width() < 640 || Window->height() < 400))
-        Window->resize(qMax(Window->width(), 640), qMax(Window->height(), 400));
+    QWidget *window = FList.window();
+    if (window->isVisible() && !window->isMaximized() && !window->isFullScreen() &&
+        (window->width() < 640 || window->height() < 400))
+        window->resize(qMax(window->width(), 640), qMax(window->height(), 400));
     FPane->show();
     if (!FSplitter->restoreState(FSettings.PreviewSplitter())) {
-        const int Width = qMax(FSplitter->width(), 400);
-        FSplitter->setSizes({Width - Width * 2 / 5, Width * 2 / 5});
+        const int width = qMax(FSplitter->width(), 400);
+        FSplitter->setSizes({width - width * 2 / 5, width * 2 / 5});
     }
     ShowEntry(Entry);
 }

@@ -245,33 +245,33 @@ bool TPreviewDecoder::DecodeText(QByteArrayView Bytes, bool Cut, TPreviewEncodin
 
 QString TPreviewDecoder::HexDump(QByteArrayView Bytes)
 {
-    static constexpr char Digits[] = "0123456789abcdef";
+    static constexpr char digits[] = "0123456789abcdef";
     // "00000000  00 11 22 33 44 55 66 77  88 99 aa bb cc dd ee ff  |................|\n"
-    constexpr int AsciiColumn = 8 + 2 + 16 * 3 + 2;
-    constexpr int LineLength = AsciiColumn + 1 + 16 + 1 + 1;
+    constexpr int asciiColumn = 8 + 2 + 16 * 3 + 2;
+    constexpr int lineLength = asciiColumn + 1 + 16 + 1 + 1;
     const qsizetype lines = (Bytes.size() + 15) / 16;
-    QString text(lines * LineLength, QLatin1Char(' '));
+    QString text(lines * lineLength, QLatin1Char(' '));
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype line = 0; line < lines; ++line) {
-        char16_t *row = out + line * LineLength;
+        char16_t *row = out + line * lineLength;
         const qsizetype offset = line * 16;
         for (int i = 0; i < 8; ++i)
-            row[i] = Digits[(offset >> (28 - 4 * i)) & 0xf];
+            row[i] = digits[(offset >> (28 - 4 * i)) & 0xf];
         const qsizetype count = qMin<qsizetype>(16, Bytes.size() - offset);
-        char16_t *ascii = row + AsciiColumn;
+        char16_t *ascii = row + asciiColumn;
         ascii[0] = u'|';
         for (qsizetype i = 0; i < count; ++i) {
             const auto byte = static_cast<unsigned char>(Bytes[offset + i]);
             char16_t *hex = row + 10 + i * 3 + (i >= 8 ? 1 : 0);
-            hex[0] = Digits[byte >> 4];
-            hex[1] = Digits[byte & 0xf];
+            hex[0] = digits[byte >> 4];
+            hex[1] = digits[byte & 0xf];
             ascii[1 + i] = (byte >= 0x20 && byte < 0x7f) ? byte : u'.';
         }
         ascii[1 + count] = u'|';
-        row[LineLength - 1] = u'\n';
+        row[lineLength - 1] = u'\n';
         // A short last line ends right after its ASCII column.
         if (count < 16)
-            text.truncate(line * LineLength + (ascii - row) + 2 + count);
+            text.truncate(line * lineLength + (ascii - row) + 2 + count);
     }
     return text;
 }

@@ -142,10 +142,10 @@ void TPreviewPane::EncodingChosen()
 
 void TPreviewPane::Request(int Index)
 {
-    const bool Moved = Index != FIndex;
+    const bool moved = Index != FIndex;
     FIndex = Index;
     FNewest->store(++FSequence);
-    if (Moved) {
+    if (moved) {
         // Nothing of the entry before stays under the new name.
         FContent = TPreviewContent();
         ShowContent(Index);

@@ -15,21 +15,21 @@
 QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, const QString &Filter,
                                         const QString &PreviousPath)
 {
-    QFileDialog Dialog(Owner, Title);
+    QFileDialog dialog(Owner, Title);
     // Qt's own dialog, because a platform dialog may refuse a typed name of a
     // file that does not exist; the window reports that case itself.
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    Dialog.setFileMode(QFileDialog::AnyFile);
-    Dialog.setNameFilter(Filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(Filter);
     if (QFileInfo(PreviousPath).isDir())
-        Dialog.setDirectory(PreviousPath);
+        dialog.setDirectory(PreviousPath);
     else if (!PreviousPath.isEmpty())
-        Dialog.selectFile(PreviousPath);
-    if (Dialog.exec() != QDialog::Accepted)
+        dialog.selectFile(PreviousPath);
+    if (dialog.exec() != QDialog::Accepted)
         return QString();
-    const QStringList Files = Dialog.selectedFiles();
-    return Files.isEmpty() ? QString() : Files.first();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title,
@@ -40,9 +40,9 @@ QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title,
 
 static void ShowBox(QWidget *Owner, QMessageBox::Icon Icon, const QString &Text)
 {
-    QMessageBox Box(Icon, TwzApplication::Title(), Text, QMessageBox::Ok, Owner);
-    Box.setEscapeButton(QMessageBox::Ok);
-    Box.exec();
+    QMessageBox box(Icon, TwzApplication::Title(), Text, QMessageBox::Ok, Owner);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
 }
 
 void TQtDesktopSeam::ShowWarningMessage(QWidget *Owner, const QString &Text)
@@ -62,28 +62,28 @@ void TQtDesktopSeam::ShowError(QWidget *Owner, const QString &Text)
 
 TFailureChoice TQtDesktopSeam::ShowFailure(QWidget *Owner, const TFailureBox &Box)
 {
-    QMessageBox Message(Box.Plain ? QMessageBox::NoIcon : QMessageBox::Warning,
+    QMessageBox message(Box.Plain ? QMessageBox::NoIcon : QMessageBox::Warning,
                         TwzApplication::Title(), Box.Text, QMessageBox::Ok, Owner);
-    Message.setObjectName(QStringLiteral("dlgFailure"));
-    Message.setInformativeText(Box.Detail);
-    QPushButton *Collect = nullptr;
-    QPushButton *Stop = nullptr;
+    message.setObjectName(QStringLiteral("dlgFailure"));
+    message.setInformativeText(Box.Detail);
+    QPushButton *collect = nullptr;
+    QPushButton *stop = nullptr;
     if (Box.Choices) {
-        Collect = Message.addButton(
+        collect = message.addButton(
             QCoreApplication::translate("TQtDesktopSeam", "Do Not Show Further Errors"),
             QMessageBox::ActionRole);
-        Collect->setObjectName(QStringLiteral("btnCollectRest"));
-        Stop = Message.addButton(QCoreApplication::translate("TQtDesktopSeam", "Stop"),
+        collect->setObjectName(QStringLiteral("btnCollectRest"));
+        stop = message.addButton(QCoreApplication::translate("TQtDesktopSeam", "Stop"),
                                  QMessageBox::RejectRole);
-        Stop->setObjectName(QStringLiteral("btnStop"));
+        stop->setObjectName(QStringLiteral("btnStop"));
     }
     // Pressing on as before goes on as before: one box per failure.
-    Message.setDefaultButton(QMessageBox::Ok);
-    Message.setEscapeButton(QMessageBox::Ok);
-    Message.exec();
-    if (Collect && Message.clickedButton() == Collect)
+    message.setDefaultButton(QMessageBox::Ok);
+    message.setEscapeButton(QMessageBox::Ok);
+    message.exec();
+    if (collect && message.clickedButton() == collect)
         return TFailureChoice::CollectRest;
-    if (Stop && Message.clickedButton() == Stop)
+    if (stop && message.clickedButton() == stop)
         return TFailureChoice::Stop;
     return TFailureChoice::Ok;
 }
@@ -91,23 +91,23 @@ TFailureChoice TQtDesktopSeam::ShowFailure(QWidget *Owner, const TFailureBox &Bo
 void TQtDesktopSeam::ShowFailureSummary(QWidget *Owner, const QString &Text,
                                         const QStringList &Lines)
 {
-    QMessageBox Message(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::Ok,
+    QMessageBox message(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::Ok,
                         Owner);
-    Message.setObjectName(QStringLiteral("dlgFailureSummary"));
-    Message.setDetailedText(Lines.join(QLatin1Char('\n')));
-    Message.setEscapeButton(QMessageBox::Ok);
+    message.setObjectName(QStringLiteral("dlgFailureSummary"));
+    message.setDetailedText(Lines.join(QLatin1Char('\n')));
+    message.setEscapeButton(QMessageBox::Ok);
     // The list is what the box is for: shown open rather than behind a
     // click, one line per entry, wide enough to read.
-    for (QAbstractButton *Button : Message.buttons()) {
-        if (Message.buttonRole(Button) == QMessageBox::ActionRole)
-            Button->click();
+    for (QAbstractButton *button : message.buttons()) {
+        if (message.buttonRole(button) == QMessageBox::ActionRole)
+            button->click();
     }
-    if (auto *List = Message.findChild<QTextEdit *>()) {
-        List->setLineWrapMode(QTextEdit::NoWrap);
-        List->setMinimumSize(List->fontMetrics().averageCharWidth() * 80,
-                             List->fontMetrics().height() * 12);
+    if (auto *list = message.findChild<QTextEdit *>()) {
+        list->setLineWrapMode(QTextEdit::NoWrap);
+        list->setMinimumSize(list->fontMetrics().averageCharWidth() * 80,
+                             list->fontMetrics().height() * 12);
     }
-    Message.exec();
+    message.exec();
 }
 
 void TQtDesktopSeam::ShellOpenFile(const QString &FileName,
@@ -115,8 +115,8 @@ void TQtDesktopSeam::ShellOpenFile(const QString &FileName,
 {
     // xdg-open itself rather than QDesktopServices, which starts it detached
     // and so never learns that the desktop has nothing to open the file with.
-    TShellOpener *Opener = TShellOpener::Start(FileName);
-    QObject::connect(Opener, &TShellOpener::Failed, Opener,
+    TShellOpener *opener = TShellOpener::Start(FileName);
+    QObject::connect(opener, &TShellOpener::Failed, opener,
                      [Failed](const QString &Reason) { Failed(Reason); });
 }
 

@@ -34,36 +34,36 @@ QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint6
                                        qint64 ByteCount)
 {
     // Grouped digits whatever the user's locale, as the other counts.
-    const QLocale Locale(QLocale::Japanese, QLocale::Japan);
-    QString Text = QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
-                       .arg(Locale.toString(ItemsDone), Locale.toString(ItemCount),
+    const QLocale locale(QLocale::Japanese, QLocale::Japan);
+    QString text = QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
+                       .arg(locale.toString(ItemsDone), locale.toString(ItemCount),
                             TwzSizeText::Of(BytesDone));
     if (ByteCount > 0)
-        Text += QStringLiteral(" / ") + TwzSizeText::Of(ByteCount);
-    return Text;
+        text += QStringLiteral(" / ") + TwzSizeText::Of(ByteCount);
+    return text;
 }
 
 int TQtProgressReporter::BarValue(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
                                   qint64 ByteCount)
 {
-    const double Items = ItemCount > 0 ? qBound(0.0, double(ItemsDone) / ItemCount, 1.0) : 0;
+    const double items = ItemCount > 0 ? qBound(0.0, double(ItemsDone) / ItemCount, 1.0) : 0;
     if (ByteCount <= 0)
-        return int(Items * BarRange);
-    const double Bytes = qBound(0.0, double(BytesDone) / ByteCount, 1.0);
-    return int((Items + Bytes) / 2 * BarRange);
+        return int(items * BarRange);
+    const double bytes = qBound(0.0, double(BytesDone) / ByteCount, 1.0);
+    return int((items + bytes) / 2 * BarRange);
 }
 
 bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
 {
     if (FCancelled)
         return false;
-    const qint64 Now = FStarted.elapsed();
-    if (Now - FLastUpdate < UpdateIntervalMs)
+    const qint64 now = FStarted.elapsed();
+    if (now - FLastUpdate < UpdateIntervalMs)
         return true;
-    FLastUpdate = Now;
+    FLastUpdate = now;
 
     if (!FDialog) {
-        if (Now < ShowAfterMs) {
+        if (now < ShowAfterMs) {
             // Keep the window painted; what the user does waits until the
             // dialog is up (or the work is done).
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -71,14 +71,14 @@ bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
         }
         ShowDialog();
     }
-    QString Label = LabelText(ItemsDone, FItemCount, BytesDone, FByteCount);
+    QString label = LabelText(ItemsDone, FItemCount, BytesDone, FByteCount);
     if (!FCurrentItem.isEmpty()) {
         // A long name keeps its start and its end; the dialog keeps its width.
-        const QFontMetrics Metrics(FDialog->font());
-        Label += QLatin1Char('\n') +
-                 Metrics.elidedText(FCurrentItem, Qt::ElideMiddle, FDialog->width() - 40);
+        const QFontMetrics metrics(FDialog->font());
+        label += QLatin1Char('\n') +
+                 metrics.elidedText(FCurrentItem, Qt::ElideMiddle, FDialog->width() - 40);
     }
-    FDialog->setLabelText(Label);
+    FDialog->setLabelText(label);
     FDialog->setValue(BarValue(ItemsDone, FItemCount, BytesDone, FByteCount));
     // Also while one large item is copied, when the value stands still.
     QCoreApplication::processEvents();
@@ -96,20 +96,20 @@ void TQtProgressReporter::ShowDialog()
 {
     // Made only now, so that quick work never flashes a dialog, and so that
     // it cannot appear on its own timer behind a message box.
-    auto *Dialog = new QProgressDialog(FOwner);
-    Dialog->setObjectName(QStringLiteral("dlgProgress"));
-    Dialog->setWindowTitle(TwzApplication::Title());
+    auto *dialog = new QProgressDialog(FOwner);
+    dialog->setObjectName(QStringLiteral("dlgProgress"));
+    dialog->setWindowTitle(TwzApplication::Title());
     // Not modal: a modal dialog would keep the window's close button from
     // reaching the window, which stops the work and closes. The window
     // keeps its own input away while the work runs.
-    Dialog->setWindowModality(Qt::NonModal);
-    Dialog->setCancelButtonText(QCoreApplication::translate("TQtProgressReporter", "Cancel"));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setCancelButtonText(QCoreApplication::translate("TQtProgressReporter", "Cancel"));
     // It stays up, at the end too, until the work returns and drops it.
-    Dialog->setAutoReset(false);
-    Dialog->setAutoClose(false);
-    Dialog->setMinimumDuration(0);
-    Dialog->setRange(0, BarRange);
-    Dialog->setMinimumWidth(320);
-    FDialog = Dialog;
-    Dialog->show();
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setMinimumDuration(0);
+    dialog->setRange(0, BarRange);
+    dialog->setMinimumWidth(320);
+    FDialog = dialog;
+    dialog->show();
 }

@@ -15,12 +15,12 @@ void TRecentFilesMenu::SetFiles(const QStringList &Files)
 {
     clear();
     for (qsizetype i = 0; i < Files.size(); ++i) {
-        const QString File = Files[i];
+        const QString file = Files[i];
         // "&&" keeps an "&" in a path from turning into a mnemonic.
-        QString Label = QString(File).replace(QLatin1Char('&'), QLatin1String("&&"));
-        Label = QStringLiteral("&%1 %2").arg(i + 1).arg(Label);
-        QAction *Item = addAction(Label);
-        connect(Item, &QAction::triggered, this, [this, File] { emit Chosen(File); });
+        QString label = QString(file).replace(QLatin1Char('&'), QLatin1String("&&"));
+        label = QStringLiteral("&%1 %2").arg(i + 1).arg(label);
+        QAction *item = addAction(label);
+        connect(item, &QAction::triggered, this, [this, file] { emit Chosen(file); });
     }
     // Hidden until there is something to offer: the first start shows the
     // File menu as it always was.

@@ -13,56 +13,56 @@ TShellOpener *TShellOpener::Start(const QString &FileName, const QString &Progra
 {
     // No parent: neither the window nor the program's end takes it, and
     // with it the application it may be running, down.
-    auto *Opener = new TShellOpener(Program);
-    QProcess *Process = Opener->FProcess;
+    auto *opener = new TShellOpener(Program);
+    QProcess *process = opener->FProcess;
     // Nothing to read: an application that xdg-open keeps running may write
     // on and on, and must not block on a pipe nobody empties.
-    Process->setStandardInputFile(QProcess::nullDevice());
-    Process->setStandardOutputFile(QProcess::nullDevice());
-    Process->setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     // Queued: a start that fails at once is told after the caller has
     // connected to Failed.
     connect(
-        Process, &QProcess::finished, Opener,
-        [Opener](int ExitCode, QProcess::ExitStatus Status) {
-            Opener->Finished(ExitCode, Status == QProcess::CrashExit);
+        process, &QProcess::finished, opener,
+        [opener](int ExitCode, QProcess::ExitStatus Status) {
+            opener->Finished(ExitCode, Status == QProcess::CrashExit);
         },
         Qt::QueuedConnection);
     connect(
-        Process, &QProcess::errorOccurred, Opener,
-        [Opener](QProcess::ProcessError Error) {
+        process, &QProcess::errorOccurred, opener,
+        [opener](QProcess::ProcessError Error) {
             if (Error == QProcess::FailedToStart)
-                Opener->Errored();
+                opener->Errored();
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(Watch, Opener, [Opener] { Opener->FWatching = false; });
-    Process->start(Program, {FileName});
-    return Opener;
+    QTimer::singleShot(Watch, opener, [opener] { opener->FWatching = false; });
+    process->start(Program, {FileName});
+    return opener;
 }
 
 QString TShellOpener::ExitReason(const QString &Program, int ExitCode)
 {
     // xdg-open's documented exit codes.
-    QString Why;
+    QString why;
     switch (ExitCode) {
     case 1:
-        Why = QCoreApplication::translate("TShellOpener", "%1 was used wrongly").arg(Program);
+        why = QCoreApplication::translate("TShellOpener", "%1 was used wrongly").arg(Program);
         break;
     case 2:
-        Why = QCoreApplication::translate("TShellOpener", "the file is missing");
+        why = QCoreApplication::translate("TShellOpener", "the file is missing");
         break;
     case 3:
-        Why = QCoreApplication::translate("TShellOpener", "no application opens this kind of file");
+        why = QCoreApplication::translate("TShellOpener", "no application opens this kind of file");
         break;
     case 4:
-        Why = QCoreApplication::translate("TShellOpener", "the application could not be started");
+        why = QCoreApplication::translate("TShellOpener", "the application could not be started");
         break;
     default:
-        Why = QCoreApplication::translate("TShellOpener", "%1 failed").arg(Program);
+        why = QCoreApplication::translate("TShellOpener", "%1 failed").arg(Program);
         break;
     }
     return QCoreApplication::translate("TShellOpener", "%1 (exit code %3 of %2)")
-        .arg(Why, Program)
+        .arg(why, Program)
         .arg(ExitCode);
 }
 

@@ -24,45 +24,45 @@ int OpenFolder(int Parent, const char *Name)
 
 bool TryLock(int Fd)
 {
-    int Result;
+    int result;
     do {
-        Result = ::flock(Fd, LOCK_EX | LOCK_NB);
-    } while (Result != 0 && errno == EINTR);
-    return Result == 0;
+        result = ::flock(Fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 // Removes what Folder (open) holds, below it first, without following a
 // link: a link is removed, not what it points to. Only this user's things.
 void RemoveContents(int Folder)
 {
-    const int Listing = ::dup(Folder);
-    if (Listing < 0)
+    const int listing = ::dup(Folder);
+    if (listing < 0)
         return;
-    DIR *Dir = ::fdopendir(Listing);
-    if (!Dir) {
-        ::close(Listing);
+    DIR *dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
         return;
     }
-    const uid_t Me = ::geteuid();
-    while (const dirent *Entry = ::readdir(Dir)) {
-        const char *Name = Entry->d_name;
-        if (std::strcmp(Name, ".") == 0 || std::strcmp(Name, "..") == 0)
+    const uid_t me = ::geteuid();
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        struct stat St;
-        if (::fstatat(Folder, Name, &St, AT_SYMLINK_NOFOLLOW) != 0 || St.st_uid != Me)
+        struct stat st;
+        if (::fstatat(Folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me)
             continue;
-        if (S_ISDIR(St.st_mode)) {
-            const int Sub = OpenFolder(Folder, Name);
-            if (Sub < 0)
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = OpenFolder(Folder, name);
+            if (sub < 0)
                 continue;
-            RemoveContents(Sub);
-            ::close(Sub);
-            ::unlinkat(Folder, Name, AT_REMOVEDIR);
+            RemoveContents(sub);
+            ::close(sub);
+            ::unlinkat(Folder, name, AT_REMOVEDIR);
         } else {
-            ::unlinkat(Folder, Name, 0);
+            ::unlinkat(Folder, name, 0);
         }
     }
-    ::closedir(Dir);
+    ::closedir(dir);
 }
 
 } // namespace
@@ -78,23 +78,23 @@ QString TTempCopies::Folder()
 {
     // A start that sweeps at the moment the folder is made could take it
     // before it is locked; then another is made.
-    for (int Attempt = 0; !FDir && Attempt < 3; ++Attempt) {
+    for (int attempt = 0; !FDir && attempt < 3; ++attempt) {
         // mkdtemp: a new folder that only this user can enter.
-        auto Dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
                                                    QLatin1String(FolderPattern));
-        if (!Dir->isValid())
+        if (!dir->isValid())
             throw TwzFileCreateError(
-                QStringLiteral("%1 (%2)").arg(QDir::tempPath(), Dir->errorString()));
-        const QByteArray Path = QFile::encodeName(Dir->path());
-        const int Lock = OpenFolder(AT_FDCWD, Path.constData());
-        struct stat Held, Named;
-        if (Lock >= 0 && TryLock(Lock) && ::fstat(Lock, &Held) == 0 &&
-            ::stat(Path.constData(), &Named) == 0 && Held.st_dev == Named.st_dev &&
-            Held.st_ino == Named.st_ino) {
-            FLock = Lock;
-            FDir = std::move(Dir);
-        } else if (Lock >= 0) {
-            ::close(Lock);
+                QStringLiteral("%1 (%2)").arg(QDir::tempPath(), dir->errorString()));
+        const QByteArray path = QFile::encodeName(dir->path());
+        const int lock = OpenFolder(AT_FDCWD, path.constData());
+        struct stat held, named;
+        if (lock >= 0 && TryLock(lock) && ::fstat(lock, &held) == 0 &&
+            ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            FLock = lock;
+            FDir = std::move(dir);
+        } else if (lock >= 0) {
+            ::close(lock);
         }
     }
     if (!FDir)
@@ -128,32 +128,32 @@ void TTempCopies::Clear()
 
 int TTempCopies::RemoveStale(const QString &Parent)
 {
-    const int Top = OpenFolder(AT_FDCWD, QFile::encodeName(Parent).constData());
-    if (Top < 0)
+    const int top = OpenFolder(AT_FDCWD, QFile::encodeName(Parent).constData());
+    if (top < 0)
         return 0;
-    static const QRegularExpression Pattern(
+    static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("cmbviewer-[A-Za-z0-9]{6}")));
-    const uid_t Me = ::geteuid();
-    int Removed = 0;
-    const QStringList Names =
+    const uid_t me = ::geteuid();
+    int removed = 0;
+    const QStringList names =
         QDir(Parent).entryList({QStringLiteral("cmbviewer-*")},
                                QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &Name : Names) {
-        if (!Pattern.match(Name).hasMatch())
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
             continue;
-        const QByteArray Bytes = QFile::encodeName(Name);
-        const int Folder = OpenFolder(Top, Bytes.constData());
-        if (Folder < 0)
+        const QByteArray bytes = QFile::encodeName(name);
+        const int folder = OpenFolder(top, bytes.constData());
+        if (folder < 0)
             continue;
-        struct stat St;
+        struct stat st;
         // A run that still lives holds the lock.
-        if (::fstat(Folder, &St) == 0 && St.st_uid == Me && TryLock(Folder)) {
-            RemoveContents(Folder);
-            if (::unlinkat(Top, Bytes.constData(), AT_REMOVEDIR) == 0)
-                ++Removed;
+        if (::fstat(folder, &st) == 0 && st.st_uid == me && TryLock(folder)) {
+            RemoveContents(folder);
+            if (::unlinkat(top, bytes.constData(), AT_REMOVEDIR) == 0)
+                ++removed;
         }
-        ::close(Folder);
+        ::close(folder);
     }
-    ::close(Top);
-    return Removed;
+    ::close(top);
+    return removed;
 }

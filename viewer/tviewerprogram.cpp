@@ -29,57 +29,57 @@ TViewerProgram::~TViewerProgram() = default;
 
 bool TViewerProgram::ParseArguments(const QStringList &Arguments)
 {
-    QCommandLineParser Parser;
-    Parser.setApplicationDescription(
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
         Tr(QT_TRANSLATE_NOOP("TViewerProgram", "Viewer and extractor for .cmb archives.")));
-    Parser.addPositionalArgument(
+    parser.addPositionalArgument(
         QStringLiteral("INDEX"),
         Tr(QT_TRANSLATE_NOOP("TViewerProgram", "The .cmb index file to open at start.")),
         QStringLiteral("[INDEX]"));
-    const QCommandLineOption Help = Parser.addHelpOption();
-    const QCommandLineOption Version = Parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
 
-    QString Error;
-    if (!Parser.parse(Arguments))
-        Error = Parser.errorText();
-    else if (Parser.positionalArguments().size() > 1)
-        Error = Tr(QT_TRANSLATE_NOOP("TViewerProgram", "only one index file can be opened"));
-    if (!Error.isEmpty()) {
-        std::fputs(qPrintable(QStringLiteral("cmbviewer: %1\n%2").arg(Error, Parser.helpText())),
+    QString error;
+    if (!parser.parse(Arguments))
+        error = parser.errorText();
+    else if (parser.positionalArguments().size() > 1)
+        error = Tr(QT_TRANSLATE_NOOP("TViewerProgram", "only one index file can be opened"));
+    if (!error.isEmpty()) {
+        std::fputs(qPrintable(QStringLiteral("cmbviewer: %1\n%2").arg(error, parser.helpText())),
                    stderr);
         FExitCode = 2;
         return false;
     }
-    if (Parser.isSet(Help)) {
-        std::fputs(qPrintable(Parser.helpText()), stdout);
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
         FExitCode = 0;
         return false;
     }
-    if (Parser.isSet(Version)) {
+    if (parser.isSet(version)) {
         std::printf("cmbviewer %s\n", qPrintable(TwzApplication::Version()));
         FExitCode = 0;
         return false;
     }
     // A file manager may hand over a file:// URL; the file is what it names.
-    QString Index = Parser.positionalArguments().value(0);
-    if (Index.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        QUrl Url(Index);
+    QString index = parser.positionalArguments().value(0);
+    if (index.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        QUrl url(index);
         // "localhost" is this machine; any other host is not a file here.
-        if (Url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-            Url.setHost(QString());
-        if (!Url.isValid() || !Url.isLocalFile() || !Url.host().isEmpty()) {
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
             std::fputs(
                 qPrintable(QStringLiteral("cmbviewer: %1\n")
                                .arg(Tr(QT_TRANSLATE_NOOP("TViewerProgram", "not a local file: %1"))
-                                        .arg(Index))),
+                                        .arg(index))),
                 stderr);
             FExitCode = 2;
             return false;
         }
-        Index = Url.toLocalFile();
+        index = url.toLocalFile();
     }
     // Absolute, so that the caption names the file wherever it was started from.
-    FIndexFile = Index.isEmpty() ? QString() : QFileInfo(Index).absoluteFilePath();
+    FIndexFile = index.isEmpty() ? QString() : QFileInfo(index).absoluteFilePath();
     return true;
 }
 
@@ -87,15 +87,15 @@ TfrmMain *TViewerProgram::Start()
 {
     try {
         FMainWindow = std::make_unique<TfrmMain>(FSeam);
-    } catch (const std::exception &Error) {
-        FSeam.ShowError(nullptr, TwzApplication::ErrorDisplayText(Error));
+    } catch (const std::exception &error) {
+        FSeam.ShowError(nullptr, TwzApplication::ErrorDisplayText(error));
         return nullptr;
     }
     WatchStopSignals();
     // Private folders left by runs that were killed; away from the window's
     // thread, as a folder may hold large copies.
     QThreadPool::globalInstance()->start(
-        [Parent = QDir::tempPath()] { TTempCopies::RemoveStale(Parent); });
+        [parent = QDir::tempPath()] { TTempCopies::RemoveStale(parent); });
     FMainWindow->show();
     if (!FIndexFile.isEmpty())
         FMainWindow->OpenIndexFileWhenShown(FIndexFile);
@@ -114,9 +114,9 @@ void TViewerProgram::WatchStopSignals()
     FStopNotifier =
         std::make_unique<QSocketNotifier>(TwzStopSignals::Handle(), QSocketNotifier::Read);
     QObject::connect(FStopNotifier.get(), &QSocketNotifier::activated, FMainWindow.get(),
-                     [Window = FMainWindow.get()] {
+                     [window = FMainWindow.get()] {
                          TwzStopSignals::Drain();
-                         Window->close();
+                         window->close();
                      });
 }
 
@@ -131,15 +131,15 @@ static bool DisplayAvailable()
 
 int TViewerProgram::Run(int &Argc, char **Argv)
 {
-    TQtDesktopSeam Seam;
-    TViewerProgram Program(Seam);
+    TQtDesktopSeam seam;
+    TViewerProgram program(seam);
     if (!DisplayAvailable()) {
         // --help, --version and usage errors still work without a display.
-        QCoreApplication Application(Argc, Argv);
+        QCoreApplication application(Argc, Argv);
         QCoreApplication::setApplicationName(QStringLiteral("cmbviewer"));
         TwzTranslations::Use(TwzTranslations::FromSystem(), {QStringLiteral("cmbviewer")});
-        if (!Program.ParseArguments(QCoreApplication::arguments()))
-            return Program.ExitCode();
+        if (!program.ParseArguments(QCoreApplication::arguments()))
+            return program.ExitCode();
         std::fputs(qPrintable(QStringLiteral("cmbviewer: %1\n")
                                   .arg(Tr(QT_TRANSLATE_NOOP(
                                       "TViewerProgram",
@@ -148,17 +148,17 @@ int TViewerProgram::Run(int &Argc, char **Argv)
                    stderr);
         return 1;
     }
-    QApplication Application(Argc, Argv);
-    TwzApplication::Initialise(Application);
-    if (!Program.ParseArguments(QApplication::arguments()))
-        return Program.ExitCode();
+    QApplication application(Argc, Argv);
+    TwzApplication::Initialise(application);
+    if (!program.ParseArguments(QApplication::arguments()))
+        return program.ExitCode();
     try {
-        if (Program.Start())
+        if (program.Start())
             QApplication::exec();
-    } catch (const std::exception &Error) {
-        Seam.ShowError(nullptr, TwzApplication::ErrorDisplayText(Error));
+    } catch (const std::exception &error) {
+        seam.ShowError(nullptr, TwzApplication::ErrorDisplayText(error));
     }
-    Program.Finish();
+    program.Finish();
     return 0;
 }
 

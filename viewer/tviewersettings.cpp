@@ -35,19 +35,19 @@ const QString RecentFilesKey = QStringLiteral("recentFiles");
 // to a device would write to the device or replace it.
 TViewerSettings::TUnusable TViewerSettings::Unusable(const QString &Path)
 {
-    const QByteArray Name = QFile::encodeName(Path);
-    struct stat Link;
-    if (::lstat(Name.constData(), &Link) != 0) {
+    const QByteArray name = QFile::encodeName(Path);
+    struct stat link;
+    if (::lstat(name.constData(), &link) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
         return {true, errno, 0};
     }
-    struct stat Target = Link;
-    if (S_ISLNK(Link.st_mode) && ::stat(Name.constData(), &Target) != 0)
+    struct stat target = link;
+    if (S_ISLNK(link.st_mode) && ::stat(name.constData(), &target) != 0)
         return {true, errno, S_IFLNK};
-    if (S_ISREG(Target.st_mode))
+    if (S_ISREG(target.st_mode))
         return {};
-    return {true, 0, unsigned(Target.st_mode)};
+    return {true, 0, unsigned(target.st_mode)};
 }
 
 TViewerSettings::TViewerSettings()
@@ -64,7 +64,7 @@ QString TViewerSettings::Problem() const
     if (!FUnusable.Is)
         return QString();
     // Said in the language of the moment: the menu may have changed it.
-    const QString Why =
+    const QString why =
         FUnusable.Mode == S_IFLNK && FUnusable.Error == ENOENT
             ? QCoreApplication::translate("TViewerSettings", "the link leads nowhere")
         : FUnusable.Error != 0 ? QString::fromLocal8Bit(std::strerror(FUnusable.Error))
@@ -72,7 +72,7 @@ QString TViewerSettings::Problem() const
     return QCoreApplication::translate("TViewerSettings",
                                        "Cannot use the settings file %1 (%2). The defaults are "
                                        "used, and settings are not saved")
-        .arg(FPath, Why);
+        .arg(FPath, why);
 }
 
 TViewerSettings::~TViewerSettings() = default;
@@ -170,10 +170,10 @@ void TViewerSettings::SetPreviewSplitter(const QByteArray &State)
 TwzEncoding TViewerSettings::IndexEncoding() const
 {
     // Stored by name, so that a value from elsewhere reads as Auto.
-    const QString Name = Value(IndexEncodingKey).toString();
-    if (Name == QLatin1String("shift_jis"))
+    const QString name = Value(IndexEncodingKey).toString();
+    if (name == QLatin1String("shift_jis"))
         return TwzEncoding::Cp932;
-    if (Name == QLatin1String("utf-8"))
+    if (name == QLatin1String("utf-8"))
         return TwzEncoding::Utf8;
     return TwzEncoding::Auto;
 }
@@ -205,8 +205,8 @@ void TViewerSettings::SetLanguage(TLanguage::TChoice Choice)
 
 QString TViewerSettings::WriteOutFolder() const
 {
-    const QString Folder = Value(WriteOutFolderKey).toString();
-    return QDir::isAbsolutePath(Folder) && QFileInfo(Folder).isDir() ? Folder : QString();
+    const QString folder = Value(WriteOutFolderKey).toString();
+    return QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder : QString();
 }
 
 void TViewerSettings::SetWriteOutFolder(const QString &Folder)
@@ -216,22 +216,22 @@ void TViewerSettings::SetWriteOutFolder(const QString &Folder)
 
 QStringList TViewerSettings::RecentFiles() const
 {
-    QStringList Files;
-    for (const QString &File : Value(RecentFilesKey).toStringList()) {
-        if (QDir::isAbsolutePath(File) && !Files.contains(File))
-            Files << File;
-        if (Files.size() == MaxRecentFiles)
+    QStringList files;
+    for (const QString &file : Value(RecentFilesKey).toStringList()) {
+        if (QDir::isAbsolutePath(file) && !files.contains(file))
+            files << file;
+        if (files.size() == MaxRecentFiles)
             break;
     }
-    return Files;
+    return files;
 }
 
 void TViewerSettings::AddRecentFile(const QString &FileName)
 {
-    QStringList Files = RecentFiles();
-    Files.removeAll(FileName);
-    Files.prepend(FileName);
-    while (Files.size() > MaxRecentFiles)
-        Files.removeLast();
-    SetValue(RecentFilesKey, Files);
+    QStringList files = RecentFiles();
+    files.removeAll(FileName);
+    files.prepend(FileName);
+    while (files.size() > MaxRecentFiles)
+        files.removeLast();
+    SetValue(RecentFilesKey, files);
 }

@@ -21,39 +21,39 @@ QString TWriteOutTexts::FolderNotMade(const QString &Folder)
 
 QString TWriteOutTexts::SummaryHeadline(qint64 Failed, qint64 Shown)
 {
-    const QString Headline = tr("Entries not written: %1").arg(Count(Failed));
+    const QString headline = tr("Entries not written: %1").arg(Count(Failed));
     if (Shown == 0)
-        return Headline;
-    return tr("%1. Besides the %2 shown before, they are these").arg(Headline, Count(Shown));
+        return headline;
+    return tr("%1. Besides the %2 shown before, they are these").arg(headline, Count(Shown));
 }
 
 QString TWriteOutTexts::FailureReason(const TwzExtraction::TwzResult &Result, bool WithFolder)
 {
-    const bool NameFolder = WithFolder && Result.Status == TwzEntryStatus::FolderNotCreatable;
-    return TwzEntryTexts::Describe(Result, NameFolder ? Result.Folder : QString());
+    const bool nameFolder = WithFolder && Result.Status == TwzEntryStatus::FolderNotCreatable;
+    return TwzEntryTexts::Describe(Result, nameFolder ? Result.Folder : QString());
 }
 
 TFailureBox TWriteOutTexts::FailureBox(const TwzExtraction::TwzResult &Result, bool Choices)
 {
-    TFailureBox Box;
-    Box.Plain = Result.Status == TwzEntryStatus::FolderNotCreatable;
-    Box.Text = Box.Plain ? FolderNotMade(Result.Folder) : NotWritten(Result.Name);
-    Box.Detail = FailureReason(Result, false);
-    Box.Choices = Choices;
-    return Box;
+    TFailureBox box;
+    box.Plain = Result.Status == TwzEntryStatus::FolderNotCreatable;
+    box.Text = box.Plain ? FolderNotMade(Result.Folder) : NotWritten(Result.Name);
+    box.Detail = FailureReason(Result, false);
+    box.Choices = Choices;
+    return box;
 }
 
 QString TWriteOutTexts::Status(const TwzExtraction::TwzSummary &Summary, const QString &Folder)
 {
-    const QString Written =
+    const QString written =
         tr("Entries written to %2: %1").arg(Count(Summary.Entries - Summary.Failed), Folder);
     if (Summary.Cancelled && Summary.Failed > 0)
-        return tr("Write-out stopped (%1, not written: %2)").arg(Written, Count(Summary.Failed));
+        return tr("Write-out stopped (%1, not written: %2)").arg(written, Count(Summary.Failed));
     if (Summary.Cancelled)
-        return tr("Write-out stopped (%1)").arg(Written);
+        return tr("Write-out stopped (%1)").arg(written);
     if (Summary.Failed > 0 && Summary.Failed == Summary.Entries)
         return tr("Entries not written to %2: %1").arg(Count(Summary.Failed), Folder);
     if (Summary.Failed > 0)
-        return tr("%1 (not written: %2)").arg(Written, Count(Summary.Failed));
-    return Written;
+        return tr("%1 (not written: %2)").arg(written, Count(Summary.Failed));
+    return written;
 }

@@ -10,11 +10,11 @@ static void InitViewerResources()
 {
     // The resources are compiled into a static library, whose registration
     // the linker would otherwise drop.
-    static const bool Done = [] {
+    static const bool done = [] {
         Q_INIT_RESOURCE(cmbviewer);
         return true;
     }();
-    (void)Done;
+    (void)done;
 }
 
 QString TwzApplication::Title()
@@ -45,12 +45,12 @@ QIcon TwzApplication::Icon()
 
 QFont TwzApplication::UiFont()
 {
-    QFont Font;
-    Font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                       QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
-    Font.setPixelSize(12);
-    return Font;
+    font.setPixelSize(12);
+    return font;
 }
 
 QFont TwzApplication::EnglishUiFont(const QFont &Desktop)
@@ -59,14 +59,14 @@ QFont TwzApplication::EnglishUiFont(const QFont &Desktop)
     // letters, a backslash in it too (it takes the script of the katakana
     // before it). The desktop's fallback may be a font whose backslash is a
     // yen sign (IPA): these fonts draw a backslash.
-    QFont Font = Desktop;
-    QStringList Families = Desktop.families();
-    if (Families.isEmpty())
-        Families.append(Desktop.family());
-    Families << QStringLiteral("VL PGothic") << QStringLiteral("VL Gothic")
+    QFont font = Desktop;
+    QStringList families = Desktop.families();
+    if (families.isEmpty())
+        families.append(Desktop.family());
+    families << QStringLiteral("VL PGothic") << QStringLiteral("VL Gothic")
              << QStringLiteral("Noto Sans CJK JP");
-    Font.setFamilies(Families);
-    return Font;
+    font.setFamilies(families);
+    return font;
 }
 
 void TwzApplication::Initialise(QApplication &Application)
@@ -92,8 +92,8 @@ QString TwzApplication::ErrorDisplayText(const QString &Message)
 QString TwzApplication::ErrorDisplayText(const std::exception &Error)
 {
     // Why, on a line of its own: "not a regular file", "Permission denied".
-    if (const auto *Known = dynamic_cast<const TwzError *>(&Error);
-        Known && !Known->Reason().isEmpty())
-        return ErrorDisplayText(Known->Message()) + QLatin1Char('\n') + Known->Reason();
+    if (const auto *known = dynamic_cast<const TwzError *>(&Error);
+        known && !known->Reason().isEmpty())
+        return ErrorDisplayText(known->Message()) + QLatin1Char('\n') + known->Reason();
     return ErrorDisplayText(QString::fromUtf8(Error.what()));
 }

@@ -57,7 +57,7 @@ TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
 QString TwzArchiveState::Message() const
 {
     // In the language of the running program.
-    const auto Tr = [](const char *English) {
+    const auto tr = [](const char *English) {
         return QCoreApplication::translate("TwzArchiveState", English);
     };
     switch (FProblem) {
@@ -66,15 +66,15 @@ QString TwzArchiveState::Message() const
     case TwzProblem::NotAnIndex:
         return TwzNotAnIndexError(QFileInfo(FIndexFileName).fileName()).Message();
     case TwzProblem::NoDataFile:
-        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The index names no data file"));
+        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The index names no data file"));
     case TwzProblem::DataFileMissing:
-        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The data file %1 is missing"))
+        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The data file %1 is missing"))
             .arg(FDataFileShown);
     case TwzProblem::DataFileUnusable:
-        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "Cannot open the data file %1 (%2)"))
+        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "Cannot open the data file %1 (%2)"))
             .arg(FDataFileShown, FReason);
     case TwzProblem::EntriesOutside:
-        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+        return tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                     "Entries pointing outside the data file: %1"))
             .arg(FEntriesOutside);
     }
@@ -83,27 +83,27 @@ QString TwzArchiveState::Message() const
 
 QString TwzArchiveState::ToolMessage() const
 {
-    const auto Tr = [](const char *English) {
+    const auto tr = [](const char *English) {
         return QCoreApplication::translate("TwzArchiveState", English);
     };
     switch (FProblem) {
     case TwzProblem::None:
         break;
     case TwzProblem::NotAnIndex:
-        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: not a cmb index")).arg(FIndexFileName);
+        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: not a cmb index")).arg(FIndexFileName);
     case TwzProblem::NoDataFile:
         return QStringLiteral("%1: %2").arg(FIndexFileName, FReason);
     case TwzProblem::DataFileMissing:
     case TwzProblem::DataFileUnusable:
         if (FRefused)
-            return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: the data file line '%2' %3"))
+            return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: the data file line '%2' %3"))
                 .arg(FIndexFileName, FDataFileLine, FReason);
         return QStringLiteral("%1: %2").arg(FDataFileName, FReason);
     case TwzProblem::EntriesOutside:
         return (FEntriesOutside == 1
-                    ? Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                    ? tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                            "%1: 1 entry lies outside the data file"))
-                    : Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                    : tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                            "%1: %2 entries lie outside the data file")))
             .arg(FIndexFileName)
             .arg(FEntriesOutside);

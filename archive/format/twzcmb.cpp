@@ -23,9 +23,9 @@ template <typename TBody> bool WithIndexText(const QString &FileName, const TBod
             return false;
         Body(text);
         return true;
-    } catch (TwzError &Error) {
-        if (Error.FileName().isEmpty())
-            Error.SetFileName(FileName);
+    } catch (TwzError &error) {
+        if (error.FileName().isEmpty())
+            error.SetFileName(FileName);
         throw;
     } catch (const std::bad_alloc &) {
         throw TwzOutOfMemoryError(FileName);

@@ -130,12 +130,12 @@ inline qint32 ParseNumberLine(QByteArrayView Line, TwzLineDecoder &Decoder)
 // never matches.
 bool IsHeaderName(QByteArrayView NameUtf8)
 {
-    static constexpr char Folded[] = "binarycombinedata";
-    if (NameUtf8.size() != qsizetype(sizeof(Folded) - 1))
+    static constexpr char folded[] = "binarycombinedata";
+    if (NameUtf8.size() != qsizetype(sizeof(folded) - 1))
         return false;
     for (qsizetype i = 0; i < NameUtf8.size(); ++i) {
         const char c = NameUtf8[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != Folded[i])
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != folded[i])
             return false;
     }
     return true;

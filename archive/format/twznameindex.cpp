@@ -232,10 +232,10 @@ void TwzNameIndex::Fill(const TwzEntryStore &Entries, const quint64 *Hashes, siz
     // first duplicate. Equal names share a hash, so a part keeps its own.
     std::unique_ptr<quint32[], TwzFree> last;
 
-    constexpr qsizetype Ahead = 16;
+    constexpr qsizetype ahead = 16;
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + Ahead < count)
-            __builtin_prefetch(&FSlots[Home(Hashes[i + Ahead])], 1);
+        if (i + ahead < count)
+            __builtin_prefetch(&FSlots[Home(Hashes[i + ahead])], 1);
         const quint64 hash = Hashes[i];
         if (this->Part(hash) != Part)
             continue;

@@ -26,8 +26,8 @@ QString CataloguePath(const QString &Name, const QString &Language)
 // Use() can take them out again.
 QList<std::shared_ptr<QTranslator>> &Installed()
 {
-    static QList<std::shared_ptr<QTranslator>> Translators;
-    return Translators;
+    static QList<std::shared_ptr<QTranslator>> translators;
+    return translators;
 }
 
 void Install(std::unique_ptr<QTranslator> Translator)
@@ -40,13 +40,13 @@ void Install(std::unique_ptr<QTranslator> Translator)
 
 QString TwzTranslations::Preferred(const QStringList &UiLanguages)
 {
-    for (const QString &Name : UiLanguages) {
-        const QString Code =
-            Name.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
-        if (Code == English || Code == QLatin1String("c") || Code == QLatin1String("posix"))
+    for (const QString &name : UiLanguages) {
+        const QString code =
+            name.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+        if (code == English || code == QLatin1String("c") || code == QLatin1String("posix"))
             return English;
-        if (!Code.isEmpty() && QFile::exists(CataloguePath(CoreCatalogue, Code)))
-            return Code;
+        if (!code.isEmpty() && QFile::exists(CataloguePath(CoreCatalogue, code)))
+            return code;
     }
     return English;
 }
@@ -58,25 +58,25 @@ QString TwzTranslations::FromSystem()
 
 void TwzTranslations::Use(const QString &Language, const QStringList &Catalogues)
 {
-    for (const auto &Translator : std::as_const(Installed()))
-        QCoreApplication::removeTranslator(Translator.get());
+    for (const auto &translator : std::as_const(Installed()))
+        QCoreApplication::removeTranslator(translator.get());
     Installed().clear();
     CurrentLanguage = Language;
     if (Language == English)
         return;
     // The core's texts first: both programs show its errors.
-    for (const QString &Name : QStringList{CoreCatalogue} + Catalogues) {
-        auto Translator = std::make_unique<QTranslator>();
-        if (Translator->load(CataloguePath(Name, Language)))
-            Install(std::move(Translator));
+    for (const QString &name : QStringList{CoreCatalogue} + Catalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(CataloguePath(name, Language)))
+            Install(std::move(translator));
         else
-            qWarning("cmbViewer: no %s texts for %s", qPrintable(Language), qPrintable(Name));
+            qWarning("cmbViewer: no %s texts for %s", qPrintable(Language), qPrintable(name));
     }
     // Not every system has Qt's translations; Qt's texts then stay English.
-    auto QtTexts = std::make_unique<QTranslator>();
-    if (QtTexts->load(QStringLiteral("qtbase_") + Language,
+    auto qtTexts = std::make_unique<QTranslator>();
+    if (qtTexts->load(QStringLiteral("qtbase_") + Language,
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        Install(std::move(QtTexts));
+        Install(std::move(qtTexts));
 }
 
 QString TwzTranslations::Current()
