@@ -544,8 +544,14 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
         // the kernel. Only write() touches the mapping, so a data file cut
         // short meanwhile makes it fail with EFAULT instead of a SIGBUS.
         error = TwzWriteAll(file.Handle(), FMapped + Slot.Offset, size_t(size));
-        if (error == EFAULT)
-            return fail(TwzStatus::EntryUnreadable, TwzEntryReader::ShrankReason);
+        if (error == EFAULT) {
+            // Pages the file no longer has, or that could not be read in.
+            struct stat now;
+            const bool shrank =
+                ::fstat(data.Handle(), &now) != 0 || now.st_size < Slot.Offset + size;
+            return fail(TwzStatus::EntryUnreadable,
+                        shrank ? TwzEntryReader::ShrankReason : TwzSystemReason(EIO));
+        }
         if (error != 0)
             return fail(TwzStatus::WriteError, TwzSystemReason(error));
         FBytesDone.fetch_add(size, std::memory_order_relaxed);

@@ -614,7 +614,7 @@ private slots:
         QVERIFY(results[0].Ok());
         for (const int i : {1, 2}) {
             QCOMPARE(int(results[i].Status), int(TwzStatus::EntryUnreadable));
-            QVERIFY(!results[i].Reason.isEmpty());
+            QCOMPARE(results[i].Reason, TwzEntryReader::ShrankReason);
         }
         QCOMPARE(Tree(Out()), QStringList{u"a"_s});
     }
