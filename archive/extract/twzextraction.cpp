@@ -615,15 +615,19 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;
     if (!Slot.Relative.empty()) {
-        const QString root = FFolders.Folder();
-        const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        result.Path = prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
-                                                          qsizetype(Slot.Relative.size())));
-        const size_t folderLength =
-            Slot.IsFolder ? Slot.Relative.size() : (Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-        result.Folder = folderLength ? prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
-                                                                           qsizetype(folderLength)))
-                                     : root;
+        if (FPathPrefix.isEmpty()) {
+            const QString root = FFolders.Folder();
+            FPathPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+        }
+        result.Path = FPathPrefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
+                                                               qsizetype(Slot.Relative.size())));
+        // The folder is the path up to its leaf: the leaf holds no "/".
+        if (Slot.IsFolder)
+            result.Folder = result.Path;
+        else if (Slot.LeafStart == 0)
+            result.Folder = FFolders.Folder();
+        else
+            result.Folder = result.Path.first(result.Path.lastIndexOf(QLatin1Char('/')));
     }
     ++Summary.Entries;
     if (!result.Ok())
@@ -674,6 +678,7 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                                              const TwzProgressSink &OnProgress)
 {
     FBytesDone.store(0);
+    FPathPrefix.clear();
     const qsizetype count = RequestCount();
     if (count == 0)
         return TwzSummary();

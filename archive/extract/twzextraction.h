@@ -169,6 +169,7 @@ private:
     std::condition_variable FHoldChanged;
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
+    QString FPathPrefix;      // the folder with "/", as results' paths begin
     // Reused by Prepare: a looked-up name's bytes, a name's components.
     std::string FNameBytes;
     std::vector<std::string_view> FComponents;
