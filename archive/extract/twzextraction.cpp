@@ -379,14 +379,16 @@ void TwzExtraction::ReserveHandles(qsizetype Requests) const
     // Growing the handle table of a process with more than one thread
     // waits for an RCU grace period, milliseconds each time; grown now,
     // while this thread is alone, it has room for the folders the cache
-    // may hold, the files in flight and a margin.
+    // may hold and the files in flight. Not beyond what most archives
+    // need: a larger table costs every call that looks a handle up.
+    constexpr quint64 Enough = 1000;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
         return;
-    const quint64 wanted = qMin<quint64>(quint64(Requests), FFolders.Capacity()) + 256;
+    const quint64 wanted =
+        qMin<quint64>(qMin<quint64>(quint64(Requests), FFolders.Capacity()), Enough) + 24;
     const quint64 highest = qMin<quint64>(wanted, quint64(limit.rlim_cur) - 1);
-    const int probe =
-        ::fcntl(FFolders.Root(), F_DUPFD_CLOEXEC, int(qMin<quint64>(highest, 1 << 20)));
+    const int probe = ::fcntl(FFolders.Root(), F_DUPFD_CLOEXEC, int(highest));
     if (probe >= 0)
         ::close(probe);
 }
