@@ -104,8 +104,24 @@ bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
                                 ? QStringLiteral("%1: %2").arg(line, LeadsOutOfFolder())
                                 : QString();
         FEncoding = content.Encoding;
+        FNewBytes.clear();
         FNames.Clear();
     });
+}
+
+void TwzCMB::AdoptChanged(const TwzCMB &From, TwzEntryStore &&Entries,
+                          QHash<qsizetype, QString> &&NewBytes)
+{
+    FIndexFileName = From.FIndexFileName;
+    FIsIndex = From.FIsIndex;
+    FDataFileName = From.FDataFileName;
+    FDataFileLine = From.FDataFileLine;
+    FDataFileRefused = From.FDataFileRefused;
+    FNoDataFileReason = From.FNoDataFileReason;
+    FEncoding = From.FEncoding;
+    FEntries = std::move(Entries);
+    FNewBytes = std::move(NewBytes);
+    FNames.Clear();
 }
 
 int TwzCMB::GetItemNames(QStringList &List) const
