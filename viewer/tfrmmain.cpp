@@ -569,6 +569,8 @@ QString TfrmMain::EditDialogStart() const
 
 void TfrmMain::UpdateCaption()
 {
+    if (!FEdit) // a language change while the window is made
+        return;
     const QString Name = FEdit->IsNew() ? tr("Untitled") : FIndexFileName;
     if (Name.isEmpty()) {
         setWindowTitle(TwzApplication::Title());
@@ -579,6 +581,8 @@ void TfrmMain::UpdateCaption()
 
 void TfrmMain::UpdateEditActions()
 {
+    if (!FEdit)
+        return;
     const bool Shown = FEdit->IsNew() || !FIndexFileName.isEmpty();
     const bool Any = ui->lvFiles->selectionModel()->hasSelection();
     ui->actFile_Save->setEnabled(FEdit->HasChanges() || FEdit->IsNew());
