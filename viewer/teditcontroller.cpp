@@ -32,8 +32,9 @@ QStringList ProblemLines(const QList<TwzPackNotice> &Problems)
             Lines << TEditController::tr("... and %1 more").arg(Problems.size() - MostLines);
             break;
         }
-        Lines << (Problem.Path.isEmpty() ? Problem.Reason
-                                         : QStringLiteral("%1: %2").arg(Problem.Path, Problem.Reason));
+        Lines << (Problem.Path.isEmpty()
+                      ? Problem.Reason
+                      : QStringLiteral("%1: %2").arg(Problem.Path, Problem.Reason));
     }
     return Lines;
 }
@@ -116,8 +117,9 @@ void TEditController::ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Sele
 void TEditController::ShowProblems(const QString &Text, const QList<TwzPackNotice> &Problems)
 {
     const QStringList Lines = ProblemLines(Problems);
-    FSeam.ShowError(&FWindow, Lines.isEmpty() ? Text : Text + QLatin1Char('\n') +
-                                                           Lines.join(QLatin1Char('\n')));
+    FSeam.ShowError(&FWindow, Lines.isEmpty()
+                                  ? Text
+                                  : Text + QLatin1Char('\n') + Lines.join(QLatin1Char('\n')));
 }
 
 bool TEditController::MayDiscard(const TwzCMB &Shown, const QString &Caption)
@@ -155,14 +157,13 @@ void TEditController::AddFiles(const TwzCMB &Shown, const QString &Folder, const
 
 void TEditController::AddFolder(const TwzCMB &Shown, const QString &Folder, const QString &Start)
 {
-    const QString Chosen = FSeam.BrowseForFolder(
-        &FWindow, tr("Choose the folder to add with its sub-folders"), Start);
+    const QString Chosen =
+        FSeam.BrowseForFolder(&FWindow, tr("Choose the folder to add with its sub-folders"), Start);
     if (!Chosen.isEmpty())
         AddPaths(Shown, {Chosen}, Folder);
 }
 
-void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths,
-                               const QString &Folder)
+void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, const QString &Folder)
 {
     TwzEditJob *Edit = Job(Shown);
     if (!Edit)
@@ -192,8 +193,8 @@ void TEditController::Replace(const TwzCMB &Shown, qsizetype Entry, const QStrin
     if (Entry < 0 || Entry >= Shown.Count())
         return;
     const QString Name = Shown.ItemName(Entry);
-    const QString File = FSeam.GetOpenFileName(
-        &FWindow, tr("Replace \"%1\" with").arg(Name), tr("All Files (*)"), Start);
+    const QString File = FSeam.GetOpenFileName(&FWindow, tr("Replace \"%1\" with").arg(Name),
+                                               tr("All Files (*)"), Start);
     if (File.isEmpty())
         return;
     TwzEditJob *Edit = Job(Shown);
@@ -234,8 +235,7 @@ void TEditController::Rename(const TwzCMB &Shown, qsizetype Entry, const QString
     // found in its place.
     const qsizetype Other = Edit->Find(Name);
     if (Other >= 0 && Other != Entry) {
-        FSeam.ShowError(&FWindow, Refused + QLatin1Char('\n') +
-                                      tr("another entry has that name"));
+        FSeam.ShowError(&FWindow, Refused + QLatin1Char('\n') + tr("another entry has that name"));
         return;
     }
     TwzPackNotice Refusal;
@@ -380,14 +380,14 @@ bool TEditController::SaveAs(const TwzCMB &Shown, const QString &Start)
     if (QFileInfo(File).suffix().isEmpty())
         File += QStringLiteral(".cmb");
     const QFileInfo Index(File);
-    const QString Data = Index.absolutePath() + QLatin1Char('/') + Index.completeBaseName() +
-                         QStringLiteral(".bin");
+    const QString Data =
+        Index.absolutePath() + QLatin1Char('/') + Index.completeBaseName() + QStringLiteral(".bin");
     const bool SameArchive =
         !Edit->IndexFile().isEmpty() &&
         Index.absoluteFilePath() == QFileInfo(Edit->IndexFile()).absoluteFilePath();
-    const bool OwnData = !Edit->DataFilePath().isEmpty() &&
-                         QFileInfo(Data).absoluteFilePath() ==
-                             QFileInfo(Edit->DataFilePath()).absoluteFilePath();
+    const bool OwnData =
+        !Edit->DataFilePath().isEmpty() &&
+        QFileInfo(Data).absoluteFilePath() == QFileInfo(Edit->DataFilePath()).absoluteFilePath();
     // Another index on this archive's data file would leave the archive
     // with bytes that are no longer its own.
     if (OwnData && !SameArchive) {
@@ -397,16 +397,17 @@ bool TEditController::SaveAs(const TwzCMB &Shown, const QString &Start)
         return false;
     }
     if (!OwnData && QFileInfo::exists(Data) &&
-        !FSeam.Confirm(&FWindow, tr("%1 exists already. Replace it with the new data file?").arg(Data),
-                       {}, tr("Replace")))
+        !FSeam.Confirm(&FWindow,
+                       tr("%1 exists already. Replace it with the new data file?").arg(Data), {},
+                       tr("Replace")))
         return false;
     TwzEditJob::TwzSaveOptions Options{true, false};
     for (;;) {
-        const TwzEditJob::TwzStatus Status = RunSave(
-            Edit->Count(), Edit->NewBytes() + Edit->KeptBytes(),
-            [&](const TwzEditJob::TwzProgress &Progress) {
-                return Edit->SaveAs(File, QString(), Options, Progress);
-            });
+        const TwzEditJob::TwzStatus Status =
+            RunSave(Edit->Count(), Edit->NewBytes() + Edit->KeptBytes(),
+                    [&](const TwzEditJob::TwzProgress &Progress) {
+                        return Edit->SaveAs(File, QString(), Options, Progress);
+                    });
         bool Retry = false;
         if (Saved(Status, File, Retry))
             return true;

@@ -89,9 +89,9 @@ private:
     void ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Selected, qsizetype Current);
     // Runs Work (a save) on a thread of its own with progress; a stop asks
     // the job to stop.
-    TwzEditJob::TwzStatus RunSave(qint64 Items, qint64 Bytes,
-                                  const std::function<TwzEditJob::TwzStatus(
-                                      const TwzEditJob::TwzProgress &)> &Work);
+    TwzEditJob::TwzStatus
+    RunSave(qint64 Items, qint64 Bytes,
+            const std::function<TwzEditJob::TwzStatus(const TwzEditJob::TwzProgress &)> &Work);
     // What follows a save: the saved archive shown, or the refusal's boxes.
     // Retry is asked again with consent to drop unreadable entries.
     bool Saved(TwzEditJob::TwzStatus Status, const QString &Target, bool &Retry);

@@ -83,9 +83,10 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     // The shortcuts work anywhere in the window, also for the actions that
     // only the context menu shows.
     addActions({ui->actFile_New, ui->actFile_Save, ui->actFile_SaveAs, ui->actEdit_Add,
-                ui->actEdit_Delete, ui->actEdit_Rename, ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
-                ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details, ui->actView_Filter,
-                ui->actView_IndexOrder, ui->actView_Preview});
+                ui->actEdit_Delete, ui->actEdit_Rename, ui->actFile_Open, ui->actFile_Exit,
+                ui->actSelectAll, ui->actFile_AppOpen, ui->actFile_WriteOut, ui->actHelp_About,
+                ui->actView_Details, ui->actView_Filter, ui->actView_IndexOrder,
+                ui->actView_Preview});
 
     FmmmiRecent = new TRecentFilesMenu(this);
     const QList<QAction *> FileItems = ui->mmmiFile->actions();

@@ -44,8 +44,8 @@ QStringList TQtDesktopSeam::GetOpenFileNames(QWidget *Owner, const QString &Titl
     return QFileDialog::getOpenFileNames(Owner, Title, StartFolder);
 }
 
-QString TQtDesktopSeam::GetSaveFileName(QWidget *Owner, const QString &Title,
-                                        const QString &Filter, const QString &StartPath)
+QString TQtDesktopSeam::GetSaveFileName(QWidget *Owner, const QString &Title, const QString &Filter,
+                                        const QString &StartPath)
 {
     return QFileDialog::getSaveFileName(Owner, Title, StartPath, Filter);
 }
@@ -56,10 +56,10 @@ TSaveChoice TQtDesktopSeam::AskToSave(QWidget *Owner, const QString &Text)
                     Owner);
     Box.setObjectName(QStringLiteral("dlgSaveChanges"));
     // The texts of this program's language, whatever Qt's own catalogue has.
-    QPushButton *Save =
-        Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Save"), QMessageBox::AcceptRole);
-    QPushButton *Discard = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Don't Save"),
-                                         QMessageBox::DestructiveRole);
+    QPushButton *Save = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Save"),
+                                      QMessageBox::AcceptRole);
+    QPushButton *Discard = Box.addButton(
+        QCoreApplication::translate("TQtDesktopSeam", "Don't Save"), QMessageBox::DestructiveRole);
     QPushButton *Cancel = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
                                         QMessageBox::RejectRole);
     Box.setDefaultButton(Save);

@@ -115,8 +115,7 @@ public:
         Calls.append({QStringLiteral("asksave"), Text});
         return SaveAnswers.isEmpty() ? TSaveChoice::Cancel : SaveAnswers.takeFirst();
     }
-    bool Confirm(QWidget *, const QString &Text, const QStringList &Lines,
-                 const QString &) override
+    bool Confirm(QWidget *, const QString &Text, const QStringList &Lines, const QString &) override
     {
         Calls.append({QStringLiteral("confirm"), Text, Lines.join(QLatin1Char('\n'))});
         return !ConfirmAnswers.isEmpty() && ConfirmAnswers.takeFirst();

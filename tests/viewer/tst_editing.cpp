@@ -111,10 +111,9 @@ private slots:
         QTest::newRow("add a folder")
             << u"folder"_s
             << (Three + TContent{{u"dir\\sub\\x.txt"_s, "X"}, {u"dir\\y.txt"_s, "Y"}});
-        QTest::newRow("add over a name there") << u"add existing"_s
-                                               << TContent{{u"a.txt"_s, "A"},
-                                                           {u"b.txt"_s, "NEW B"},
-                                                           {u"c.txt"_s, "C"}};
+        QTest::newRow("add over a name there")
+            << u"add existing"_s
+            << TContent{{u"a.txt"_s, "A"}, {u"b.txt"_s, "NEW B"}, {u"c.txt"_s, "C"}};
         QTest::newRow("replace") << u"replace"_s
                                  << TContent{{u"a.txt"_s, "A"},
                                              {u"b.txt"_s, "REPLACED"},
@@ -326,16 +325,14 @@ private slots:
         FSeam->ConfirmAnswers << Consent;
         Action("actFile_Save")->trigger();
         const QList<TFakeDesktopSeam::TCall> &Calls = FSeam->Calls;
-        const auto Asked = std::find_if(Calls.cbegin(), Calls.cend(), [](const auto &Call) {
-            return Call.Kind == u"confirm"_s;
-        });
+        const auto Asked = std::find_if(Calls.cbegin(), Calls.cend(),
+                                        [](const auto &Call) { return Call.Kind == u"confirm"_s; });
         QVERIFY(Asked != Calls.cend());
         QCOMPARE(Asked->Detail, u"broken.txt"_s);
         QVERIFY(FSeam->Errors().isEmpty());
         if (Consent) {
-            QCOMPARE(ReadBack(Path), TContent({{u"a.txt"_s, "A"},
-                                                {u"b.txt"_s, "B"},
-                                                {u"new.txt"_s, "NEW"}}));
+            QCOMPARE(ReadBack(Path),
+                     TContent({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"new.txt"_s, "NEW"}}));
             QVERIFY(!Starred());
         } else {
             QCOMPARE(ReadFile(Path), Index);

@@ -144,11 +144,11 @@ private slots:
         QCOMPARE(Top[1]->text(), QStringLiteral("編集(&E)"));
         QCOMPARE(Top[2]->text(), QStringLiteral("表示(&V)"));
         QCOMPARE(Top[3]->text(), QStringLiteral("ヘルプ(&H)"));
-        QCOMPARE(Names(Top[0]->menu()->actions()),
-                 QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"-"_s, u"actFile_Save"_s,
-                              u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
-                              u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s,
-                              u"actFile_Exit"_s}));
+        QCOMPARE(
+            Names(Top[0]->menu()->actions()),
+            QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"-"_s, u"actFile_Save"_s,
+                         u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
+                         u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
         QCOMPARE(Names(Top[1]->menu()->actions()),
                  QStringList({u"actEdit_Add"_s, u"actEdit_AddFolder"_s, u"actEdit_Replace"_s,
                               u"-"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
@@ -166,18 +166,18 @@ private slots:
 
         // Once an index has been opened it is offered again, after cmbを開く.
         OpenThree();
-        QCOMPARE(Names(Top[0]->menu()->actions()),
-                 QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s,
-                              u"actFile_Save"_s, u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s,
-                              u"-"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s,
-                              u"actFile_Exit"_s}));
+        QCOMPARE(
+            Names(Top[0]->menu()->actions()),
+            QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s,
+                         u"actFile_Save"_s, u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
+                         u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
 
         auto *Popup = FWindow->findChild<QMenu *>(QStringLiteral("pmMain"));
         QVERIFY(Popup);
-        QCOMPARE(Names(Popup->actions()),
-                 QStringList({u"actSelectAll"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s,
-                              u"-"_s, u"actEdit_Replace"_s, u"actEdit_Delete"_s,
-                              u"actEdit_Rename"_s}));
+        QCOMPARE(
+            Names(Popup->actions()),
+            QStringList({u"actSelectAll"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s,
+                         u"actEdit_Replace"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
     }
 
     void InitialWindow()
