@@ -707,7 +707,9 @@ void TfrmMain::actEdit_RenameExecute()
     Guarded([&] {
         // The name is edited in place; the edit comes back as RenameAsked.
         const int Row = FBrowser->FirstSelectedRow();
-        if (Row < 0)
+        // An editor open already (a click on a selected name) keeps going.
+        QWidget *Focus = QApplication::focusWidget();
+        if (Row < 0 || (Focus && ui->lvFiles->viewport()->isAncestorOf(Focus)))
             return;
         const QModelIndex Index = FBrowser->Model()->index(Row);
         ui->lvFiles->selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);

@@ -360,6 +360,23 @@ private slots:
         QCOMPARE(FWindow->windowTitle(), Made);
     }
 
+    // A new index beside the open one must not take its data file's name:
+    // the open archive would be left with bytes that are not its own.
+    void SaveAsKeepsTheOpenArchive()
+    {
+        const QString Path = Open(Three);
+        SelectOnly({0});
+        Action("actEdit_Delete")->trigger();
+        // "test.cmb.cmb" goes with "test.cmb.bin", the open archive's data file.
+        FSeam->SaveFileAnswers << FDir->filePath(u"test.cmb.cmb"_s);
+        Action("actFile_SaveAs")->trigger();
+        QCOMPARE(FSeam->Errors().size(), 1);
+        QVERIFY2(FSeam->Errors()[0].contains(Path + u".bin"_s), qPrintable(FSeam->Errors()[0]));
+        QCOMPARE(ReadBack(Path), Three);
+        QVERIFY(!QFileInfo::exists(FDir->filePath(u"test.cmb.cmb"_s)));
+        QVERIFY(Starred());
+    }
+
     // Until saved, an added entry's bytes are its file's: the preview reads
     // them there, and a write-out, which reads the data file, refuses it
     // rather than write anything else.
