@@ -408,8 +408,9 @@ void TfrmMain::actView_EncodingExecute(QAction *Chosen)
     const auto Encoding = static_cast<TwzEncoding>(Chosen->data().toInt());
     if (Encoding == FIndexEncoding)
         return;
-    // Changes made to the names as read so far are saved or given up first.
-    if (!MayLeave()) {
+    // Changes made to the names as read so far are saved or given up
+    // first; a new archive has no index to read again.
+    if (!FEdit->IsNew() && !MayLeave()) {
         for (QAction *Item : FEncodings->actions())
             Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
         return;
