@@ -342,9 +342,16 @@ void TfrmMain::actFile_AppOpenExecute()
 {
     Guarded([&] {
         const int Row = FBrowser->FirstSelectedRow();
-        if (Row < 0 || !FArchive ||
-            FEdit->RefuseUnsaved(*FArchive, {FBrowser->Model()->EntryAt(Row)}))
+        if (Row < 0 || !FArchive)
             return;
+        const qsizetype Entry = FBrowser->Model()->EntryAt(Row);
+        if (!FArchive->ItemSource(Entry).isEmpty()) {
+            // Not saved yet: the bytes are those of the file it comes from.
+            TwzCMB Unsaved;
+            Unsaved.AdoptUnsaved(*FArchive, Entry);
+            FExtraction->OpenWithApplication(Unsaved, FBrowser->Model()->Caption(Row));
+            return;
+        }
         FExtraction->OpenWithApplication(*FArchive, FBrowser->Model()->Caption(Row));
     });
 }

@@ -124,6 +124,23 @@ void TwzCMB::AdoptChanged(const TwzCMB &From, TwzEntryStore &&Entries,
     FNames.Clear();
 }
 
+void TwzCMB::AdoptUnsaved(const TwzCMB &From, qsizetype Index)
+{
+    const QString source = From.ItemSource(Index);
+    TwzEntryStore entries;
+    entries.Append(TwzEntryView{From.FEntries.NameUtf8(Index), 0, From.ItemSize(Index), {}});
+    FIndexFileName = From.FIndexFileName;
+    FIsIndex = true;
+    FDataFileName = source;
+    FDataFileLine = QFileInfo(source).fileName();
+    FDataFileRefused = false;
+    FNoDataFileReason = source.isEmpty() ? NoDataFileNamed() : QString();
+    FEncoding = From.FEncoding;
+    FEntries = std::move(entries);
+    FNewBytes.clear();
+    FNames.Clear();
+}
+
 int TwzCMB::GetItemNames(QStringList &List) const
 {
     const qsizetype count = FEntries.Count();

@@ -168,6 +168,10 @@ public:
     // file.
     void AdoptChanged(const TwzCMB &From, TwzEntryStore &&Entries,
                       QHash<qsizetype, QString> &&NewBytes);
+    // An archive of the one entry Index of From whose bytes are not saved
+    // yet (ItemSource is not empty): its data file is the file they come
+    // from, so that what reads data files reads them.
+    void AdoptUnsaved(const TwzCMB &From, qsizetype Index);
     // The file an entry's new bytes come from; empty when they are in the
     // data file.
     QString ItemSource(qsizetype Index) const

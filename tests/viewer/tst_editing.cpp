@@ -377,9 +377,9 @@ private slots:
         QVERIFY(Starred());
     }
 
-    // Until saved, an added entry's bytes are its file's: the preview reads
-    // them there, and a write-out, which reads the data file, refuses it
-    // rather than write anything else.
+    // Until saved, an added entry's bytes are its file's: the preview and
+    // an application read them there, and a write-out, which reads the data
+    // file, refuses it rather than write anything else.
     void UnsavedEntryReadsItsOwnFile()
     {
         Open(Three);
@@ -394,6 +394,15 @@ private slots:
         QCOMPARE(Range.Size, 8);
         QVERIFY(TwzEntryReader::Range(*FWindow->Archive(), 0, Range));
         QCOMPARE(Range.Size, 1);
+
+        // Opened with its application: a copy of the new bytes, under the entry's name.
+        SelectOnly({1});
+        Action("actFile_AppOpen")->trigger();
+        const QStringList Shell = FSeam->Texts(u"shell"_s);
+        QCOMPARE(Shell.size(), 1);
+        QCOMPARE(QFileInfo(Shell[0]).fileName(), u"b.txt"_s);
+        QCOMPARE(ReadFile(Shell[0]), QByteArray("REPLACED"));
+        QCOMPARE(ReadFile(File), QByteArray("REPLACED"));
 
         const QString Out = FDir->filePath(u"out"_s);
         QVERIFY(QDir().mkdir(Out));
