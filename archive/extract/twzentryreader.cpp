@@ -56,6 +56,9 @@ TwzEntryRange TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index)
     if (Index < 0 || Index >= Archive.Count())
         return {QString(), 0, 0,
                 Tr(QT_TRANSLATE_NOOP("TwzEntryReader", "no entry %1 in the index")).arg(Index)};
+    // Bytes not yet saved are the whole of the file they come from.
+    if (const QString source = Archive.ItemSource(Index); !source.isEmpty())
+        return {source, 0, Archive.ItemSize(Index), QString()};
     return {Archive.DataFileName(), Archive.ItemOffset(Index), Archive.ItemSize(Index),
             Archive.NoDataFileReason()};
 }
