@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 
@@ -35,10 +36,14 @@ public:
     const TwzCMB &Archive() const { return FArchive; }
     const TwzRegularFile &DataFile() const { return FDataFile; }
     timespec Time() const { return FTime; }
+    // Whether listings give files' attributes: once a file is looked up.
+    bool ListsFileAttributes() const { return FFilesLookedUp.load(std::memory_order_relaxed); }
+    void FilesLookedUp() const { FFilesLookedUp.store(true, std::memory_order_relaxed); }
 
 private:
     const TMountTable &FTable;
     const TwzCMB &FArchive;
     const TwzRegularFile &FDataFile;
     timespec FTime;
+    mutable std::atomic<bool> FFilesLookedUp{false};
 };

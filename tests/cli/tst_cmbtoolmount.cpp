@@ -106,7 +106,9 @@ private slots:
     void LeftOutReported();
     void WritesRefused_data();
     void WritesRefused();
+    void ShrunkDataFile_data();
     void ShrunkDataFile();
+    void RequestsSpared();
     void ForegroundStopsCleanly_data();
     void ForegroundStopsCleanly();
     void UnmountLeavesNoProcess();
@@ -283,11 +285,22 @@ void TstCmbToolMount::WritesRefused()
     QCOMPARE(CmbTestFiles::ReadFile(QString::fromUtf8(file)), QByteArray("content"));
 }
 
+void TstCmbToolMount::ShrunkDataFile_data()
+{
+    QTest::addColumn<int>("tailSize");
+    QTest::addColumn<int>("cut"); // the data file's size afterwards
+    // Large reads are spliced from the data file, small ones copied.
+    QTest::newRow("large read") << 100000 << 50000;
+    QTest::newRow("small read") << 3000 << 1000;
+}
+
 void TstCmbToolMount::ShrunkDataFile()
 {
-    MakeArchive(FDir->path(), {{"head", "0123456789"}, {"tail", QByteArray(100000, 't')}});
+    QFETCH(int, tailSize);
+    QFETCH(int, cut);
+    MakeArchive(FDir->path(), {{"head", "0123456789"}, {"tail", QByteArray(tailSize, 't')}});
     QCOMPARE(Mount().Code, 0);
-    QVERIFY(::truncate(QFile::encodeName(Path(QStringLiteral("a.bin"))).constData(), 50000) == 0);
+    QVERIFY(::truncate(QFile::encodeName(Path(QStringLiteral("a.bin"))).constData(), cut) == 0);
     QFile tail(FMount + QStringLiteral("/tail"));
     QVERIFY(tail.open(QIODevice::ReadOnly));
     QByteArray got;
@@ -303,6 +316,68 @@ void TstCmbToolMount::ShrunkDataFile()
     // What lies before the cut is still read.
     QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/head")), QByteArray("0123456789"));
     QVERIFY(IsMounted(FMount));
+}
+
+// What the kernel asks is counted from the server's debug output: opening
+// costs nothing after the first time, pages read stay cached, and once
+// files are looked up, listings give their attributes, right ones.
+void TstCmbToolMount::RequestsSpared()
+{
+    MakeArchive(FDir->path(), {{"a\\1", "one"},
+                               {"a\\2", "two!"},
+                               {"b\\3", QByteArray(5000, '3')},
+                               {"b\\4", ""},
+                               {"b\\c\\5", "5"}});
+    QProcess server;
+    server.setWorkingDirectory(FDir->path());
+    server.start(QStringLiteral(CMBTOOL_PATH),
+                 {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("-o"),
+                  QStringLiteral("debug"), QStringLiteral("a.cmb"), FMount});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IsMounted(FMount), 20000);
+
+    QCOMPARE(QDir(FMount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // Files opened and read twice each, a folder listed twice.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/a/1")), QByteArray("one"));
+        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/a/2")), QByteArray("two!"));
+        QCOMPARE(QDir(FMount + QStringLiteral("/a")).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    }
+    // Files were looked up: b's listing comes with what stat says.
+    const QFileInfoList listed =
+        QDir(FMount + QStringLiteral("/b")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList attributes;
+    for (const QFileInfo &info : listed) {
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(info.filePath()).constData(), &st), 0);
+        attributes << QStringLiteral("%1 %2 %3")
+                          .arg(info.fileName())
+                          .arg(st.st_mode, 0, 8)
+                          .arg(st.st_size);
+    }
+    QCOMPARE(attributes, (QStringList{QStringLiteral("3 100444 5000"), QStringLiteral("4 100444 0"),
+                                      QStringLiteral("c 40555 4096")}));
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/b/3")), QByteArray(5000, '3'));
+
+    QCOMPARE(QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), FMount}), 0);
+    QVERIFY(server.waitForFinished(20000));
+    QMap<QByteArray, int> asked;
+    for (const QByteArray &line : server.readAllStandardError().split('\n')) {
+        const qsizetype at = line.indexOf(", opcode: ");
+        if (line.startsWith("unique: ") && at > 0)
+            ++asked[line.mid(at + 10).split(' ').value(0)];
+    }
+    QCOMPARE(asked.value("OPEN"), 1); // told once that it needs no open
+    QCOMPARE(asked.value("OPENDIR"), 1);
+    QCOMPARE(asked.value("RELEASE"), 0);
+    QCOMPARE(asked.value("RELEASEDIR"), 0);
+    QCOMPARE(asked.value("READ"), 3); // each file once, the empty one never
+    // a/1 and a/2 are looked up, the root's folders and b's names come listed.
+    QCOMPARE(asked.value("LOOKUP"), 2);
 }
 
 void TstCmbToolMount::ForegroundStopsCleanly_data()
