@@ -3,11 +3,16 @@
 # in one run, and prints one table of medians and ratios.
 #
 #   bench/run.sh            (BENCH_RUNS=N repeats each figure N times, default 5)
+#   BENCH_ONLY=mount bench/run.sh   runs only the sections named, separated by
+#                           commas: extract list window create mount edit
 #
 # Data is generated on /dev/shm where it exists, so the disk does not decide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${BENCH_RUNS:-5}
+only=${BENCH_ONLY:-}
+# want SECTION: whether the run measures that section
+want() { [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]; }
 
 scripts/install-deps.sh bench >&2
 scripts/build.sh release >&2
@@ -47,10 +52,10 @@ peak_mib() {
 
 echo "== generating data in $work ($fs)" >&2
 "$gen" --tree "$work/small" 20000 0 8192
-tar -cf "$work/small.tar" -C "$work/small/tree" .
+want extract && tar -cf "$work/small.tar" -C "$work/small/tree" .
 "$gen" --tree "$work/big" 8 $((64 << 20)) $((64 << 20))
-tar -cf "$work/big.tar" -C "$work/big/tree" .
-"$gen" --no-data "$work/huge" 1000000 0 8192
+want extract && tar -cf "$work/big.tar" -C "$work/big/tree" .
+want window && "$gen" --no-data "$work/huge" 1000000 0 8192
 
 # wall seconds of one run of a shell command
 elapsed() {
@@ -78,6 +83,9 @@ interleaved() {
 }
 disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/cmbbench-disk.XXXXXX")
 trap 'rm -rf "$work" "$disk"' EXIT
+out=$work/out
+fresh="rm -rf $out && mkdir -p $out"
+if want extract; then
 # the same archive and tree on tmpfs and on the disk (a folder under /var/tmp
 # unless BENCH_DISK names another): 20,000 entries over 500 folders, taken in
 # turn or one folder after another, tar's archive in the same order; and 8
@@ -125,7 +133,9 @@ m_tar=$(peak_mib tar -xf "$work/big.tar" -C "$out")
 row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_cp" "cp" MiB
 row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_tar" "GNU tar -xf" MiB
 rm -rf "$out"
+fi
 
+if want list; then
 echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
 lookup=$bin/bench/cmb-index-lookup
 for where in "$work" "$disk"; do
@@ -153,8 +163,9 @@ for layout in grouped interleaved; do
   row "core: folder tree of 1,000,000 entries, 20,000 folders $layout" "$(tv tree_seconds)" "" "" s
   row "core: folder tree memory per entry ($layout)" "$(tv tree_bytes_per_entry)" "$(tv store_bytes_per_entry)" "the flat entries" B
 done
+fi
 
-if [ -x "$window" ]; then
+if want window && [ -x "$window" ]; then
   echo "== 4. the window" >&2
   "$gen" --no-data "$work/w100k" 100000 0 8192
   for n in 100k 1m; do
@@ -191,6 +202,7 @@ if [ -x "$window" ]; then
   row "preview: window per move holding Down, 100k entries" "$(pv hold)" "" "" s
 fi
 
+if want create; then
 echo "== 6. create from the extraction trees (tmpfs and disk)" >&2
 # Outputs are replaced round after round, as each tool replaces its own.
 cp -r "$work/small/tree" "$disk/small"
@@ -212,7 +224,9 @@ for where in "$work" "$disk"; do
   rm -rf "$cout"
 done
 rm -rf "$disk/small" "$disk/big"
+fi
 
+if want mount; then
 echo "== 7. mount (FUSE)" >&2
 if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
   mnt=$work/mnt
@@ -231,20 +245,35 @@ if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
   row "mount 1,000,000 entries: memory of the mount process per entry (limit 100)" \
     "$(echo "scale=1; $rss * 1024 / 1000000" | bc)" "" "" B
   eval "$unmount"
-  for set in small big; do
-    interleaved "cat of every file of a mount, $set archive (limit 1.5)" "cat of the data file" \
+  # The archive of 20,000 entries and 1.5 GB (0-150 KiB each, as section 8
+  # changes), then 20,000 entries of 0-8 KiB and 8 of 64 MiB. The last row of
+  # each set, the same tree as plain files on tmpfs, shows what so many files
+  # cost without a mount.
+  "$gen" --tree "$work/large" 20000 0 153600
+  for set in large small big; do
+    case $set in
+      large) label="20,000 entries, 1.5 GB" ;;
+      small) label="20,000 entries of 0-8 KiB" ;;
+      big) label="8 entries of 64 MiB" ;;
+    esac
+    interleaved "mount, $label: cat of every file (limit 1.5)" "cat of the data file" \
       "find $mnt -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null" \
       "$(remount "$work/$set/archive.cmb")"
-    interleaved "cp -r out of a mount, $set archive (limit 1.3)" "cmbtool extract" \
+    interleaved "mount, $label: cp -r out of it (limit 1.3)" "cmbtool extract" \
       "cp -r $mnt/. $out" "$tool extract -q -C $out $work/$set/archive.cmb" \
       "$(remount "$work/$set/archive.cmb"); $fresh"
+    interleaved "no mount, $label: cat of every file of the tree on tmpfs" "cat of the data file" \
+      "find $work/$set/tree -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null"
   done
+  rm -rf "$work/large"
   eval "$unmount"
   rm -rf "$work/m1m"
 else
   echo "bench: no /dev/fuse or fusermount3: mount figures left out" >&2
 fi
+fi
 
+if want edit; then
 echo "== 8. change an archive of 20,000 entries and 1.5 GB (tmpfs)" >&2
 # Entries of 0-150 KiB, 75 KiB on average; one more of 1 MiB to replace. zip
 # works on the same tree, stored (-0).
@@ -268,6 +297,7 @@ row "delete 100 entries of 20,000 (1.5 GB) and save (tmpfs)" "$del" "" "" s
 interleaved "compact a data file of 1.5 GB (tmpfs)" "cp of the data file" \
   "$tool compact -q $edit/archive.cmb" "cp $edit/archive.bin $edit/copy.bin" "rm -f $edit/copy.bin"
 rm -rf "$edit"
+fi
 
 cores=$(nproc)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')

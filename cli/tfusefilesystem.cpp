@@ -311,7 +311,7 @@ TFuseFileSystem::TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive
 {
 }
 
-bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, bool Foreground,
+bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
                             const std::function<void()> &OnMounted, QString &Error)
 {
     QByteArray options = "ro,subtype=cmb,fsname=" + OptionValue(FArchive.DataFileName());
@@ -329,8 +329,8 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
                     .arg(Options);
         return false;
     }
-    // Absolute: the session unmounts by this path, after fuse_daemonize has
-    // moved the process to "/".
+    // Absolute: the session unmounts by this path, after the process has
+    // moved to "/" in the background.
     const QByteArray where = QFile::encodeName(QFileInfo(MountPoint).absoluteFilePath());
     if (fuse_session_mount(session, where.constData()) != 0) {
         fuse_session_destroy(session);
@@ -343,8 +343,6 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     fuse_set_signal_handlers(session);
-    // The parent returns here only after the mount is in place.
-    fuse_daemonize(Foreground ? 1 : 0);
     // A loop configuration of our own: the one libfuse makes for the older
     // call is never freed.
     fuse_loop_config *loop = fuse_loop_cfg_create();

@@ -24,11 +24,10 @@ public:
                     timespec Time);
 
     // Mounts at MountPoint with Options (for -o, already joined by commas),
-    // calls OnMounted, goes to the background unless Foreground (returning
-    // in the parent only once mounted), and serves until unmounted; in the
-    // foreground SIGINT, SIGTERM and SIGHUP unmount. False with Error set
-    // when mounting fails (libfuse says why on stderr too).
-    bool Serve(const QString &MountPoint, const QString &Options, bool Foreground,
+    // calls OnMounted and serves until unmounted; SIGINT, SIGTERM and
+    // SIGHUP unmount. False with Error set when mounting fails (libfuse
+    // says why on stderr too).
+    bool Serve(const QString &MountPoint, const QString &Options,
                const std::function<void()> &OnMounted, QString &Error);
 
     // Called by the operations.
