@@ -38,8 +38,8 @@ bool Attributes(const TFuseFileSystem &Fs, fuse_ino_t Node, struct stat &Stat)
     const TMountTable &table = Fs.Table();
     Stat = {};
     Stat.st_ino = Node;
-    Stat.st_uid = ::getuid();
-    Stat.st_gid = ::getgid();
+    Stat.st_uid = Fs.Owner();
+    Stat.st_gid = Fs.Group();
     Stat.st_atim = Stat.st_mtim = Stat.st_ctim = Fs.Time();
     Stat.st_blksize = 4096;
     if (table.IsFolder(Node)) {
@@ -307,7 +307,8 @@ QByteArray OptionValue(const QString &Text)
 
 TFuseFileSystem::TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive,
                                  const TwzRegularFile &DataFile, timespec Time)
-    : FTable(Table), FArchive(Archive), FDataFile(DataFile), FTime(Time)
+    : FTable(Table), FArchive(Archive), FDataFile(DataFile), FTime(Time), FOwner(::getuid()),
+      FGroup(::getgid())
 {
 }
 

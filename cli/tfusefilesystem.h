@@ -6,6 +6,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <sys/types.h>
 
 class TMountTable;
 class TwzCMB;
@@ -13,10 +14,10 @@ class TwzRegularFile;
 
 // The FUSE operations over a mount table: folders and files, read-only,
 // each file read from its entry's range of the open, locked data file by
-// the core's bounded reader (a short read, from a data file that shrank, is
-// EIO). Nodes never change, so the kernel keeps names, attributes and pages
-// (long timeouts, kernel cache) and forgetting needs no work. Requests are
-// served on several threads.
+// the core's bounded reader, large reads spliced (a short read, from a data
+// file that shrank, is EIO). Nodes never change, so the kernel keeps names,
+// attributes and pages (long timeouts, kernel cache), opening needs no
+// request and forgetting no work. Requests are served on several threads.
 class TFuseFileSystem
 {
 public:
@@ -35,6 +36,9 @@ public:
     const TwzCMB &Archive() const { return FArchive; }
     const TwzRegularFile &DataFile() const { return FDataFile; }
     timespec Time() const { return FTime; }
+    // Who owns every node: the user who mounted.
+    uid_t Owner() const { return FOwner; }
+    gid_t Group() const { return FGroup; }
     // Whether listings give files' attributes: once a file is looked up.
     bool ListsFileAttributes() const { return FFilesLookedUp.load(std::memory_order_relaxed); }
     void FilesLookedUp() const { FFilesLookedUp.store(true, std::memory_order_relaxed); }
@@ -44,5 +48,7 @@ private:
     const TwzCMB &FArchive;
     const TwzRegularFile &FDataFile;
     timespec FTime;
+    uid_t FOwner;
+    gid_t FGroup;
     mutable std::atomic<bool> FFilesLookedUp{false};
 };
