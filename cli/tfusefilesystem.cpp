@@ -1,6 +1,8 @@
 #include "tfusefilesystem.h"
 
 #include "tmounttable.h"
+#include "tprefetcher.h"
+#include "treadpipe.h"
 #include "twzcmb.h"
 #include "twzentryreader.h"
 
@@ -98,54 +100,6 @@ void NoOpen(fuse_req_t Request, fuse_ino_t, fuse_file_info *)
     fuse_reply_err(Request, ENOSYS);
 }
 
-// A pipe of the serving thread that reads are spliced through: the entry's
-// bytes go from the data file's pages to the kernel without a copy here.
-class TReadPipe
-{
-public:
-    ~TReadPipe() { Close(); }
-    // Whether the pipe is there, with room for Size bytes.
-    bool Holds(size_t Size)
-    {
-        if (FIn < 0 && !FFailed) {
-            int ends[2];
-            FFailed = ::pipe2(ends, O_CLOEXEC) != 0;
-            if (!FFailed) {
-                FOut = ends[0];
-                FIn = ends[1];
-                // As much as a read may ask; a user may not go past the
-                // system's limit, and the pipe keeps its size then.
-                ::fcntl(FIn, F_SETPIPE_SZ, 1 << 20);
-                FRoom = size_t(qMax(::fcntl(FIn, F_GETPIPE_SZ), 0));
-            }
-        }
-        return FIn >= 0 && Size <= FRoom;
-    }
-    int In() const { return FIn; }
-    int Out() const { return FOut; }
-    // Drops what a failed read left in the pipe: a new pipe is made when needed.
-    void Close()
-    {
-        if (FIn >= 0) {
-            ::close(FIn);
-            ::close(FOut);
-        }
-        FIn = FOut = -1;
-    }
-    // Where the data file cannot be spliced, reads copy from now on.
-    void Refuse()
-    {
-        Close();
-        FFailed = true;
-    }
-
-private:
-    int FIn = -1;
-    int FOut = -1;
-    size_t FRoom = 0;
-    bool FFailed = false;
-};
-
 // Reads below this size are copied: a splice costs more calls than the copy saves.
 constexpr size_t SpliceFrom = 16384;
 
@@ -159,15 +113,22 @@ void Read(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_f
     const qsizetype entry = fs.Table().EntryOf(Node);
     const qint64 offset = fs.Archive().ItemOffset(entry);
     const qint64 size = fs.Archive().ItemSize(entry);
+    if (Offset == 0)
+        fs.Prefetcher().Began(entry);
     thread_local TReadPipe pipe;
     if (Size >= SpliceFrom && pipe.Holds(Size)) {
+        errno = 0;
         const qint64 got = TwzEntryReader::SplicePart(fs.DataFile(), offset, size, Offset,
                                                       pipe.In(), qint64(Size));
-        if (got >= 0) {
+        if (got == 0) {
+            fuse_reply_buf(Request, nullptr, 0); // past the entry's end
+            return;
+        }
+        if (got > 0) {
             fuse_bufvec data = FUSE_BUFVEC_INIT(size_t(got));
             data.buf[0].flags = FUSE_BUF_IS_FD;
             data.buf[0].fd = pipe.Out();
-            if (fuse_reply_data(Request, &data, FUSE_BUF_SPLICE_MOVE) != 0)
+            if (fuse_reply_data(Request, &data, fuse_buf_copy_flags(0)) != 0)
                 pipe.Close(); // the bytes may still be in it
             return;
         }
@@ -308,9 +269,11 @@ QByteArray OptionValue(const QString &Text)
 TFuseFileSystem::TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive,
                                  const TwzRegularFile &DataFile, timespec Time)
     : FTable(Table), FArchive(Archive), FDataFile(DataFile), FTime(Time), FOwner(::getuid()),
-      FGroup(::getgid())
+      FGroup(::getgid()), FPrefetcher(std::make_unique<TPrefetcher>(*this))
 {
 }
+
+TFuseFileSystem::~TFuseFileSystem() = default;
 
 bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
                             const std::function<void()> &OnMounted, QString &Error)
@@ -347,7 +310,9 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
     // A loop configuration of our own: the one libfuse makes for the older
     // call is never freed.
     fuse_loop_config *loop = fuse_loop_cfg_create();
+    FPrefetcher->Start(session);
     const int status = loop ? fuse_session_loop_mt(session, loop) : -ENOMEM;
+    FPrefetcher->Stop();
     fuse_loop_cfg_destroy(loop);
     fuse_remove_signal_handlers(session);
     fuse_session_unmount(session);

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 
 class TMountTable;
+class TPrefetcher;
 class TwzCMB;
 class TwzRegularFile;
 
@@ -23,6 +25,7 @@ class TFuseFileSystem
 public:
     TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive, const TwzRegularFile &DataFile,
                     timespec Time);
+    ~TFuseFileSystem();
 
     // Mounts at MountPoint with Options (for -o, already joined by commas),
     // calls OnMounted and serves until unmounted; SIGINT, SIGTERM and
@@ -42,6 +45,7 @@ public:
     // Whether listings give files' attributes: once a file is looked up.
     bool ListsFileAttributes() const { return FFilesLookedUp.load(std::memory_order_relaxed); }
     void FilesLookedUp() const { FFilesLookedUp.store(true, std::memory_order_relaxed); }
+    TPrefetcher &Prefetcher() const { return *FPrefetcher; }
 
 private:
     const TMountTable &FTable;
@@ -51,4 +55,5 @@ private:
     uid_t FOwner;
     gid_t FGroup;
     mutable std::atomic<bool> FFilesLookedUp{false};
+    std::unique_ptr<TPrefetcher> FPrefetcher;
 };

@@ -109,6 +109,7 @@ private slots:
     void ShrunkDataFile_data();
     void ShrunkDataFile();
     void RequestsSpared();
+    void ReadsAhead();
     void ForegroundStopsCleanly_data();
     void ForegroundStopsCleanly();
     void UnmountLeavesNoProcess();
@@ -119,6 +120,8 @@ private:
     // Mounts a.cmb of the test's folder at Mount; the run's result.
     TCmbToolRun Mount(const QStringList &Options = {});
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
+    void StartDebugServer(QProcess &Server);
+    QMap<QByteArray, int> StopDebugServer(QProcess &Server);
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FMount;
@@ -318,32 +321,53 @@ void TstCmbToolMount::ShrunkDataFile()
     QVERIFY(IsMounted(FMount));
 }
 
-// What the kernel asks is counted from the server's debug output: opening
-// costs nothing after the first time, pages read stay cached, and once
-// files are looked up, listings give their attributes, right ones.
+// Mounts a.cmb in the foreground with libfuse's debug output, which names
+// every request the kernel makes.
+void TstCmbToolMount::StartDebugServer(QProcess &Server)
+{
+    Server.setWorkingDirectory(FDir->path());
+    Server.start(QStringLiteral(CMBTOOL_PATH),
+                 {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("-o"),
+                  QStringLiteral("debug"), QStringLiteral("a.cmb"), FMount});
+    QVERIFY(Server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IsMounted(FMount), 20000);
+}
+
+// Unmounts and counts the requests of each kind the server was sent.
+QMap<QByteArray, int> TstCmbToolMount::StopDebugServer(QProcess &Server)
+{
+    QMap<QByteArray, int> asked;
+    if (QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), FMount}) != 0 ||
+        !Server.waitForFinished(20000))
+        return asked;
+    for (const QByteArray &line : Server.readAllStandardError().split('\n')) {
+        const qsizetype at = line.indexOf(", opcode: ");
+        if (line.startsWith("unique: ") && at > 0)
+            ++asked[line.mid(at + 10).split(' ').value(0)];
+    }
+    return asked;
+}
+
+// Opening costs nothing after the first time, pages read stay cached, and
+// once files are looked up, listings give their attributes, right ones.
 void TstCmbToolMount::RequestsSpared()
 {
+    // One file with bytes in each folder read: nothing to read ahead.
     MakeArchive(FDir->path(), {{"a\\1", "one"},
-                               {"a\\2", "two!"},
+                               {"d\\2", "two!"},
                                {"b\\3", QByteArray(5000, '3')},
                                {"b\\4", ""},
                                {"b\\c\\5", "5"}});
     QProcess server;
-    server.setWorkingDirectory(FDir->path());
-    server.start(QStringLiteral(CMBTOOL_PATH),
-                 {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("-o"),
-                  QStringLiteral("debug"), QStringLiteral("a.cmb"), FMount});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(IsMounted(FMount), 20000);
-
+    StartDebugServer(server);
     QCOMPARE(QDir(FMount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
     // Files opened and read twice each, a folder listed twice.
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/a/1")), QByteArray("one"));
-        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/a/2")), QByteArray("two!"));
+        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/d/2")), QByteArray("two!"));
         QCOMPARE(QDir(FMount + QStringLiteral("/a")).entryList(QDir::Files),
-                 (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+                 QStringList{QStringLiteral("1")});
     }
     // Files were looked up: b's listing comes with what stat says.
     const QFileInfoList listed =
@@ -363,21 +387,42 @@ void TstCmbToolMount::RequestsSpared()
                                       QStringLiteral("c 40555 4096")}));
     QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/b/3")), QByteArray(5000, '3'));
 
-    QCOMPARE(QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), FMount}), 0);
-    QVERIFY(server.waitForFinished(20000));
-    QMap<QByteArray, int> asked;
-    for (const QByteArray &line : server.readAllStandardError().split('\n')) {
-        const qsizetype at = line.indexOf(", opcode: ");
-        if (line.startsWith("unique: ") && at > 0)
-            ++asked[line.mid(at + 10).split(' ').value(0)];
-    }
+    const QMap<QByteArray, int> asked = StopDebugServer(server);
     QCOMPARE(asked.value("OPEN"), 1); // told once that it needs no open
     QCOMPARE(asked.value("OPENDIR"), 1);
     QCOMPARE(asked.value("RELEASE"), 0);
     QCOMPARE(asked.value("RELEASEDIR"), 0);
     QCOMPARE(asked.value("READ"), 3); // each file once, the empty one never
-    // a/1 and a/2 are looked up, the root's folders and b's names come listed.
+    // a/1 and d/2 are looked up, the folders and b's names come listed.
     QCOMPARE(asked.value("LOOKUP"), 2);
+}
+
+// Reading the first file of a folder puts the files after it into the
+// kernel's cache: reading them asks nothing, and gives their own bytes.
+void TstCmbToolMount::ReadsAhead()
+{
+    QList<TEntry> entries;
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray name = QByteArray::number(100 + i);
+        QByteArray content;
+        for (int b = 0; b < 3000 + i * 50; ++b)
+            content += char('a' + (i + b) % 26);
+        entries.append({"p\\" + name, content});
+        expected.insert(QString::fromLatin1(name), content);
+    }
+    MakeArchive(FDir->path(), entries);
+    QProcess server;
+    StartDebugServer(server);
+    // A file looked up, then the folder listed with attributes: the kernel
+    // has a node for every file.
+    QVERIFY(QFileInfo::exists(FMount + QStringLiteral("/p/100")));
+    QCOMPARE(QDir(FMount + QStringLiteral("/p")).entryList(QDir::Files).size(), 30);
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/p/100")), expected.value(QStringLiteral("100")));
+    QTest::qWait(500);
+    QCOMPARE(FileContents(FMount + QStringLiteral("/p")), expected);
+    const QMap<QByteArray, int> asked = StopDebugServer(server);
+    QVERIFY2(asked.value("READ") < 5, QByteArray::number(asked.value("READ")).constData());
 }
 
 void TstCmbToolMount::ForegroundStopsCleanly_data()
