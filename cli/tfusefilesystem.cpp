@@ -176,10 +176,14 @@ void List(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, bool P
         size_t length = 0;
         if (Plus) {
             fuse_entry_param entry;
-            Entry(fs, Child, entry);
-            // Without a node number the kernel takes the name alone.
-            if (!table.IsFolder(Child) && !fs.ListsFileAttributes())
-                entry.ino = 0;
+            if (table.IsFolder(Child) || fs.ListsFileAttributes()) {
+                Entry(fs, Child, entry);
+            } else {
+                // Without a node number the kernel takes the name alone.
+                entry = {};
+                entry.attr.st_ino = Child;
+                entry.attr.st_mode = S_IFREG;
+            }
             length = fuse_add_direntry_plus(Request, at, Size - used, name.c_str(), &entry, Next);
         } else {
             struct stat stat
