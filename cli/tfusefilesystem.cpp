@@ -199,6 +199,8 @@ void List(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, bool P
         return true;
     };
     const TwzNameTree::TFolder folder = table.FolderOf(Node);
+    if (Plus && fs.ListsFileAttributes())
+        fs.Prefetcher().Listed(folder);
     bool full = Offset < 1 && !add(".", Node, 1);
     full = full || (Offset < 2 && !add("..", table.FolderNode(table.Tree().Parent(folder)), 2));
     if (!full)

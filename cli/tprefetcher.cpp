@@ -22,7 +22,11 @@ constexpr size_t MostPending = 64;
 
 } // namespace
 
-TPrefetcher::TPrefetcher(const TFuseFileSystem &Fs) : FFs(Fs) {}
+TPrefetcher::TPrefetcher(const TFuseFileSystem &Fs)
+    : FFs(Fs),
+      FListed(std::make_unique<std::atomic<bool>[]>(size_t(Fs.Table().Tree().FolderCount())))
+{
+}
 
 TPrefetcher::~TPrefetcher()
 {
@@ -50,6 +54,7 @@ void TPrefetcher::Stop()
 
 void TPrefetcher::Began(qsizetype Entry)
 {
+    FLatest.store(Entry, std::memory_order_relaxed);
     {
         const std::lock_guard<std::mutex> lock(FLock);
         if (FStopping || FPending.size() >= MostPending)
@@ -81,12 +86,23 @@ void TPrefetcher::After(qsizetype Entry)
     const TMountTable &table = FFs.Table();
     const TwzCMB &archive = FFs.Archive();
     FStored[size_t(Entry)] = true;
-    const auto entries = table.Tree().Entries(table.Tree().EntryFolder(Entry));
+    const TwzNameTree::TFolder folder = table.Tree().EntryFolder(Entry);
+    if (!FListed[folder].load(std::memory_order_relaxed))
+        return;
+    const auto entries = table.Tree().Entries(folder);
     auto next = std::upper_bound(entries.begin(), entries.end(), quint32(Entry));
     thread_local TReadPipe pipe;
     qint64 bytes = 0;
     int files = 0;
     for (; next != entries.end() && bytes < AheadBytes && files < AheadFiles; ++next) {
+        // A reader that caught up asked for a file itself: go on after it.
+        const qsizetype latest = FLatest.load(std::memory_order_relaxed);
+        if (latest >= qsizetype(*next) && table.Tree().EntryFolder(latest) == folder) {
+            next = std::upper_bound(next, entries.end(), quint32(latest));
+            bytes = files = 0;
+            if (next == entries.end())
+                break;
+        }
         const qsizetype entry = *next;
         const qint64 size = archive.ItemSize(entry);
         if (FStored[size_t(entry)] || size <= 0 || !table.IsEntry(table.EntryNode(entry)) ||

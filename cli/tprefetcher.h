@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +32,9 @@ public:
     void Stop();
     // A read of the entry from its start came to the server.
     void Began(qsizetype Entry);
+    // The folder was listed with its files' attributes: the kernel has a
+    // node for each of them, which it must have for their pages to be given.
+    void Listed(quint32 Folder) { FListed[Folder].store(true, std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -39,8 +44,10 @@ private:
     fuse_session *FSession = nullptr;
     std::mutex FLock;
     std::condition_variable FWake;
-    std::vector<qsizetype> FPending; // under FLock
-    bool FStopping = false;          // under FLock
-    std::vector<bool> FStored;       // per entry, the thread's own
+    std::vector<qsizetype> FPending;              // under FLock
+    bool FStopping = false;                       // under FLock
+    std::vector<bool> FStored;                    // per entry, the thread's own
+    std::atomic<qsizetype> FLatest{-1};           // the entry whose read came last
+    std::unique_ptr<std::atomic<bool>[]> FListed; // per folder
     std::thread FThread;
 };

@@ -341,6 +341,8 @@ QMap<QByteArray, int> TstCmbToolMount::StopDebugServer(QProcess &Server)
         !Server.waitForFinished(20000))
         return asked;
     for (const QByteArray &line : Server.readAllStandardError().split('\n')) {
+        if (line.startsWith("fuse: "))
+            ++asked["fuse: (a complaint)"];
         const qsizetype at = line.indexOf(", opcode: ");
         if (line.startsWith("unique: ") && at > 0)
             ++asked[line.mid(at + 10).split(' ').value(0)];
@@ -408,21 +410,27 @@ void TstCmbToolMount::ReadsAhead()
         QByteArray content;
         for (int b = 0; b < 3000 + i * 50; ++b)
             content += char('a' + (i + b) % 26);
-        entries.append({"p\\" + name, content});
+        entries.append(TEntry{"p\\" + name, content});
         expected.insert(QString::fromLatin1(name), content);
     }
+    entries.append(TEntry{"q\\0", "zero"});
+    entries.append(TEntry{"q\\1", QByteArray(20000, 'q')});
     MakeArchive(FDir->path(), entries);
     QProcess server;
     StartDebugServer(server);
+    // q was not listed: the kernel has no node for q/1 to be given pages.
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/q/0")), QByteArray("zero"));
     // A file looked up, then the folder listed with attributes: the kernel
     // has a node for every file.
     QVERIFY(QFileInfo::exists(FMount + QStringLiteral("/p/100")));
     QCOMPARE(QDir(FMount + QStringLiteral("/p")).entryList(QDir::Files).size(), 30);
-    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/p/100")), expected.value(QStringLiteral("100")));
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/p/100")),
+             expected.value(QStringLiteral("100")));
     QTest::qWait(500);
     QCOMPARE(FileContents(FMount + QStringLiteral("/p")), expected);
     const QMap<QByteArray, int> asked = StopDebugServer(server);
-    QVERIFY2(asked.value("READ") < 5, QByteArray::number(asked.value("READ")).constData());
+    QVERIFY2(asked.value("READ") < 6, QByteArray::number(asked.value("READ")).constData());
+    QCOMPARE(asked.value("fuse: (a complaint)"), 0);
 }
 
 void TstCmbToolMount::ForegroundStopsCleanly_data()
