@@ -52,6 +52,19 @@ public:
         return QString();
     }
     QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return Folder; }
+    QStringList GetOpenFileNames(QWidget *, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    TSaveChoice AskToSave(QWidget *, const QString &) override { return TSaveChoice::Cancel; }
+    bool Confirm(QWidget *, const QString &, const QStringList &, const QString &) override
+    {
+        return false;
+    }
     void ShowWarningMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowMessage(QWidget *, const QString &Text) override { Count(Text); }
     void ShowError(QWidget *, const QString &Text) override

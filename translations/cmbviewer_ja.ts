@@ -2,6 +2,111 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>TEditController</name>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... ほか %1 件</translation>
+    </message>
+    <message>
+        <source>%1 has changed on disk since it was opened. Open it again to change it.</source>
+        <translation>%1 は開いた後にディスク上で変更されました。変更するにはもう一度開いてください。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be changed</source>
+        <translation>%1 は変更できません</translation>
+    </message>
+    <message>
+        <source>Save the changes to %1?</source>
+        <translation>%1 への変更を保存しますか?</translation>
+    </message>
+    <message>
+        <source>Add Files</source>
+        <translation>ファイルを追加</translation>
+    </message>
+    <message>
+        <source>Choose the folder to add with its sub-folders</source>
+        <translation>追加するフォルダーを指定してください (サブフォルダーも追加します)</translation>
+    </message>
+    <message>
+        <source>Not added:</source>
+        <translation>追加できませんでした:</translation>
+    </message>
+    <message>
+        <source>Replace &quot;%1&quot; with</source>
+        <translation>&quot;%1&quot; を置き換えるファイル</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not replaced:</source>
+        <translation>&quot;%1&quot; は置き換えられませんでした:</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not renamed to &quot;%2&quot;:</source>
+        <translation>&quot;%1&quot; の名前を &quot;%2&quot; に変更できませんでした:</translation>
+    </message>
+    <message>
+        <source>another entry has that name</source>
+        <translation>同じ名前のエントリがほかにあります</translation>
+    </message>
+    <message>
+        <source>Saving was stopped. %1 is as it was; the changes are kept.</source>
+        <translation>保存を中止しました。%1 は元のままで、変更は保持されています。</translation>
+    </message>
+    <message numerus="yes">
+        <source>These %n entries cannot be read from the data file, so the saved archive cannot hold them. Save without them?</source>
+        <translation>
+            <numerusform>次の %n 件のエントリはデータファイルから読み取れないため、保存するアーカイブに入れられません。これらを除いて保存しますか?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save Without Them</source>
+        <translation>それらを除いて保存</translation>
+    </message>
+    <message>
+        <source>%1 was not saved:</source>
+        <translation>%1 は保存されませんでした:</translation>
+    </message>
+    <message>
+        <source>%1 could not be saved; it is as it was:</source>
+        <translation>%1 を保存できませんでした。元のままです:</translation>
+    </message>
+    <message>
+        <source>%1 or its data file has changed on disk since it was opened; saving the changes into it could mix the two. Save them as a new archive?</source>
+        <translation>%1 またはそのデータファイルは開いた後にディスク上で変更されたため、変更を上書き保存すると両者が混ざるおそれがあります。新しいアーカイブとして保存しますか?</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>名前を付けて保存...</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>名前を付けて保存</translation>
+    </message>
+    <message>
+        <source>cmb (*.cmb);;All Files (*)</source>
+        <translation>cmb (*.cmb);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>%1 would take the place of the data file of %2, the archive being changed. Choose another name.</source>
+        <translation>%1 は変更中のアーカイブ %2 のデータファイルと置き換わってしまいます。別の名前を指定してください。</translation>
+    </message>
+    <message>
+        <source>%1 exists already. Replace it with the new data file?</source>
+        <translation>%1 は既にあります。新しいデータファイルで置き換えますか?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換える</translation>
+    </message>
+    <message>
+        <source>Added and replaced entries can be written out once the archive has been saved:</source>
+        <translation>追加・置き換えたエントリは、アーカイブを保存した後に書き出せます:</translation>
+    </message>
+</context>
+<context>
     <name>TEntryBrowser</name>
     <message>
         <source>%1 bytes</source>
@@ -115,6 +220,18 @@
     <message>
         <source>Stop</source>
         <translation>中止</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Save</source>
+        <translation>保存しない</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -325,6 +442,10 @@
         <source>cmb (*.cmb);;All Files (*)</source>
         <translation>cmb (*.cmb);;すべてのファイル (*)</translation>
     </message>
+    <message>
+        <source>Untitled</source>
+        <translation>無題</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>
@@ -398,6 +519,46 @@
     <message>
         <source>&amp;About cmbViewer</source>
         <translation>バージョン情報(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>新規作成(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve As...</source>
+        <translation>名前を付けて保存(&amp;V)...</translation>
+    </message>
+    <message>
+        <source>Save Optimi&amp;zed</source>
+        <translation>最適化して保存(&amp;Z)</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files...</source>
+        <translation>ファイルを追加(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder...</source>
+        <translation>フォルダーを追加(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>&amp;Replace...</source>
+        <translation>置き換え(&amp;R)...</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>削除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Rena&amp;me</source>
+        <translation>名前の変更(&amp;M)</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,9 @@ enum class TFailureChoice {
     Stop,        // stop the work
 };
 
+// The answer to "save the changes?".
+enum class TSaveChoice { Save, Discard, Cancel };
+
 // Everything the window asks of the desktop: dialogs, message boxes and the
 // shell. Tests put a fake behind it so that every action runs without a modal
 // window; the program uses TQtDesktopSeam.
@@ -46,6 +49,25 @@ public:
     // chosen folder, or empty on cancel.
     virtual QString BrowseForFolder(QWidget *Owner, const QString &Title,
                                     const QString &StartFolder) = 0;
+
+    // The file-open dialog for several existing files, starting in
+    // StartFolder. Empty on cancel.
+    virtual QStringList GetOpenFileNames(QWidget *Owner, const QString &Title,
+                                         const QString &StartFolder) = 0;
+
+    // The file-save dialog, offering StartPath; it asks itself before an
+    // existing file is chosen. Empty on cancel.
+    virtual QString GetSaveFileName(QWidget *Owner, const QString &Title, const QString &Filter,
+                                    const QString &StartPath) = 0;
+
+    // Asks whether the changes are saved: 保存 / 保存しない / キャンセル,
+    // キャンセル for Esc.
+    virtual TSaveChoice AskToSave(QWidget *Owner, const QString &Text) = 0;
+
+    // A question with Lines below it in a list, Accept and キャンセル as
+    // answers; Esc cancels. True for Accept.
+    virtual bool Confirm(QWidget *Owner, const QString &Text, const QStringList &Lines,
+                         const QString &Accept) = 0;
 
     // A message box with the warning icon and an OK button.
     virtual void ShowWarningMessage(QWidget *Owner, const QString &Text) = 0;

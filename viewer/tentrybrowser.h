@@ -51,6 +51,10 @@ public:
     // The filter field shown or not, as it was left; never its text.
     void RestoreSettings();
 
+    // The folder the user is in, archive style ("img\\icons\\"), where
+    // new entries go; empty in the flat list.
+    QString ShownFolder() const { return QString(); }
+
     // The captions of the selected rows in list order.
     QStringList SelectedCaptions() const;
     // The first selected row in list order, or -1.

@@ -16,7 +16,6 @@ void TEntryListModel::SetArchive(const TwzCMB *Archive)
 {
     beginResetModel();
     FArchive = Archive;
-    FEdited.clear();
     FSortColumn = NoSort;
     FSortOrder = Qt::AscendingOrder;
     BuildOrder();
@@ -135,14 +134,8 @@ void TEntryListModel::BuildNameOrder()
     std::vector<quint64> Starts(size_t(Count) + 1);
     for (qsizetype i = 0; i < Count; ++i) {
         Starts[size_t(i)] = Keys.size();
-        const auto Edited = FEdited.isEmpty() ? FEdited.constEnd() : FEdited.constFind(i);
-        if (Edited != FEdited.constEnd()) {
-            const QByteArray Name = Edited->toUtf8();
-            TwzNameFold::AppendSortKey(Name, Keys);
-        } else {
-            const QUtf8StringView Name = FArchive->ItemNameUtf8(i);
-            TwzNameFold::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
-        }
+        const QUtf8StringView Name = FArchive->ItemNameUtf8(i);
+        TwzNameFold::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
     }
     Starts[size_t(Count)] = Keys.size();
     // Sorted as (key, entry) records: each comparison reads the two keys
@@ -171,11 +164,6 @@ void TEntryListModel::BuildNameOrder()
 
 bool TEntryListModel::PassesFilter(qsizetype Entry)
 {
-    if (!FEdited.isEmpty()) {
-        const auto Edited = FEdited.constFind(Entry);
-        if (Edited != FEdited.constEnd())
-            return FMatcher.Matches(*Edited);
-    }
     const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
     return FMatcher.Matches(QByteArrayView(Name.data(), Name.size()));
 }
@@ -222,11 +210,6 @@ void TEntryListModel::ApplyFilter(TFilterPass Pass)
 
 QString TEntryListModel::EntryCaption(qsizetype Entry) const
 {
-    if (!FEdited.isEmpty()) {
-        const auto Edited = FEdited.constFind(Entry);
-        if (Edited != FEdited.constEnd())
-            return *Edited;
-    }
     return FArchive->ItemName(Entry);
 }
 
@@ -349,11 +332,8 @@ bool TEntryListModel::setData(const QModelIndex &Index, const QVariant &Value, i
         return false;
     const qsizetype Entry = EntryAt(Index.row());
     const QString Name = Value.toString();
-    if (Name == FArchive->ItemName(Entry))
-        FEdited.remove(Entry);
-    else
-        FEdited.insert(Entry, Name);
-    emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
+    if (Name != FArchive->ItemName(Entry))
+        emit RenameAsked(Entry, Name);
     return true;
 }
 

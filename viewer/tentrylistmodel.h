@@ -17,8 +17,8 @@ class TwzCMB;
 // "ファイル名" (editable), and with details on the size and the offset. Rows
 // map to entries through a permutation, so that sorting and filtering a
 // million entries moves integers, not names; text is made only for the rows
-// that are painted. A name edited in place is kept aside and is what the
-// entry actions use from then on.
+// that are painted. A name edited in place is asked for as a rename of the
+// entry (RenameAsked); the list shows it once the archive has it.
 class TEntryListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,8 +29,8 @@ public:
 
     explicit TEntryListModel(QObject *Parent = nullptr);
 
-    // Shows the entries of Archive (null: none) in index order, with no
-    // edited names; the filter stays and applies. Archive must outlive its use.
+    // Shows the entries of Archive (null: none) in index order; the filter
+    // stays and applies. Archive must outlive its use.
     void SetArchive(const TwzCMB *Archive);
     const TwzCMB *Archive() const { return FArchive; }
     // The column headers are asked for again, in the language now spoken.
@@ -57,7 +57,7 @@ public:
     qsizetype EntryAt(int Row) const { return FFiltering ? FRows[size_t(Row)] : OrderAt(Row); }
     // The row an entry is shown in, or -1 (not shown, or Entry is -1).
     int RowOf(qsizetype Entry) const;
-    // The name a row shows and the entry actions use: edited or the entry's.
+    // The name a row shows and the entry actions use.
     QString Caption(int Row) const;
     qint64 EntrySize(int Row) const;
 
@@ -78,6 +78,10 @@ public:
     QVariant headerData(int Section, Qt::Orientation Orientation,
                         int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &Index) const override;
+
+signals:
+    // A name was edited in place: Entry is to be called Name.
+    void RenameAsked(qsizetype Entry, const QString &Name);
 
 private:
     // Which entries a new filter text needs to test.
@@ -101,7 +105,6 @@ private:
     bool PassesFilter(qsizetype Entry);
 
     const TwzCMB *FArchive = nullptr;
-    QHash<qsizetype, QString> FEdited; // entry -> edited name
     // All entries in display order; empty for index order, which needs no
     // table. Holds a million entries in 4 MB, and none until a sort.
     std::vector<qint32> FOrder;

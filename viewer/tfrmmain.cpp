@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "tdesktopseam.h"
+#include "teditcontroller.h"
 #include "tentrybrowser.h"
 #include "tentrylistmodel.h"
 #include "textractioncontroller.h"
@@ -48,6 +49,11 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
     FPreview = new TPreviewController(*ui->layMain, *ui->lvFiles, *FSettings, this);
     FExtraction = std::make_unique<TExtractionController>(*this, FSeam, FBusy);
+    FEdit = std::make_unique<TEditController>(
+        *this, FSeam, FBusy,
+        [this](std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
+               qsizetype Current) { ShowChanged(std::move(Archive), Selected, Current); },
+        [this](const QString &IndexFile) { ShowSaved(IndexFile); });
     FSettingsBar = new TMessageBar(ui->centralWidget);
     FSettingsBar->setObjectName(QStringLiteral("barSettings"));
     FArchiveBar = new TMessageBar(ui->centralWidget);
@@ -76,9 +82,11 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     SetExitShortcuts();
     // The shortcuts work anywhere in the window, also for the actions that
     // only the context menu shows.
-    addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
-                ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details, ui->actView_Filter,
-                ui->actView_IndexOrder, ui->actView_Preview});
+    addActions({ui->actFile_New, ui->actFile_Save, ui->actFile_SaveAs, ui->actEdit_Add,
+                ui->actEdit_Delete, ui->actEdit_Rename, ui->actFile_Open, ui->actFile_Exit,
+                ui->actSelectAll, ui->actFile_AppOpen, ui->actFile_WriteOut, ui->actHelp_About,
+                ui->actView_Details, ui->actView_Filter, ui->actView_IndexOrder,
+                ui->actView_Preview});
 
     FmmmiRecent = new TRecentFilesMenu(this);
     const QList<QAction *> FileItems = ui->mmmiFile->actions();
@@ -88,8 +96,34 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     FpmMain = new QMenu(this);
     FpmMain->setObjectName(QStringLiteral("pmMain"));
     FpmMain->addActions({ui->actSelectAll, ui->actFile_AppOpen, ui->actFile_WriteOut});
+    FpmMain->addSeparator();
+    FpmMain->addActions({ui->actEdit_Replace, ui->actEdit_Delete, ui->actEdit_Rename});
 
     connect(ui->actFile_Open, &QAction::triggered, this, &TfrmMain::actFile_OpenExecute);
+    connect(ui->actFile_New, &QAction::triggered, this, &TfrmMain::actFile_NewExecute);
+    connect(ui->actFile_Save, &QAction::triggered, this, &TfrmMain::actFile_SaveExecute);
+    connect(ui->actFile_SaveAs, &QAction::triggered, this, &TfrmMain::actFile_SaveAsExecute);
+    connect(ui->actFile_SaveCompacted, &QAction::triggered, this,
+            &TfrmMain::actFile_SaveCompactedExecute);
+    connect(ui->actEdit_Add, &QAction::triggered, this, &TfrmMain::actEdit_AddExecute);
+    connect(ui->actEdit_AddFolder, &QAction::triggered, this, &TfrmMain::actEdit_AddFolderExecute);
+    connect(ui->actEdit_Replace, &QAction::triggered, this, &TfrmMain::actEdit_ReplaceExecute);
+    connect(ui->actEdit_Delete, &QAction::triggered, this, &TfrmMain::actEdit_DeleteExecute);
+    connect(ui->actEdit_Rename, &QAction::triggered, this, &TfrmMain::actEdit_RenameExecute);
+    connect(FEdit.get(), &TEditController::ChangesChanged, this, [this] {
+        UpdateCaption();
+        UpdateEditActions();
+    });
+    // After the editor has closed: a refusal's box is not shown from inside it.
+    connect(
+        FBrowser->Model(), &TEntryListModel::RenameAsked, this,
+        [this](qsizetype Entry, const QString &Name) {
+            Guarded([&] {
+                if (FArchive)
+                    FEdit->Rename(*FArchive, Entry, Name);
+            });
+        },
+        Qt::QueuedConnection);
     connect(ui->actFile_Exit, &QAction::triggered, this, &TfrmMain::actFile_ExitExecute);
     connect(ui->actSelectAll, &QAction::triggered, this, &TfrmMain::actSelectAllExecute);
     connect(ui->actFile_AppOpen, &QAction::triggered, this, &TfrmMain::actFile_AppOpenExecute);
@@ -151,6 +185,10 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *Event)
 {
+    if (!FBusy.Busy && !MayLeave()) {
+        Event->ignore();
+        return;
+    }
     if (FBusy.Busy) {
         // The work in progress uses the archive: it stops at once, and the
         // window closes as soon as it has let go.
@@ -196,8 +234,8 @@ void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
     FBrowser->ShowArchive(FArchive.get(), NewIndex);
     FPreview->SetArchive(FArchive.get());
     Loaded.reset();
-    setWindowTitle(FileName);
     FIndexFileName = FileName;
+    FEdit->Opened(FileName, FIndexEncoding);
     // What is wrong with the archive as a whole is said once, now.
     FArchiveState = TwzArchiveState::Of(*FArchive);
     FArchiveBar->ShowMessage(TMessageBar::TKind::Warning, FArchiveState.Message());
@@ -221,6 +259,8 @@ void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
 bool TfrmMain::OpenIndexFile(const QString &FileName)
 {
     bool Done = false;
+    if (!MayLeave())
+        return false;
     Guarded([&] {
         LoadIndex(FileName);
         Done = true;
@@ -237,7 +277,8 @@ void TfrmMain::actFile_OpenExecute()
         if (FileName.isEmpty())
             return;
         FLastOpenPath = FileName;
-        LoadIndex(FileName);
+        if (MayLeave())
+            LoadIndex(FileName);
     });
 }
 
@@ -278,6 +319,8 @@ void TfrmMain::actSelectAllExecute()
 void TfrmMain::actFile_WriteOutExecute()
 {
     Guarded([&] {
+        if (!FArchive || FEdit->RefuseUnsaved(*FArchive, SelectedEntries()))
+            return;
         // It starts where the last write-out went, or beside the index.
         QString Start = FSettings->WriteOutFolder();
         if (Start.isEmpty() && !FIndexFileName.isEmpty())
@@ -301,13 +344,21 @@ void TfrmMain::actFile_AppOpenExecute()
         const int Row = FBrowser->FirstSelectedRow();
         if (Row < 0 || !FArchive)
             return;
+        const qsizetype Entry = FBrowser->Model()->EntryAt(Row);
+        if (!FArchive->ItemSource(Entry).isEmpty()) {
+            // Not saved yet: the bytes are those of the file it comes from.
+            TwzCMB Unsaved;
+            Unsaved.AdoptUnsaved(*FArchive, Entry);
+            FExtraction->OpenWithApplication(Unsaved, FBrowser->Model()->Caption(Row));
+            return;
+        }
         FExtraction->OpenWithApplication(*FArchive, FBrowser->Model()->Caption(Row));
     });
 }
 
 std::unique_ptr<QMimeData> TfrmMain::DragOutData()
 {
-    if (!FArchive)
+    if (!FArchive || FEdit->RefuseUnsaved(*FArchive, SelectedEntries()))
         return nullptr;
     return FExtraction->DragOutData(*FArchive, FBrowser->SelectedCaptions());
 }
@@ -315,7 +366,7 @@ std::unique_ptr<QMimeData> TfrmMain::DragOutData()
 void TfrmMain::lvFilesDragOut()
 {
     Guarded([&] {
-        if (FArchive)
+        if (FArchive && !FEdit->RefuseUnsaved(*FArchive, SelectedEntries()))
             FExtraction->DragOut(*FArchive, FBrowser->SelectedCaptions(), *ui->lvFiles);
     });
 }
@@ -340,6 +391,7 @@ void TfrmMain::lvFilesSelectItem()
     const bool Any = ui->lvFiles->selectionModel()->hasSelection();
     ui->actFile_AppOpen->setEnabled(Any);
     ui->actFile_WriteOut->setEnabled(Any);
+    UpdateEditActions();
 }
 
 void TfrmMain::lvFilesContextMenu(const QPoint &Pos)
@@ -363,6 +415,13 @@ void TfrmMain::actView_EncodingExecute(QAction *Chosen)
     const auto Encoding = static_cast<TwzEncoding>(Chosen->data().toInt());
     if (Encoding == FIndexEncoding)
         return;
+    // Changes made to the names as read so far are saved or given up
+    // first; a new archive has no index to read again.
+    if (!FEdit->IsNew() && !MayLeave()) {
+        for (QAction *Item : FEncodings->actions())
+            Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+        return;
+    }
     // Holds for the indexes opened later too, until set back to 自動.
     FIndexEncoding = Encoding;
     FSettings->SetIndexEncoding(Encoding);
@@ -388,9 +447,8 @@ void TfrmMain::Retranslate()
 {
     // The form's texts come back from its source, the caption and the
     // shortcuts set here with them.
-    const QString Caption = windowTitle();
     ui->retranslateUi(this);
-    setWindowTitle(Caption);
+    UpdateCaption();
     SetExitShortcuts();
     FmmmiRecent->Retranslate();
     FBrowser->Retranslate();
@@ -408,7 +466,8 @@ void TfrmMain::SetExitShortcuts()
 
 void TfrmMain::ReloadIndex()
 {
-    if (FIndexFileName.isEmpty())
+    // A new archive has no index to read yet.
+    if (FIndexFileName.isEmpty() || FEdit->IsNew())
         return;
     const TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
     LoadIndex(FIndexFileName, false);
@@ -417,21 +476,33 @@ void TfrmMain::ReloadIndex()
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent *Event)
 {
-    // Entries pulled out of the list are not dropped back in as an index.
+    // Entries pulled out of the list are not dropped back in.
     if (Event->source())
         return;
-    if (!TIndexDrop::IndexFile(Event->mimeData()).isEmpty())
+    if (!TIndexDrop::LocalFiles(Event->mimeData()).isEmpty())
         Event->acceptProposedAction();
 }
 
 void TfrmMain::dropEvent(QDropEvent *Event)
 {
-    const QString FileName = TIndexDrop::IndexFile(Event->mimeData());
-    if (FileName.isEmpty())
+    if (FBusy.Busy || Event->source())
+        return;
+    const QStringList Paths = TIndexDrop::LocalFiles(Event->mimeData());
+    if (Paths.isEmpty())
         return;
     Event->acceptProposedAction();
-    FLastOpenPath = FileName;
-    OpenIndexFile(FileName);
+    // One index onto a window with nothing unsaved opens it; anything else
+    // is added to the archive shown.
+    const QString FileName = TIndexDrop::IndexFile(Event->mimeData());
+    if (Paths.size() == 1 && !FileName.isEmpty() && !FEdit->HasChanges()) {
+        FLastOpenPath = FileName;
+        OpenIndexFile(FileName);
+        return;
+    }
+    Guarded([&] {
+        if (FArchive)
+            FEdit->AddPaths(*FArchive, Paths, FBrowser->ShownFolder());
+    });
 }
 
 void TfrmMain::OpenIndexFileWhenShown(const QString &FileName)
@@ -475,4 +546,181 @@ void TfrmMain::RestoreSettings()
     FBrowser->RestoreSettings();
     FmmmiRecent->SetFiles(FSettings->RecentFiles());
     FSettingsBar->ShowMessage(TMessageBar::TKind::Warning, FSettings->Problem());
+}
+
+bool TfrmMain::MayLeave()
+{
+    bool May = false;
+    Guarded([&] {
+        if (FArchive)
+            May = FEdit->MayDiscard(*FArchive, FEdit->IsNew() ? tr("Untitled") : FIndexFileName);
+    });
+    return May;
+}
+
+QList<qsizetype> TfrmMain::SelectedEntries() const
+{
+    QList<qsizetype> Entries;
+    const TEntryListModel *Model = FBrowser->Model();
+    for (const auto &[First, Last] :
+         TEntryListModel::Runs(ui->lvFiles->selectionModel()->selection())) {
+        for (int Row = First; Row <= Last && Row < Model->rowCount(); ++Row)
+            Entries << Model->EntryAt(Row);
+    }
+    return Entries;
+}
+
+QString TfrmMain::EditDialogStart() const
+{
+    return FIndexFileName.isEmpty() || FEdit->IsNew() ? QString()
+                                                      : QFileInfo(FIndexFileName).absolutePath();
+}
+
+void TfrmMain::UpdateCaption()
+{
+    if (!FEdit) // a language change while the window is made
+        return;
+    const QString Name = FEdit->IsNew() ? tr("Untitled") : FIndexFileName;
+    if (Name.isEmpty()) {
+        setWindowTitle(TwzApplication::Title());
+        return;
+    }
+    setWindowTitle(FEdit->HasChanges() ? QStringLiteral("*") + Name : Name);
+}
+
+void TfrmMain::UpdateEditActions()
+{
+    if (!FEdit)
+        return;
+    const bool Shown = FEdit->IsNew() || !FIndexFileName.isEmpty();
+    const bool Any = ui->lvFiles->selectionModel()->hasSelection();
+    ui->actFile_Save->setEnabled(FEdit->HasChanges() || FEdit->IsNew());
+    ui->actFile_SaveAs->setEnabled(Shown);
+    ui->actFile_SaveCompacted->setEnabled(Shown && !FEdit->IsNew());
+    ui->actEdit_Replace->setEnabled(Any);
+    ui->actEdit_Delete->setEnabled(Any);
+    ui->actEdit_Rename->setEnabled(Any);
+}
+
+void TfrmMain::ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
+                           qsizetype Current)
+{
+    // The order the list has stays; the selection is the one given.
+    TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
+    const auto NameOf = [&Archive](qsizetype Entry) {
+        const QUtf8StringView Name = Archive->ItemNameUtf8(Entry);
+        return QByteArray(Name.data(), Name.size());
+    };
+    Memo.Selected.clear();
+    for (const qsizetype Entry : Selected)
+        Memo.Selected.emplace_back(Entry, NameOf(Entry));
+    Memo.Current = Current;
+    Memo.CurrentName = Current >= 0 ? NameOf(Current) : QByteArray();
+    // The model lets go of the old archive before it goes.
+    FArchive.swap(Archive);
+    FBrowser->ShowArchive(FArchive.get(), false);
+    FPreview->SetArchive(FArchive.get());
+    Archive.reset();
+    FBrowser->Restore(*FArchive, Memo);
+    UpdateCaption();
+}
+
+void TfrmMain::ShowSaved(const QString &IndexFile)
+{
+    if (IndexFile.isEmpty()) {
+        auto Empty = std::make_unique<TwzCMB>();
+        FArchive.swap(Empty);
+        FBrowser->ShowArchive(FArchive.get(), true);
+        FPreview->SetArchive(FArchive.get());
+        Empty.reset();
+        FIndexFileName.clear();
+        FArchiveState = TwzArchiveState();
+        FArchiveBar->hide();
+        UpdateCaption();
+        UpdateEditActions();
+        return;
+    }
+    // Read back as saved, with the selection and order the list had.
+    const TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
+    LoadIndex(IndexFile, false);
+    FBrowser->Restore(*FArchive, Memo);
+}
+
+void TfrmMain::actFile_NewExecute()
+{
+    if (FBusy.Busy || !MayLeave())
+        return;
+    Guarded([&] { FEdit->New(); });
+}
+
+void TfrmMain::actFile_SaveExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->Save(*FArchive, false);
+    });
+}
+
+void TfrmMain::actFile_SaveAsExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->SaveAs(*FArchive, FEdit->IsNew() ? QString() : FIndexFileName);
+    });
+}
+
+void TfrmMain::actFile_SaveCompactedExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->Save(*FArchive, true);
+    });
+}
+
+void TfrmMain::actEdit_AddExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->AddFiles(*FArchive, FBrowser->ShownFolder(), EditDialogStart());
+    });
+}
+
+void TfrmMain::actEdit_AddFolderExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->AddFolder(*FArchive, FBrowser->ShownFolder(), EditDialogStart());
+    });
+}
+
+void TfrmMain::actEdit_ReplaceExecute()
+{
+    Guarded([&] {
+        const int Row = FBrowser->FirstSelectedRow();
+        if (Row >= 0 && FArchive)
+            FEdit->Replace(*FArchive, FBrowser->Model()->EntryAt(Row), EditDialogStart());
+    });
+}
+
+void TfrmMain::actEdit_DeleteExecute()
+{
+    Guarded([&] {
+        if (FArchive)
+            FEdit->Delete(*FArchive, SelectedEntries());
+    });
+}
+
+void TfrmMain::actEdit_RenameExecute()
+{
+    Guarded([&] {
+        // The name is edited in place; the edit comes back as RenameAsked.
+        const int Row = FBrowser->FirstSelectedRow();
+        // An editor open already (a click on a selected name) keeps going.
+        QWidget *Focus = QApplication::focusWidget();
+        if (Row < 0 || (Focus && ui->lvFiles->viewport()->isAncestorOf(Focus)))
+            return;
+        const QModelIndex Index = FBrowser->Model()->index(Row);
+        ui->lvFiles->selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
+        ui->lvFiles->edit(Index);
+    });
 }

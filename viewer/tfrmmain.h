@@ -14,6 +14,7 @@ class QActionGroup;
 class QMenu;
 class QMimeData;
 class TEntryBrowser;
+class TEditController;
 class TEntryListModel;
 class TExtractionController;
 class TMessageBar;
@@ -78,6 +79,33 @@ private:
     void actView_LanguageExecute(QAction *Chosen);
     void lvFilesDragOut();
     void RecentFileChosen(const QString &FileName);
+    void actFile_NewExecute();
+    void actFile_SaveExecute();
+    void actFile_SaveAsExecute();
+    void actFile_SaveCompactedExecute();
+    void actEdit_AddExecute();
+    void actEdit_AddFolderExecute();
+    void actEdit_ReplaceExecute();
+    void actEdit_DeleteExecute();
+    void actEdit_RenameExecute();
+
+    // The changed archive on show, with Selected selected (see TEditController).
+    void ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
+                     qsizetype Current);
+    // The archive as saved at IndexFile; empty: a new, empty one.
+    void ShowSaved(const QString &IndexFile);
+    // The index file, "*" before it while there are changes.
+    void UpdateCaption();
+    // Save, Save As and the entry edits enabled as the archive and the
+    // selection allow.
+    void UpdateEditActions();
+    // Asks about unsaved changes before the archive shown gives way; false
+    // when it is to stay.
+    bool MayLeave();
+    // The selected entries, by index, in list order.
+    QList<qsizetype> SelectedEntries() const;
+    // Where the file dialogs of changing start: the folder of the index.
+    QString EditDialogStart() const;
 
     void RestoreSettings();
     // Ctrl+W, and Ctrl+Q as elsewhere on this desktop.
@@ -110,6 +138,7 @@ private:
     TwzArchiveState FArchiveState;
     TMessageBar *FSettingsBar = nullptr;
     std::unique_ptr<TExtractionController> FExtraction;
+    std::unique_ptr<TEditController> FEdit;
     QMenu *FpmMain = nullptr;
     TRecentFilesMenu *FmmmiRecent = nullptr;
     QActionGroup *FEncodings = nullptr;

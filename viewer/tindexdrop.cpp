@@ -23,6 +23,18 @@ bool TIndexDrop::LooksLikeIndex(const QString &FileName)
     return false;
 }
 
+QStringList TIndexDrop::LocalFiles(const QMimeData *Data)
+{
+    QStringList Files;
+    if (!Data || !Data->hasUrls())
+        return Files;
+    for (const QUrl &Url : Data->urls()) {
+        if (Url.isLocalFile() && !Url.toLocalFile().isEmpty())
+            Files << Url.toLocalFile();
+    }
+    return Files;
+}
+
 QString TIndexDrop::IndexFile(const QMimeData *Data)
 {
     if (!Data || !Data->hasUrls())

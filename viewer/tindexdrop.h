@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QMimeData;
 
@@ -8,6 +9,9 @@ class QMimeData;
 class TIndexDrop
 {
 public:
+    // The local files and folders dropped, in order; others are left out.
+    static QStringList LocalFiles(const QMimeData *Data);
+
     // The first local index among the dropped URLs: a .cmb file, or a file
     // whose content starts like one. Empty when there is none.
     static QString IndexFile(const QMimeData *Data);

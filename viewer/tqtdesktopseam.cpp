@@ -38,6 +38,63 @@ QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title,
     return QFileDialog::getExistingDirectory(Owner, Title, StartFolder);
 }
 
+QStringList TQtDesktopSeam::GetOpenFileNames(QWidget *Owner, const QString &Title,
+                                             const QString &StartFolder)
+{
+    return QFileDialog::getOpenFileNames(Owner, Title, StartFolder);
+}
+
+QString TQtDesktopSeam::GetSaveFileName(QWidget *Owner, const QString &Title, const QString &Filter,
+                                        const QString &StartPath)
+{
+    return QFileDialog::getSaveFileName(Owner, Title, StartPath, Filter);
+}
+
+TSaveChoice TQtDesktopSeam::AskToSave(QWidget *Owner, const QString &Text)
+{
+    QMessageBox Box(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::NoButton,
+                    Owner);
+    Box.setObjectName(QStringLiteral("dlgSaveChanges"));
+    // The texts of this program's language, whatever Qt's own catalogue has.
+    QPushButton *Save = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Save"),
+                                      QMessageBox::AcceptRole);
+    QPushButton *Discard = Box.addButton(
+        QCoreApplication::translate("TQtDesktopSeam", "Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton *Cancel = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
+                                        QMessageBox::RejectRole);
+    Box.setDefaultButton(Save);
+    Box.setEscapeButton(Cancel);
+    Box.exec();
+    if (Box.clickedButton() == Save)
+        return TSaveChoice::Save;
+    if (Box.clickedButton() == Discard)
+        return TSaveChoice::Discard;
+    return TSaveChoice::Cancel;
+}
+
+bool TQtDesktopSeam::Confirm(QWidget *Owner, const QString &Text, const QStringList &Lines,
+                             const QString &Accept)
+{
+    QMessageBox Box(QMessageBox::Question, TwzApplication::Title(), Text, QMessageBox::NoButton,
+                    Owner);
+    Box.setObjectName(QStringLiteral("dlgConfirm"));
+    QPushButton *Yes = Box.addButton(Accept, QMessageBox::AcceptRole);
+    QPushButton *No = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
+                                    QMessageBox::RejectRole);
+    Box.setDefaultButton(No);
+    Box.setEscapeButton(No);
+    if (!Lines.isEmpty()) {
+        // The list is what is asked about: shown open, one line each.
+        Box.setDetailedText(Lines.join(QLatin1Char('\n')));
+        for (QAbstractButton *Button : Box.buttons()) {
+            if (Box.buttonRole(Button) == QMessageBox::ActionRole)
+                Button->click();
+        }
+    }
+    Box.exec();
+    return Box.clickedButton() == Yes;
+}
+
 static void ShowBox(QWidget *Owner, QMessageBox::Icon Icon, const QString &Text)
 {
     QMessageBox Box(Icon, TwzApplication::Title(), Text, QMessageBox::Ok, Owner);

@@ -10,6 +10,13 @@ public:
                             const QString &PreviousPath) override;
     QString BrowseForFolder(QWidget *Owner, const QString &Title,
                             const QString &StartFolder) override;
+    QStringList GetOpenFileNames(QWidget *Owner, const QString &Title,
+                                 const QString &StartFolder) override;
+    QString GetSaveFileName(QWidget *Owner, const QString &Title, const QString &Filter,
+                            const QString &StartPath) override;
+    TSaveChoice AskToSave(QWidget *Owner, const QString &Text) override;
+    bool Confirm(QWidget *Owner, const QString &Text, const QStringList &Lines,
+                 const QString &Accept) override;
     void ShowWarningMessage(QWidget *Owner, const QString &Text) override;
     void ShowMessage(QWidget *Owner, const QString &Text) override;
     void ShowError(QWidget *Owner, const QString &Text) override;

@@ -51,6 +51,14 @@ bool TwzEntryReader::Range(const TwzCMB &Archive, qsizetype Index, TwzEntryRange
         SetReason(Reason, QStringLiteral("no entry %1 in the index").arg(Index));
         return false;
     }
+    // Bytes not yet saved are the whole of the file they come from.
+    if (const QString source = Archive.ItemSource(Index); !source.isEmpty()) {
+        Range.DataFileName = source;
+        Range.NoDataFileReason.clear();
+        Range.Offset = 0;
+        Range.Size = Archive.ItemSize(Index);
+        return true;
+    }
     Range.DataFileName = Archive.DataFileName();
     Range.NoDataFileReason = Archive.NoDataFileReason();
     Range.Offset = Archive.ItemOffset(Index);

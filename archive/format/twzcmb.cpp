@@ -104,8 +104,41 @@ bool TwzCMB::LoadIndex(const QString &FileName, TwzEncoding Encoding)
                                 ? QStringLiteral("%1: %2").arg(line, LeadsOutOfFolder())
                                 : QString();
         FEncoding = content.Encoding;
+        FNewBytes.clear();
         FNames.Clear();
     });
+}
+
+void TwzCMB::AdoptChanged(const TwzCMB &From, TwzEntryStore &&Entries,
+                          QHash<qsizetype, QString> &&NewBytes)
+{
+    FIndexFileName = From.FIndexFileName;
+    FIsIndex = From.FIsIndex;
+    FDataFileName = From.FDataFileName;
+    FDataFileLine = From.FDataFileLine;
+    FDataFileRefused = From.FDataFileRefused;
+    FNoDataFileReason = From.FNoDataFileReason;
+    FEncoding = From.FEncoding;
+    FEntries = std::move(Entries);
+    FNewBytes = std::move(NewBytes);
+    FNames.Clear();
+}
+
+void TwzCMB::AdoptUnsaved(const TwzCMB &From, qsizetype Index)
+{
+    const QString source = From.ItemSource(Index);
+    TwzEntryStore entries;
+    entries.Append(TwzEntryView{From.FEntries.NameUtf8(Index), 0, From.ItemSize(Index), {}});
+    FIndexFileName = From.FIndexFileName;
+    FIsIndex = true;
+    FDataFileName = source;
+    FDataFileLine = QFileInfo(source).fileName();
+    FDataFileRefused = false;
+    FNoDataFileReason = source.isEmpty() ? NoDataFileNamed() : QString();
+    FEncoding = From.FEncoding;
+    FEntries = std::move(entries);
+    FNewBytes.clear();
+    FNames.Clear();
 }
 
 int TwzCMB::GetItemNames(QStringList &List) const

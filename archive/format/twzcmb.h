@@ -6,6 +6,7 @@
 #include "twzlinedecoder.h"
 #include "twznameindex.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -160,6 +161,25 @@ public:
     QString NoDataFileReason() const { return FNoDataFileReason; }
     TwzEncoding Encoding() const { return FEncoding; }
 
+    // The same archive as From with the entries a change will save, shown
+    // before the save: index, data file and encoding stay From's. NewBytes
+    // maps an entry to the file its bytes come from until they are saved;
+    // such an entry's offset is -1, so that nothing reads it from the data
+    // file.
+    void AdoptChanged(const TwzCMB &From, TwzEntryStore &&Entries,
+                      QHash<qsizetype, QString> &&NewBytes);
+    // An archive of the one entry Index of From whose bytes are not saved
+    // yet (ItemSource is not empty): its data file is the file they come
+    // from, so that what reads data files reads them.
+    void AdoptUnsaved(const TwzCMB &From, qsizetype Index);
+    // The file an entry's new bytes come from; empty when they are in the
+    // data file.
+    QString ItemSource(qsizetype Index) const
+    {
+        return FNewBytes.isEmpty() ? QString() : FNewBytes.value(Index);
+    }
+    bool HasNewBytes() const { return !FNewBytes.isEmpty(); }
+
     // Builds the name lookup now rather than on the first lookup, for a
     // caller that has a better moment for it (a window while it loads).
     void PrepareLookup() const { BuildLookup(); }
@@ -183,6 +203,7 @@ private:
     QString FNoDataFileReason = NoDataFileNamed();
     TwzEntryStore FEntries;
     TwzEncoding FEncoding = TwzEncoding::Auto;
+    QHash<qsizetype, QString> FNewBytes;
 
     // Built on the first lookup so that listing a large index stays quick.
     mutable TwzNameIndex FNames;

@@ -329,6 +329,25 @@ QByteArrayView TwzEditJob::ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const
     return Buffer;
 }
 
+void TwzEditJob::Snapshot(TwzEntryStore &Entries, QHash<qsizetype, QString> &NewBytes) const
+{
+    QByteArray buffer;
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        const TRow &row = FRows[i];
+        TwzEntryView entry;
+        entry.NameUtf8 = ExpectedUtf8(i, buffer);
+        if (row.Source >= 0) {
+            entry.Offset = -1;
+            entry.Size = static_cast<qint32>(FSources[row.Source].Size);
+            NewBytes.insert(i, FSources[row.Source].Path);
+        } else {
+            entry.Offset = FLoaded.Offset(row.Original);
+            entry.Size = FLoaded.Size(row.Original);
+        }
+        Entries.Append(entry);
+    }
+}
+
 bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
                             const QList<TPlaced> &Placed)
 {

@@ -105,6 +105,16 @@ public:
     // Any number of rows at once, in any order.
     void Delete(QList<qsizetype> Rows);
 
+    // The rows as entries, for showing them before a save: added and
+    // replaced rows get the offset -1 and their source file in NewBytes.
+    void Snapshot(TwzEntryStore &Entries, QHash<qsizetype, QString> &NewBytes) const;
+    // Whether the index or the data file changed on disk since the load
+    // or the last save: a save would be refused.
+    bool ChangedOnDisk() const
+    {
+        return StampOf(FIndexFile) != FIndexStamp || StampOf(FDataPath) != FDataStamp;
+    }
+
     const QList<TwzChange> &Changes() const { return FChanges; }
     bool HasChanges() const { return !FChanges.isEmpty(); }
     // Rows whose kept bytes lie past the data file's end (or before its

@@ -18,7 +18,7 @@ public:
     struct TCall
     {
         // "open", "folder", "warning", "message", "error", "shell", "modal",
-        // "progress", "summary"
+        // "progress", "summary", "openfiles", "savefile", "asksave", "confirm"
         QString Kind;
         // the message, the dialog's title, the file name, or the number of items
         QString Text;
@@ -62,6 +62,12 @@ public:
     // Runs inside ExecModal with the dialog still alive; accepts it by default.
     std::function<int(QDialog &)> OnExecModal;
 
+    // Answers to the dialogs of changing an archive, taken from the front.
+    QList<QStringList> OpenFilesAnswers; // none left = cancel
+    QStringList SaveFileAnswers;         // none left = cancel
+    QList<TSaveChoice> SaveAnswers;      // none left = cancel
+    QList<bool> ConfirmAnswers;          // none left = cancel
+
     QString LastOpenTitle;
     QString LastOpenFilter;
     QString LastOpenPreviousPath;
@@ -92,6 +98,27 @@ public:
         LastFolderStart = StartFolder;
         Calls.append({QStringLiteral("folder"), Title});
         return FolderAnswers.isEmpty() ? QString() : FolderAnswers.takeFirst();
+    }
+    QStringList GetOpenFileNames(QWidget *, const QString &Title, const QString &) override
+    {
+        Calls.append({QStringLiteral("openfiles"), Title});
+        return OpenFilesAnswers.isEmpty() ? QStringList() : OpenFilesAnswers.takeFirst();
+    }
+    QString GetSaveFileName(QWidget *, const QString &Title, const QString &,
+                            const QString &) override
+    {
+        Calls.append({QStringLiteral("savefile"), Title});
+        return SaveFileAnswers.isEmpty() ? QString() : SaveFileAnswers.takeFirst();
+    }
+    TSaveChoice AskToSave(QWidget *, const QString &Text) override
+    {
+        Calls.append({QStringLiteral("asksave"), Text});
+        return SaveAnswers.isEmpty() ? TSaveChoice::Cancel : SaveAnswers.takeFirst();
+    }
+    bool Confirm(QWidget *, const QString &Text, const QStringList &Lines, const QString &) override
+    {
+        Calls.append({QStringLiteral("confirm"), Text, Lines.join(QLatin1Char('\n'))});
+        return !ConfirmAnswers.isEmpty() && ConfirmAnswers.takeFirst();
     }
     void ShowWarningMessage(QWidget *, const QString &Text) override
     {

@@ -237,12 +237,13 @@ private slots:
         }
     }
 
-    // The filter sees the name as edited, and the write-out takes only the
-    // selected entries still shown.
+    // The filter sees the name as edited (a rename), and the write-out
+    // takes only the selected entries still shown.
     void WriteOutTakesWhatIsShown()
     {
         QVERIFY(!Open(Contents(FilterNames)).isEmpty());
         FWindow->EntryModel()->setData(FWindow->EntryModel()->index(0), u"notes.png"_s);
+        QCoreApplication::processEvents(); // the rename comes queued
         Action("actSelectAll")->trigger(); // everything, before the filter
         FilterField()->setText(u".png"_s);
         QCOMPARE(Shown(),
@@ -252,11 +253,11 @@ private slots:
         QVERIFY(QDir().mkdir(Out));
         FSeam->FolderAnswers << Out;
         Action("actFile_WriteOut")->trigger();
-        // notes.png is the edited name of readme.txt: no such entry.
-        QCOMPARE(FSeam->Texts(u"warning"_s),
-                 QStringList{u"「notes.png」は正常に書き出せませんでした"_s});
+        // notes.png is readme.txt renamed: its bytes under the new name.
+        QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
         QCOMPARE(Tree(Out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
-                                         u"画像"_s, u"画像/c.png"_s}));
+                                         u"notes.png"_s, u"画像"_s, u"画像/c.png"_s}));
+        QCOMPARE(CmbTestFiles::ReadFile(Out + u"/notes.png"_s), QByteArray("readme.txt"));
     }
 
     // --- sorting ---

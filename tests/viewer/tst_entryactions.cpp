@@ -60,9 +60,11 @@ private:
         List()->clearSelection();
         Select({Row});
     }
+    // An edit in place: a rename of the entry, which comes back queued.
     void Rename(int Row, const QString &Caption)
     {
         FWindow->EntryModel()->setData(FWindow->EntryModel()->index(Row), Caption);
+        QCoreApplication::processEvents();
     }
     void WriteOut()
     {
@@ -174,31 +176,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(Gone));
     }
 
-    // The edited caption is both the name looked up and the file's name.
-    void UsesTheEditedCaption_data()
+    // A name edited in place renames the entry: a write-out writes that
+    // entry's own bytes under the new name. The name of another entry is
+    // refused, so that a lookup by name never finds the other one.
+    void WritesTheRenamedEntry_data()
     {
         QTest::addColumn<QString>("Caption");
-        QTest::addColumn<QByteArray>("Content"); // empty: the entry fails
-        QTest::newRow("other case") << u"B.TXT"_s << QByteArray("B");
-        QTest::newRow("the name of another entry") << u"a.txt"_s << QByteArray("A");
-        QTest::newRow("no such entry") << u"renamed.txt"_s << QByteArray();
+        QTest::addColumn<QString>("Written");
+        QTest::newRow("other case") << u"B.TXT"_s << u"B.TXT"_s;
+        QTest::newRow("a new name") << u"renamed.txt"_s << u"renamed.txt"_s;
+        QTest::newRow("into a folder") << u"sub\\renamed.txt"_s << u"sub/renamed.txt"_s;
+        QTest::newRow("the name of another entry") << u"A.TXT"_s << u"b.txt"_s;
     }
-    void UsesTheEditedCaption()
+    void WritesTheRenamedEntry()
     {
         QFETCH(QString, Caption);
-        QFETCH(QByteArray, Content);
+        QFETCH(QString, Written);
         QVERIFY(Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}));
         Rename(1, Caption);
+        const bool Refused = Written == u"b.txt"_s;
+        QCOMPARE(FSeam->Errors().size(), Refused ? 1 : 0);
+        if (Refused)
+            QVERIFY2(FSeam->Errors()[0].contains(u"A.TXT"_s), qPrintable(FSeam->Errors()[0]));
         SelectOnly(1);
         WriteOut();
-        if (Content.isEmpty()) {
-            QCOMPARE(FSeam->Texts(u"warning"_s), QStringList{NotWritten(Caption)});
-            QVERIFY(Tree(Out()).isEmpty());
-        } else {
-            QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
-            QCOMPARE(Tree(Out()), QStringList{Caption});
-            QCOMPARE(ReadFile(Out() + QLatin1Char('/') + Caption), Content);
-        }
+        QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
+        QCOMPARE(Tree(Out()).last(), Written);
+        QCOMPARE(ReadFile(Out() + QLatin1Char('/') + Written), QByteArray("B"));
     }
 
     // A folder that cannot be made gets the plain message with the folder's
@@ -435,7 +439,6 @@ private slots:
         QTest::addColumn<QString>("Caption");
         QTest::addColumn<bool>("Readable");
         QTest::newRow("unreadable entry") << u"broken.txt"_s << false;
-        QTest::newRow("no such entry") << u"renamed.txt"_s << true;
         QTest::newRow("bare name ..") << u"dir\\.."_s << true;
         QTest::newRow("bare name .") << u"dir/."_s << true;
         QTest::newRow("empty bare name") << u"dir\\"_s << true;
@@ -446,8 +449,7 @@ private slots:
     {
         QFETCH(QString, Caption);
         QFETCH(bool, Readable);
-        QVERIFY(Open({{u"prev.txt"_s, "P"}, {u"x"_s, "X", Readable}}));
-        Rename(1, Caption);
+        QVERIFY(Open({{u"prev.txt"_s, "P"}, {Caption, "X", Readable}}));
         const QString Previous = OpenWithApplication(0);
         QVERIFY(!Previous.isEmpty());
         FSeam->Calls.clear();

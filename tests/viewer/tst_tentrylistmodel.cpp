@@ -1,11 +1,13 @@
 // The list's model on its own: orders and filters against a plain
-// reference, with negative numbers, equal keys and edited names.
+// reference, with negative numbers, equal keys and renamed entries.
 #include "tentrylistmodel.h"
 #include "tviewerfixture.h"
 #include "twzcmb.h"
+#include "twzeditjob.h"
 #include "twznamefold.h"
 #include "twzwildcard.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,8 +71,20 @@ class TestTEntryListModel : public QObject
     QTemporaryDir FDir;
     TwzCMB FArchive;
 
+    // The archive with Entry renamed Name, as the window shows it before a save.
+    void Renamed(TwzCMB &Into, qsizetype Entry, const QString &Name)
+    {
+        TwzEditJob Job;
+        QCOMPARE(Job.Load(FDir.filePath(u"t.cmb"_s)), TwzEditJob::TwzStatus::Done);
+        QVERIFY(Job.Rename(Entry, Name));
+        TwzEntryStore Entries;
+        QHash<qsizetype, QString> NewBytes;
+        Job.Snapshot(Entries, NewBytes);
+        Into.AdoptChanged(FArchive, std::move(Entries), std::move(NewBytes));
+    }
+
     // The entries in Column's order, equal keys in index order; Names are
-    // the captions, edits included.
+    // the captions.
     QList<int> Expected(int Column, Qt::SortOrder Order, const QStringList &Names) const
     {
         QList<int> Entries(Rows.size());
@@ -104,7 +118,7 @@ private slots:
     {
         QTest::addColumn<int>("Column");
         QTest::addColumn<Qt::SortOrder>("Order");
-        QTest::addColumn<bool>("Edit"); // entry 0 renamed "0.txt" first
+        QTest::addColumn<bool>("Edit"); // entry 0 renamed "0.txt"
         for (const int Column : {0, 1, 2}) {
             for (const Qt::SortOrder Order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 for (const bool Edit : {false, true})
@@ -121,12 +135,13 @@ private slots:
         QFETCH(Qt::SortOrder, Order);
         QFETCH(bool, Edit);
         TEntryListModel Model;
-        Model.SetArchive(&FArchive);
+        TwzCMB Changed;
         QStringList Names = StoredNames();
         if (Edit) {
-            QVERIFY(Model.setData(Model.index(0), u"0.txt"_s));
+            Renamed(Changed, 0, u"0.txt"_s);
             Names[0] = u"0.txt"_s;
         }
+        Model.SetArchive(Edit ? &Changed : &FArchive);
         Model.sort(Column, Order);
         const QList<int> Want = Expected(Column, Order, Names);
         QCOMPARE(EntriesShown(Model), Want);
@@ -168,9 +183,10 @@ private slots:
         QFETCH(QStringList, Steps);
         QFETCH(int, SortColumn);
         TEntryListModel Model;
-        Model.SetArchive(&FArchive);
+        TwzCMB Changed;
+        Renamed(Changed, 5, u"renamed.doc"_s);
+        Model.SetArchive(&Changed);
         QStringList Names = StoredNames();
-        QVERIFY(Model.setData(Model.index(5), u"renamed.doc"_s));
         Names[5] = u"renamed.doc"_s;
         if (SortColumn >= 0)
             Model.sort(SortColumn);
@@ -185,6 +201,25 @@ private slots:
             QCOMPARE(EntriesShown(Model), Want);
             QCOMPARE(Model.Filtered(), !Text.isEmpty());
         }
+    }
+
+    // A name edited in place is asked for as a rename; the model keeps no
+    // name of its own, so the list shows what the archive holds.
+    void EditAsksForARename()
+    {
+        TEntryListModel Model;
+        Model.SetArchive(&FArchive);
+        Model.sort(TEntryListModel::NameColumn);
+        QSignalSpy Asked(&Model, &TEntryListModel::RenameAsked);
+        const int Row = Model.RowOf(3);
+        QVERIFY(Model.setData(Model.index(Row), u"x.png"_s));
+        QCOMPARE(Asked.size(), 1);
+        QCOMPARE(Asked[0][0].value<qsizetype>(), qsizetype(3));
+        QCOMPARE(Asked[0][1].toString(), u"x.png"_s);
+        QCOMPARE(Model.Caption(Row), Rows[3].Name);
+        // The same name again is no rename.
+        QVERIFY(Model.setData(Model.index(Row), Rows[3].Name));
+        QCOMPARE(Asked.size(), 1);
     }
 };
 

@@ -139,15 +139,21 @@ private slots:
         QVERIFY(Bar);
         QCOMPARE(FWindow->menuBar(), Bar);
         const QList<QAction *> Top = Bar->actions();
-        QCOMPARE(Top.size(), 3);
+        QCOMPARE(Top.size(), 4);
         QCOMPARE(Top[0]->text(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(Top[1]->text(), QStringLiteral("表示(&V)"));
-        QCOMPARE(Top[2]->text(), QStringLiteral("ヘルプ(&H)"));
-        QCOMPARE(Names(Top[0]->menu()->actions()),
-                 QStringList({u"actFile_Open"_s, u"-"_s, u"actFile_AppOpen"_s,
-                              u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
+        QCOMPARE(Top[1]->text(), QStringLiteral("編集(&E)"));
+        QCOMPARE(Top[2]->text(), QStringLiteral("表示(&V)"));
+        QCOMPARE(Top[3]->text(), QStringLiteral("ヘルプ(&H)"));
         QCOMPARE(
-            Names(Top[1]->menu()->actions()),
+            Names(Top[0]->menu()->actions()),
+            QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"-"_s, u"actFile_Save"_s,
+                         u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
+                         u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
+        QCOMPARE(Names(Top[1]->menu()->actions()),
+                 QStringList({u"actEdit_Add"_s, u"actEdit_AddFolder"_s, u"actEdit_Replace"_s,
+                              u"-"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
+        QCOMPARE(
+            Names(Top[2]->menu()->actions()),
             QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s,
                          u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
         auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
@@ -156,18 +162,22 @@ private slots:
         QCOMPARE(Names(Encodings->actions()),
                  QStringList({u"actView_EncodingAuto"_s, u"actView_EncodingShiftJis"_s,
                               u"actView_EncodingUtf8"_s}));
-        QCOMPARE(Names(Top[2]->menu()->actions()), QStringList({u"actHelp_About"_s}));
+        QCOMPARE(Names(Top[3]->menu()->actions()), QStringList({u"actHelp_About"_s}));
 
         // Once an index has been opened it is offered again, after cmbを開く.
         OpenThree();
-        QCOMPARE(Names(Top[0]->menu()->actions()),
-                 QStringList({u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s, u"actFile_AppOpen"_s,
-                              u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
+        QCOMPARE(
+            Names(Top[0]->menu()->actions()),
+            QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s,
+                         u"actFile_Save"_s, u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
+                         u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
 
         auto *Popup = FWindow->findChild<QMenu *>(QStringLiteral("pmMain"));
         QVERIFY(Popup);
-        QCOMPARE(Names(Popup->actions()),
-                 QStringList({u"actSelectAll"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s}));
+        QCOMPARE(
+            Names(Popup->actions()),
+            QStringList({u"actSelectAll"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s,
+                         u"actEdit_Replace"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
     }
 
     void InitialWindow()
@@ -480,8 +490,9 @@ private slots:
         QTest::keyClick(Editor, Qt::Key_Return);
         // The delegate commits from a queued call.
         QTRY_COMPARE(ListedNames(), QStringList({u"a.txt"_s, u"renamed.png"_s, u"c.txt"_s}));
-        // The archive keeps its entries; only the name the actions use changed.
-        QCOMPARE(FWindow->Archive()->Items().at(1).Name, QStringLiteral("画像\\b.png"));
+        // A rename of that entry, unsaved: the archive shown holds the name.
+        QCOMPARE(FWindow->Archive()->Items().at(1).Name, QStringLiteral("renamed.png"));
+        QVERIFY(FWindow->windowTitle().startsWith(u'*'));
     }
 
     void Shortcuts_data()
@@ -491,6 +502,9 @@ private slots:
         QTest::newRow("open") << "actFile_Open" << QKeySequence(QStringLiteral("Ctrl+O"));
         QTest::newRow("select all") << "actSelectAll" << QKeySequence(QStringLiteral("Ctrl+A"));
         QTest::newRow("exit") << "actFile_Exit" << QKeySequence(QStringLiteral("Ctrl+W"));
+        QTest::newRow("new") << "actFile_New" << QKeySequence(QStringLiteral("Ctrl+N"));
+        QTest::newRow("save as") << "actFile_SaveAs"
+                                 << QKeySequence(QStringLiteral("Ctrl+Shift+S"));
     }
     void Shortcuts()
     {
@@ -538,7 +552,7 @@ private slots:
     }
 
     // An index is known by its suffix or, whatever its name, by a section
-    // line among its first lines.
+    // line among its first lines; another file is added to a new archive.
     void DroppingAnIndexOpensIt_data()
     {
         QTest::addColumn<QString>("FileName");
@@ -569,11 +583,11 @@ private slots:
         Data.setUrls({QUrl::fromLocalFile(Path)});
         QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
         QApplication::sendEvent(FWindow.get(), &Enter);
-        QCOMPARE(Enter.isAccepted(), Opens);
+        QVERIFY(Enter.isAccepted());
         QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
         QApplication::sendEvent(FWindow.get(), &Drop);
-        QCOMPARE(ListedNames(), Opens ? QStringList({u"dropped.txt"_s}) : QStringList());
-        QCOMPARE(FWindow->windowTitle(), Opens ? Path : QStringLiteral("cmbViewer"));
+        QCOMPARE(ListedNames(), QStringList({Opens ? u"dropped.txt"_s : FileName}));
+        QCOMPARE(FWindow->windowTitle(), Opens ? Path : QStringLiteral("*無題"));
     }
 };
 

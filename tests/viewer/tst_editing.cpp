@@ -1,0 +1,442 @@
+// Changing an archive in the window: each change shown at once, saved and
+// read back from disk as exactly that change; the question before unsaved
+// changes go; drops; the refusals of a save; a stopped save.
+#include "cmbtestfiles.h"
+#include "tentrylistmodel.h"
+#include "tfakedesktopseam.h"
+#include "tfrmmain.h"
+#include "tviewerfixture.h"
+#include "twindowfixture.h"
+#include "twzcmb.h"
+#include "twzentryreader.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using CmbTestFiles::ReadFile;
+using CmbTestFiles::WriteFile;
+using TContent = QList<QPair<QString, QByteArray>>;
+
+// The entries of the archive on disk, each with its bytes.
+TContent ReadBack(const QString &IndexFile)
+{
+    TwzCMB Archive;
+    Archive.OpenIndex(IndexFile);
+    TContent Content;
+    for (qsizetype i = 0; i < Archive.Count(); ++i) {
+        QBuffer Bytes;
+        Bytes.open(QIODevice::ReadWrite);
+        Content.append({Archive.ItemName(i), Archive.ExtractItem(Bytes, Archive.ItemName(i))
+                                                 ? Bytes.data()
+                                                 : QByteArray("(unreadable)")});
+    }
+    return Content;
+}
+
+QStringList NamesOf(const TContent &Content)
+{
+    QStringList Names;
+    for (const auto &Entry : Content)
+        Names << Entry.first;
+    return Names;
+}
+
+} // namespace
+
+class TestEditing : public QObject, private TWindowFixture
+{
+    Q_OBJECT
+
+    const TContent Three = {{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"c.txt"_s, "C"}};
+
+    // A file outside the archive, to add or replace from.
+    QString Source(const QString &Name, const QByteArray &Content)
+    {
+        const QString Path = FDir->filePath(u"src/"_s + Name);
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        WriteFile(Path, Content);
+        return Path;
+    }
+    void SelectOnly(const QList<int> &Rows)
+    {
+        List()->clearSelection();
+        for (const int Row : Rows)
+            List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+    }
+    void Rename(int Row, const QString &Name)
+    {
+        FWindow->EntryModel()->setData(FWindow->EntryModel()->index(Row), Name);
+        QCoreApplication::processEvents(); // the rename comes queued
+    }
+    void Drop(const QStringList &Paths)
+    {
+        QMimeData Data;
+        QList<QUrl> Urls;
+        for (const QString &Path : Paths)
+            Urls << QUrl::fromLocalFile(Path);
+        Data.setUrls(Urls);
+        QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &Enter);
+        QVERIFY(Enter.isAccepted());
+        QDropEvent Dropped(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &Dropped);
+    }
+    QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
+    bool Starred() const { return FWindow->windowTitle().startsWith(u'*'); }
+
+private slots:
+    void init() { QVERIFY(SetUpWindow()); }
+    void cleanup() { TearDownWindow(); }
+
+    // Each change shows at once, marks the caption, and once saved the
+    // archive on disk holds exactly it, also when opened again.
+    void SavedChangeReadsBack_data()
+    {
+        QTest::addColumn<QString>("Change");
+        QTest::addColumn<TContent>("Expected");
+        QTest::newRow("add") << u"add"_s << (Three + TContent{{u"new.txt"_s, "NEW"}});
+        QTest::newRow("add by drop") << u"drop"_s << (Three + TContent{{u"new.txt"_s, "NEW"}});
+        QTest::newRow("add a folder")
+            << u"folder"_s
+            << (Three + TContent{{u"dir\\sub\\x.txt"_s, "X"}, {u"dir\\y.txt"_s, "Y"}});
+        QTest::newRow("add over a name there")
+            << u"add existing"_s
+            << TContent{{u"a.txt"_s, "A"}, {u"b.txt"_s, "NEW B"}, {u"c.txt"_s, "C"}};
+        QTest::newRow("replace") << u"replace"_s
+                                 << TContent{{u"a.txt"_s, "A"},
+                                             {u"b.txt"_s, "REPLACED"},
+                                             {u"c.txt"_s, "C"}};
+        QTest::newRow("delete two") << u"delete"_s << TContent{{u"b.txt"_s, "B"}};
+        QTest::newRow("rename") << u"rename"_s
+                                << TContent{{u"a.txt"_s, "A"},
+                                            {u"sub\\renamed.txt"_s, "B"},
+                                            {u"c.txt"_s, "C"}};
+    }
+    void SavedChangeReadsBack()
+    {
+        QFETCH(QString, Change);
+        QFETCH(TContent, Expected);
+        const QString Path = Open(Three);
+        QVERIFY(!Path.isEmpty());
+        QVERIFY(!Starred());
+        QVERIFY(!Action("actFile_Save")->isEnabled());
+        if (Change == u"add"_s) {
+            FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, "NEW")};
+            Action("actEdit_Add")->trigger();
+        } else if (Change == u"drop"_s) {
+            Drop({Source(u"new.txt"_s, "NEW")});
+        } else if (Change == u"folder"_s) {
+            Source(u"dir/sub/x.txt"_s, "X");
+            Source(u"dir/y.txt"_s, "Y");
+            FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
+            Action("actEdit_AddFolder")->trigger();
+        } else if (Change == u"add existing"_s) {
+            FSeam->OpenFilesAnswers << QStringList{Source(u"B.TXT"_s, "NEW B")};
+            Action("actEdit_Add")->trigger();
+        } else if (Change == u"replace"_s) {
+            SelectOnly({1});
+            FSeam->OpenFileAnswers << Source(u"other.bin"_s, "REPLACED");
+            Action("actEdit_Replace")->trigger();
+        } else if (Change == u"delete"_s) {
+            SelectOnly({2, 0});
+            Action("actEdit_Delete")->trigger();
+        } else if (Change == u"rename"_s) {
+            Rename(1, u"sub\\renamed.txt"_s);
+        }
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        // Shown at once, nothing on disk changed yet.
+        QCOMPARE(Shown(), NamesOf(Expected));
+        QVERIFY(Starred());
+        QCOMPARE(ReadBack(Path), Three);
+
+        QVERIFY(Action("actFile_Save")->isEnabled());
+        Action("actFile_Save")->trigger();
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        QCOMPARE(ReadBack(Path), Expected);
+        QCOMPARE(Shown(), NamesOf(Expected));
+        QCOMPARE(FWindow->windowTitle(), Path);
+        // Read again from disk, not from what the window kept.
+        NewWindow();
+        QVERIFY(FWindow->OpenIndexFile(Path));
+        QCOMPARE(Shown(), NamesOf(Expected));
+    }
+
+    // 保存 saves and goes on, 保存しない goes on with nothing written,
+    // キャンセル stays with the changes.
+    void AsksBeforeChangesGo_data()
+    {
+        QTest::addColumn<bool>("Closing"); // else another index is opened
+        QTest::addColumn<int>("Answer");
+        for (const bool Closing : {false, true}) {
+            const char *Way = Closing ? "close" : "open another";
+            QTest::addRow("%s, save", Way) << Closing << int(TSaveChoice::Save);
+            QTest::addRow("%s, don't save", Way) << Closing << int(TSaveChoice::Discard);
+            QTest::addRow("%s, cancel", Way) << Closing << int(TSaveChoice::Cancel);
+        }
+    }
+    void AsksBeforeChangesGo()
+    {
+        QFETCH(bool, Closing);
+        QFETCH(int, Answer);
+        const auto Choice = TSaveChoice(Answer);
+        const QString Path = Open(Three);
+        const QString Other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
+        const QByteArray Before = ReadFile(Path);
+        FWindow->show();
+        SelectOnly({0});
+        Action("actEdit_Delete")->trigger();
+        FSeam->SaveAnswers << Choice;
+        if (Closing) {
+            FWindow->close();
+        } else {
+            FSeam->OpenFileAnswers << Other;
+            Action("actFile_Open")->trigger();
+        }
+        QCOMPARE(FSeam->Texts(u"asksave"_s), QStringList{Path + u" への変更を保存しますか?"_s});
+        const bool GoesOn = Choice != TSaveChoice::Cancel;
+        QCOMPARE(FWindow->isVisible(), !(Closing && GoesOn));
+        if (Choice == TSaveChoice::Save)
+            QCOMPARE(ReadBack(Path), Three.mid(1));
+        else
+            QCOMPARE(ReadFile(Path), Before);
+        if (!Closing)
+            QCOMPARE(Shown(), GoesOn ? QStringList{u"x.txt"_s} : NamesOf(Three.mid(1)));
+        if (!GoesOn)
+            QVERIFY(Starred());
+        // Nothing is asked when there is nothing unsaved.
+        FSeam->Calls.clear();
+        if (!Closing && GoesOn) {
+            FWindow->close();
+            QVERIFY(FSeam->Texts(u"asksave"_s).isEmpty());
+            QVERIFY(!FWindow->isVisible());
+        }
+    }
+
+    // A single index onto a window with nothing unsaved opens it; with
+    // changes, or with other files, whatever is dropped is added.
+    void DropOpensOrAdds()
+    {
+        const QString Path = Open(Three);
+        const QString Other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
+        Drop({Source(u"new.txt"_s, "NEW")});
+        QCOMPARE(Shown(), NamesOf(Three) << u"new.txt"_s);
+        Drop({Other});
+        QCOMPARE(Shown(), NamesOf(Three) << u"new.txt"_s << u"other.cmb"_s);
+        QVERIFY(FSeam->Texts(u"asksave"_s).isEmpty());
+        Action("actFile_Save")->trigger();
+        QVERIFY(!Starred());
+        Drop({Other});
+        QCOMPARE(Shown(), QStringList{u"x.txt"_s});
+        QCOMPARE(FWindow->windowTitle(), Other);
+        QCOMPARE(NamesOf(ReadBack(Path)), NamesOf(Three) << u"new.txt"_s << u"other.cmb"_s);
+    }
+
+    // An archive changed on disk since it was opened is not saved into; a
+    // new archive is offered, and the old one stays as the other program
+    // left it.
+    void ChangedOnDiskOffersSaveAs_data()
+    {
+        QTest::addColumn<bool>("Accept");
+        QTest::newRow("save as") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void ChangedOnDiskOffersSaveAs()
+    {
+        QFETCH(bool, Accept);
+        const QString Path = Open(Three.mid(0, 2));
+        SelectOnly({0});
+        Action("actEdit_Delete")->trigger();
+        // Another program adds an entry meanwhile.
+        WriteArchive(FDir->path(), u"test.cmb"_s, Three);
+        const QByteArray Theirs = ReadFile(Path);
+        const QString Copy = FDir->filePath(u"copy.cmb"_s);
+        FSeam->ConfirmAnswers << Accept;
+        FSeam->SaveFileAnswers << Copy;
+        Action("actFile_Save")->trigger();
+        const QStringList Asked = FSeam->Texts(u"confirm"_s);
+        QCOMPARE(Asked.size(), 1);
+        QVERIFY2(Asked[0].contains(Path), qPrintable(Asked[0]));
+        QCOMPARE(ReadFile(Path), Theirs);
+        if (Accept) {
+            QCOMPARE(ReadBack(Copy), TContent({{u"b.txt"_s, "B"}}));
+            QVERIFY(QFileInfo::exists(FDir->filePath(u"copy.bin"_s)));
+            QCOMPARE(FWindow->windowTitle(), Copy);
+        } else {
+            QVERIFY(!QFileInfo::exists(Copy));
+            QVERIFY(Starred());
+        }
+        QVERIFY(FSeam->Errors().isEmpty());
+    }
+
+    // A save stopped at once leaves index and data file as they were and
+    // keeps the changes; the next save is not stopped by it.
+    void StoppedSaveLeavesTheArchive()
+    {
+        const QString Path = Open(Three);
+        const QString Data = Path + u".bin"_s;
+        const QByteArray Index = ReadFile(Path);
+        const QByteArray Bytes = ReadFile(Data);
+        FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, QByteArray(1 << 20, 'n'))};
+        Action("actEdit_Add")->trigger();
+        FSeam->CancelAfterItems = 0;
+        Action("actFile_Save")->trigger();
+        QCOMPARE(FSeam->Texts(u"progress"_s).size(), 1);
+        QCOMPARE(ReadFile(Path), Index);
+        QCOMPARE(ReadFile(Data), Bytes);
+        QVERIFY(Starred());
+        QCOMPARE(FSeam->Texts(u"message"_s).size(), 1);
+        QVERIFY(FSeam->Errors().isEmpty());
+
+        FSeam->CancelAfterItems = -1;
+        Action("actFile_Save")->trigger();
+        QVERIFY(!Starred());
+        QCOMPARE(ReadBack(Path).last().second, QByteArray(1 << 20, 'n'));
+    }
+
+    // Entries that cannot be read are left out only with consent, and the
+    // question lists them.
+    void UnreadableEntriesNeedConsent_data()
+    {
+        QTest::addColumn<bool>("Consent");
+        QTest::newRow("leave out") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void UnreadableEntriesNeedConsent()
+    {
+        QFETCH(bool, Consent);
+        const QString Path =
+            WriteEntries(FDir->path(), u"test.cmb"_s,
+                         {{u"a.txt"_s, "A"}, {u"broken.txt"_s, "X", false}, {u"b.txt"_s, "B"}});
+        QVERIFY(FWindow->OpenIndexFile(Path));
+        const QByteArray Index = ReadFile(Path);
+        Drop({Source(u"new.txt"_s, "NEW")});
+        FSeam->ConfirmAnswers << Consent;
+        Action("actFile_Save")->trigger();
+        const QList<TFakeDesktopSeam::TCall> &Calls = FSeam->Calls;
+        const auto Asked = std::find_if(Calls.cbegin(), Calls.cend(),
+                                        [](const auto &Call) { return Call.Kind == u"confirm"_s; });
+        QVERIFY(Asked != Calls.cend());
+        QCOMPARE(Asked->Detail, u"broken.txt"_s);
+        QVERIFY(FSeam->Errors().isEmpty());
+        if (Consent) {
+            QCOMPARE(ReadBack(Path),
+                     TContent({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"new.txt"_s, "NEW"}}));
+            QVERIFY(!Starred());
+        } else {
+            QCOMPARE(ReadFile(Path), Index);
+            QVERIFY(Starred());
+        }
+    }
+
+    // 新規作成: an empty archive that files are added to; its first save
+    // asks where, and writes the index and a data file named after it.
+    void NewArchiveIsSavedAs()
+    {
+        Open(Three);
+        Action("actFile_New")->trigger();
+        QVERIFY(Shown().isEmpty());
+        QCOMPARE(FWindow->windowTitle(), u"無題"_s);
+        FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, "NEW")};
+        Action("actEdit_Add")->trigger();
+        QCOMPARE(FWindow->windowTitle(), u"*無題"_s);
+        FSeam->SaveFileAnswers << FDir->filePath(u"made"_s);
+        Action("actFile_Save")->trigger();
+        QCOMPARE(FSeam->Texts(u"savefile"_s).size(), 1);
+        const QString Made = FDir->filePath(u"made.cmb"_s);
+        QCOMPARE(ReadBack(Made), TContent({{u"new.txt"_s, "NEW"}}));
+        QVERIFY(QFileInfo::exists(FDir->filePath(u"made.bin"_s)));
+        QCOMPARE(FWindow->windowTitle(), Made);
+    }
+
+    // A new index beside the open one must not take its data file's name:
+    // the open archive would be left with bytes that are not its own.
+    void SaveAsKeepsTheOpenArchive()
+    {
+        const QString Path = Open(Three);
+        SelectOnly({0});
+        Action("actEdit_Delete")->trigger();
+        // "test.cmb.cmb" goes with "test.cmb.bin", the open archive's data file.
+        FSeam->SaveFileAnswers << FDir->filePath(u"test.cmb.cmb"_s);
+        Action("actFile_SaveAs")->trigger();
+        QCOMPARE(FSeam->Errors().size(), 1);
+        QVERIFY2(FSeam->Errors()[0].contains(Path + u".bin"_s), qPrintable(FSeam->Errors()[0]));
+        QCOMPARE(ReadBack(Path), Three);
+        QVERIFY(!QFileInfo::exists(FDir->filePath(u"test.cmb.cmb"_s)));
+        QVERIFY(Starred());
+    }
+
+    // Until saved, an added entry's bytes are its file's: the preview and
+    // an application read them there, and a write-out, which reads the data
+    // file, refuses it rather than write anything else.
+    void UnsavedEntryReadsItsOwnFile()
+    {
+        Open(Three);
+        SelectOnly({1});
+        const QString File = Source(u"new.bin"_s, "REPLACED");
+        FSeam->OpenFileAnswers << File;
+        Action("actEdit_Replace")->trigger();
+        TwzEntryRange Range;
+        QVERIFY(TwzEntryReader::Range(*FWindow->Archive(), 1, Range));
+        QCOMPARE(Range.DataFileName, File);
+        QCOMPARE(Range.Offset, 0);
+        QCOMPARE(Range.Size, 8);
+        QVERIFY(TwzEntryReader::Range(*FWindow->Archive(), 0, Range));
+        QCOMPARE(Range.Size, 1);
+
+        // Opened with its application: a copy of the new bytes, under the entry's name.
+        SelectOnly({1});
+        Action("actFile_AppOpen")->trigger();
+        const QStringList Shell = FSeam->Texts(u"shell"_s);
+        QCOMPARE(Shell.size(), 1);
+        QCOMPARE(QFileInfo(Shell[0]).fileName(), u"b.txt"_s);
+        QCOMPARE(ReadFile(Shell[0]), QByteArray("REPLACED"));
+        QCOMPARE(ReadFile(File), QByteArray("REPLACED"));
+
+        const QString Out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(Out));
+        FSeam->FolderAnswers << Out;
+        SelectOnly({0, 1});
+        Action("actFile_WriteOut")->trigger();
+        const QStringList Warnings = FSeam->Texts(u"warning"_s);
+        QCOMPARE(Warnings.size(), 1);
+        QVERIFY2(Warnings[0].endsWith(u"\nb.txt"_s), qPrintable(Warnings[0]));
+        QVERIFY(QDir(Out).isEmpty());
+    }
+
+    // A name the archive cannot take is refused at the edit, with why.
+    void RefusedRenames_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::newRow("not in the index's encoding") << u"\U0001F600.txt"_s;
+        QTest::newRow("leads out") << u"..\\x.txt"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("another entry's") << u"C.TXT"_s;
+    }
+    void RefusedRenames()
+    {
+        QFETCH(QString, Name);
+        const QString Path = Open(Three);
+        Rename(1, Name);
+        const QStringList Errors = FSeam->Errors();
+        QCOMPARE(Errors.size(), 1);
+        QVERIFY2(Errors[0].contains(u"b.txt"_s) && Errors[0].count(u'\n') >= 1,
+                 qPrintable(Errors[0]));
+        QCOMPARE(Shown(), NamesOf(Three));
+        QVERIFY(!Starred());
+    }
+};
+
+QTEST_MAIN(TestEditing)
+#include "tst_editing.moc"
