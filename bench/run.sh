@@ -104,6 +104,8 @@ interleaved() {
 }
 disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/cmbbench-disk.XXXXXX")
 trap 'rm -rf "$work" "$disk"' EXIT
+out=$work/out
+fresh="rm -rf $out && mkdir -p $out"
 # the same archive and tree on tmpfs and on the disk (a folder under /var/tmp
 # unless BENCH_DISK names another): 20,000 entries over 500 folders, taken in
 # turn or one folder after another, tar's archive in the same order; and 8
@@ -273,14 +275,27 @@ elif [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
   row "mount 1,000,000 entries: memory of the mount process per entry (limit 100)" \
     "$(echo "scale=1; $rss * 1024 / 1000000" | bc)" "" "" B
   eval "$unmount"
-  for set in small big; do
-    interleaved "cat of every file of a mount, $set archive (limit 1.5)" "cat of the data file" \
+  # The archive of 20,000 entries and 1.5 GB (0-150 KiB each, as section 8
+  # changes), then 20,000 entries of 0-8 KiB and 8 of 64 MiB. The last row of
+  # each set, the same tree as plain files on tmpfs, shows what so many files
+  # cost without a mount.
+  "$gen" --tree "$work/large" 20000 0 153600
+  for set in large small big; do
+    case $set in
+      large) label="20,000 entries, 1.5 GB" ;;
+      small) label="20,000 entries of 0-8 KiB" ;;
+      big) label="8 entries of 64 MiB" ;;
+    esac
+    interleaved "mount, $label: cat of every file (limit 1.5)" "cat of the data file" \
       "find $mnt -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null" \
       "$(remount "$work/$set/archive.cmb")"
-    interleaved "cp -r out of a mount, $set archive (limit 1.3)" "cmbtool extract" \
+    interleaved "mount, $label: cp -r out of it (limit 1.3)" "cmbtool extract" \
       "cp -r $mnt/. $out" "$tool extract -q -C $out $work/$set/archive.cmb" \
       "$(remount "$work/$set/archive.cmb"); $fresh"
+    interleaved "no mount, $label: cat of every file of the tree on tmpfs" "cat of the data file" \
+      "find $work/$set/tree -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null"
   done
+  rm -rf "$work/large"
   eval "$unmount"
   rm -rf "$work/m1m"
 else

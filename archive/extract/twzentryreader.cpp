@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileDevice>
 
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -127,6 +128,27 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
     const qint64 want = qMin(Length, Size - Position);
     const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
     return got == want ? got : -1;
+}
+
+qint64 TwzEntryReader::SplicePart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
+                                  qint64 Position, int Pipe, qint64 Length)
+{
+    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0)
+        return -1;
+    if (Position >= Size)
+        return 0;
+    const qint64 want = qMin(Length, Size - Position);
+    qint64 done = 0;
+    while (done < want) {
+        loff_t at = Offset + Position + done;
+        const ssize_t n = ::splice(File.Handle(), &at, Pipe, nullptr, size_t(want - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1; // a failure, or the file ended before the entry (it shrank)
+        done += n;
+    }
+    return done;
 }
 
 TwzEntryReader::TwzResult TwzEntryReader::Open(const TwzEntryRange &Range)
