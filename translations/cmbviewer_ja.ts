@@ -380,6 +380,10 @@
         <translation>詳細表示(&amp;D)</translation>
     </message>
     <message>
+        <source>Folder &amp;Tree</source>
+        <translation>フォルダ表示(&amp;T)</translation>
+    </message>
+    <message>
         <source>&amp;Filter</source>
         <translation>フィルタ(&amp;F)</translation>
     </message>

@@ -16,7 +16,7 @@ void TEntryListModel::SetArchive(const TwzCMB *Archive)
 {
     beginResetModel();
     FArchive = Archive;
-    FEdited.clear();
+    FEdited.Clear();
     FSortColumn = NoSort;
     FSortOrder = Qt::AscendingOrder;
     BuildOrder();
@@ -135,8 +135,7 @@ void TEntryListModel::BuildNameOrder()
     std::vector<quint64> Starts(size_t(Count) + 1);
     for (qsizetype i = 0; i < Count; ++i) {
         Starts[size_t(i)] = Keys.size();
-        const auto Edited = FEdited.isEmpty() ? FEdited.constEnd() : FEdited.constFind(i);
-        if (Edited != FEdited.constEnd()) {
+        if (const QString *Edited = FEdited.Find(i)) {
             const QByteArray Name = Edited->toUtf8();
             TwzNameFold::AppendSortKey(Name, Keys);
         } else {
@@ -171,11 +170,8 @@ void TEntryListModel::BuildNameOrder()
 
 bool TEntryListModel::PassesFilter(qsizetype Entry)
 {
-    if (!FEdited.isEmpty()) {
-        const auto Edited = FEdited.constFind(Entry);
-        if (Edited != FEdited.constEnd())
-            return FMatcher.Matches(*Edited);
-    }
+    if (const QString *Edited = FEdited.Find(Entry))
+        return FMatcher.Matches(*Edited);
     const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
     return FMatcher.Matches(QByteArrayView(Name.data(), Name.size()));
 }
@@ -222,12 +218,7 @@ void TEntryListModel::ApplyFilter(TFilterPass Pass)
 
 QString TEntryListModel::EntryCaption(qsizetype Entry) const
 {
-    if (!FEdited.isEmpty()) {
-        const auto Edited = FEdited.constFind(Entry);
-        if (Edited != FEdited.constEnd())
-            return *Edited;
-    }
-    return FArchive->ItemName(Entry);
+    return FEdited.Caption(*FArchive, Entry);
 }
 
 QString TEntryListModel::Caption(int Row) const
@@ -348,11 +339,7 @@ bool TEntryListModel::setData(const QModelIndex &Index, const QVariant &Value, i
         Index.row() >= rowCount())
         return false;
     const qsizetype Entry = EntryAt(Index.row());
-    const QString Name = Value.toString();
-    if (Name == FArchive->ItemName(Entry))
-        FEdited.remove(Entry);
-    else
-        FEdited.insert(Entry, Name);
+    FEdited.Set(*FArchive, Entry, Value.toString());
     emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QItemSelection>
 #include <QLocale>
 #include <QString>
 
+#include "teditednames.h"
 #include "twzwildcard.h"
 
 #include <utility>
@@ -33,6 +33,8 @@ public:
     // edited names; the filter stays and applies. Archive must outlive its use.
     void SetArchive(const TwzCMB *Archive);
     const TwzCMB *Archive() const { return FArchive; }
+    // The names edited in place; the folder tree edits the same record.
+    TEditedNames &EditedNames() { return FEdited; }
     // The column headers are asked for again, in the language now spoken.
     void Retranslate();
 
@@ -101,7 +103,7 @@ private:
     bool PassesFilter(qsizetype Entry);
 
     const TwzCMB *FArchive = nullptr;
-    QHash<qsizetype, QString> FEdited; // entry -> edited name
+    TEditedNames FEdited;
     // All entries in display order; empty for index order, which needs no
     // table. Holds a million entries in 4 MB, and none until a sort.
     std::vector<qint32> FOrder;

@@ -4,6 +4,7 @@
 #include "tentrybrowser.h"
 #include "tentrylistmodel.h"
 #include "textractioncontroller.h"
+#include "tfiletreeview.h"
 #include "tfrmabout.h"
 #include "tindexdrop.h"
 #include "tlanguage.h"
@@ -46,7 +47,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     // Entries pulled out of the list become files where they are dropped.
     ui->lvFiles->setDragEnabled(true);
     ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
-    FPreview = new TPreviewController(*ui->layMain, *ui->lvFiles, *FSettings, this);
+    FPreview = new TPreviewController(*ui->layMain, *FBrowser->Area(), *FSettings, this);
     FExtraction = std::make_unique<TExtractionController>(*this, FSeam, FBusy);
     FSettingsBar = new TMessageBar(ui->centralWidget);
     FSettingsBar->setObjectName(QStringLiteral("barSettings"));
@@ -78,7 +79,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     // only the context menu shows.
     addActions({ui->actFile_Open, ui->actFile_Exit, ui->actSelectAll, ui->actFile_AppOpen,
                 ui->actFile_WriteOut, ui->actHelp_About, ui->actView_Details, ui->actView_Filter,
-                ui->actView_IndexOrder, ui->actView_Preview});
+                ui->actView_IndexOrder, ui->actView_Preview, ui->actView_FolderTree});
 
     FmmmiRecent = new TRecentFilesMenu(this);
     const QList<QAction *> FileItems = ui->mmmiFile->actions();
@@ -97,10 +98,13 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(ui->actHelp_About, &QAction::triggered, this, &TfrmMain::actHelp_AboutExecute);
     connect(ui->lvFiles, &TFileListView::DblClick, this, &TfrmMain::lvFilesDblClick);
     connect(ui->lvFiles, &QWidget::customContextMenuRequested, this, &TfrmMain::lvFilesContextMenu);
-    connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmMain::lvFilesSelectItem);
-    // A reset drops the selection without a selectionChanged signal.
-    connect(FBrowser->Model(), &QAbstractItemModel::modelReset, this, &TfrmMain::lvFilesSelectItem);
+    connect(FBrowser->TreeView(), &TFileTreeView::DblClick, this, &TfrmMain::lvFilesDblClick);
+    connect(FBrowser->TreeView(), &QWidget::customContextMenuRequested, this,
+            &TfrmMain::lvFilesContextMenu);
+    connect(FBrowser->TreeView(), &TFileTreeView::DragOut, this, &TfrmMain::lvFilesDragOut);
+    // Also after a reset, which drops the selection without a selectionChanged signal.
+    connect(FBrowser, &TEntryBrowser::SelectionChanged, this, &TfrmMain::lvFilesSelectItem);
+    connect(ui->actView_FolderTree, &QAction::toggled, FBrowser, &TEntryBrowser::SetFolderTree);
     connect(ui->actView_Details, &QAction::toggled, FBrowser, &TEntryBrowser::SetDetails);
     connect(ui->actView_Filter, &QAction::triggered, FBrowser, &TEntryBrowser::ShowFilter);
     connect(ui->actView_IndexOrder, &QAction::triggered, FBrowser, &TEntryBrowser::SortByIndex);
@@ -118,7 +122,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
 TfrmMain::~TfrmMain()
 {
     // The list may still paint while the widgets go; not from this archive.
-    FBrowser->Model()->SetArchive(nullptr);
+    FBrowser->ShowArchive(nullptr, false);
     FPreview->SetArchive(nullptr);
 }
 
@@ -143,7 +147,7 @@ void TfrmMain::FormClose()
 {
     FSettings->SetGeometry(saveGeometry());
     FPreview->SaveState();
-    FBrowser->Model()->SetArchive(nullptr);
+    FBrowser->ShowArchive(nullptr, false);
     FPreview->SetArchive(nullptr);
     FArchive.reset();
     FExtraction->DropTempCopies();
@@ -298,10 +302,10 @@ void TfrmMain::actFile_WriteOutExecute()
 void TfrmMain::actFile_AppOpenExecute()
 {
     Guarded([&] {
-        const int Row = FBrowser->FirstSelectedRow();
-        if (Row < 0 || !FArchive)
+        const QString Caption = FBrowser->FirstSelectedCaption();
+        if (Caption.isEmpty() || !FArchive)
             return;
-        FExtraction->OpenWithApplication(*FArchive, FBrowser->Model()->Caption(Row));
+        FExtraction->OpenWithApplication(*FArchive, Caption);
     });
 }
 
@@ -316,7 +320,7 @@ void TfrmMain::lvFilesDragOut()
 {
     Guarded([&] {
         if (FArchive)
-            FExtraction->DragOut(*FArchive, FBrowser->SelectedCaptions(), *ui->lvFiles);
+            FExtraction->DragOut(*FArchive, FBrowser->SelectedCaptions(), *FBrowser->ActiveView());
     });
 }
 
@@ -330,21 +334,21 @@ void TfrmMain::actHelp_AboutExecute()
 
 void TfrmMain::lvFilesDblClick()
 {
-    if (ui->lvFiles->selectionModel()->hasSelection())
+    if (FBrowser->HasSelection())
         ui->actFile_AppOpen->trigger(); // does nothing while the action is disabled
 }
 
 void TfrmMain::lvFilesSelectItem()
 {
-    // The entry actions need an entry: enabled exactly while one is selected.
-    const bool Any = ui->lvFiles->selectionModel()->hasSelection();
-    ui->actFile_AppOpen->setEnabled(Any);
-    ui->actFile_WriteOut->setEnabled(Any);
+    // The entry actions need an entry: enabled exactly while one is
+    // selected; a folder is written out as its entries, never opened.
+    ui->actFile_AppOpen->setEnabled(FBrowser->EntrySelected());
+    ui->actFile_WriteOut->setEnabled(FBrowser->HasSelection());
 }
 
 void TfrmMain::lvFilesContextMenu(const QPoint &Pos)
 {
-    FpmMain->popup(ui->lvFiles->viewport()->mapToGlobal(Pos));
+    FpmMain->popup(FBrowser->ActiveView()->viewport()->mapToGlobal(Pos));
 }
 
 void TfrmMain::actView_PreviewExecute(bool On)
@@ -466,6 +470,7 @@ void TfrmMain::RestoreSettings()
     // A geometry that does not read leaves the window as it was made.
     restoreGeometry(FSettings->Geometry());
     ui->actView_Details->setChecked(FSettings->Details());
+    ui->actView_FolderTree->setChecked(FSettings->FolderTree());
     FIndexEncoding = FSettings->IndexEncoding();
     for (QAction *Item : FEncodings->actions())
         Item->setChecked(Item->data().toInt() == int(FIndexEncoding));

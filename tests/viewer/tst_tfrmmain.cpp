@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,10 +147,10 @@ private slots:
         QCOMPARE(Names(Top[0]->menu()->actions()),
                  QStringList({u"actFile_Open"_s, u"-"_s, u"actFile_AppOpen"_s,
                               u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
-        QCOMPARE(
-            Names(Top[1]->menu()->actions()),
-            QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s,
-                         u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
+        QCOMPARE(Names(Top[1]->menu()->actions()),
+                 QStringList({u"actView_Details"_s, u"actView_FolderTree"_s, u"actView_Filter"_s,
+                              u"-"_s, u"actView_IndexOrder"_s, u"-"_s, u"actView_Preview"_s,
+                              u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
         auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
         QVERIFY(Encodings);
         QCOMPARE(Encodings->title(), QStringLiteral("文字コード(&E)"));
@@ -206,7 +207,11 @@ private slots:
             QVERIFY(Layout->indexOf(Widget) < 2);
             QVERIFY(Widget->isHidden());
         }
-        QCOMPARE(Splitter->indexOf(View), 0);
+        // The list shares its place with the folder tree, which is hidden.
+        auto *Area = FWindow->findChild<QStackedWidget *>(QStringLiteral("stFiles"));
+        QVERIFY(Area);
+        QCOMPARE(Splitter->indexOf(Area), 0);
+        QCOMPARE(Area->currentWidget(), View);
         QVERIFY(FWindow->PreviewPane()->isHidden());
         QVERIFY(!Action("actView_Preview")->isChecked());
 
