@@ -146,16 +146,21 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
     Times.On = Seconds(Timer);
     Times.TreeBytes = (HeapInUse() - HeapBefore) / double(Count) - Times.FlatBytes;
 
-    // The big folder is the last at the top.
-    const QModelIndex Big = Model->index(Model->rowCount() - 1);
+    QModelIndex Big;
+    for (int Row = 0; Row < Model->rowCount() && !Big.isValid(); ++Row) {
+        if (Model->index(Row).data().toString() == QStringLiteral("大"))
+            Big = Model->index(Row);
+    }
     Tree->scrollTo(Big, QAbstractItemView::PositionAtTop);
     Repaint();
     Timer.restart();
     Tree->expand(Big);
     Repaint();
     Times.OpenBig = Seconds(Timer);
-    if (Model->rowCount(Big) != int(Count / 10))
+    if (Model->rowCount(Big) != int(Count - (Count - Count / 10))) {
+        std::fprintf(stderr, "the big folder holds %d entries\n", Model->rowCount(Big));
         return false;
+    }
 
     Timer.restart();
     emit Tree->header()->sectionClicked(TEntryTreeModel::NameColumn);
@@ -181,7 +186,12 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
         Repaint();
         Times.Filter = std::max(Times.Filter, Seconds(Timer));
     }
-    return Model->ShownEntryCount() == Count;
+    if (Model->ShownEntryCount() != Count) {
+        std::fprintf(stderr, "%lld entries shown\n",
+                     static_cast<long long>(Model->ShownEntryCount()));
+        return false;
+    }
+    return true;
 }
 
 double Median(QList<double> Values)

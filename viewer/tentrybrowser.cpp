@@ -228,6 +228,8 @@ void TEntryBrowser::Retranslate()
     FFilter->setPlaceholderText(tr("Part of a name (* and ? work too)"));
     FModel->Retranslate();
     FTreeModel->Retranslate();
+    // A folder's entry count is a text in the language spoken.
+    FTree->viewport()->update();
     UpdateStatus();
 }
 
@@ -334,7 +336,6 @@ void TEntryBrowser::KeepTreeSelection(const std::function<void()> &Change)
     const TEntryTreeModel::TFolder CurrentFolder = FTreeModel->FolderAt(Current);
     const qsizetype CurrentEntry = FTreeModel->EntryAt(Current);
     Change();
-    OpenTreeFolders();
     const QItemSelection Kept = FTreeModel->SelectionOf(Folders, Entries);
     if (!Kept.isEmpty())
         Selection->select(Kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -414,7 +415,11 @@ void TEntryBrowser::SortByIndex()
 void TEntryBrowser::SetDetails(bool On)
 {
     KeepSelection([&] { FModel->SetDetails(On); });
-    FTreeModel->SetDetails(On);
+    // Selected rows take in the new columns.
+    if (FTreeOn)
+        KeepTreeSelection([&] { FTreeModel->SetDetails(On); });
+    else
+        FTreeModel->SetDetails(On);
     if (On) {
         // Room for the largest number an entry can have.
         const int Width =
@@ -454,7 +459,10 @@ void TEntryBrowser::FilterChanged(const QString &Text)
         // The folders open before the filter open again when it is gone.
         if (!FTreeModel->Filtered() && !Text.isEmpty())
             FOpenBeforeFilter = OpenFolders();
-        KeepTreeSelection([&] { FTreeModel->SetFilter(Text); });
+        KeepTreeSelection([&] {
+            FTreeModel->SetFilter(Text);
+            OpenTreeFolders();
+        });
     } else {
         KeepSelection([&] { FModel->SetFilter(Text); });
     }

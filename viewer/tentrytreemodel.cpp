@@ -458,7 +458,10 @@ QItemSelection TEntryTreeModel::SelectionOf(const std::vector<bool> &Folders,
     const std::vector<quint32> &Shown = EntryRows();
     for (size_t Folder = 0; Folder < FRows.size(); ++Folder) {
         const TRows &Rows = FRows[Folder];
-        if (Rows.ShownEntries == 0)
+        // What lies under a selected folder is in it already: selected
+        // again it would stay selected unseen once the folder is closed.
+        if (Rows.ShownEntries == 0 || (Folder != TwzNameTree::Root && Folder < Folders.size() &&
+                                       UnderMarked(TFolder(Folder), Folders)))
             continue;
         const auto Marked = [&](quint32 Row) {
             if (Row < Rows.SubShown) {

@@ -70,7 +70,8 @@ public:
     // The rows Selection covers, as they are: folders and entries apart.
     void MarkSelected(const QItemSelection &Selection, std::vector<bool> &Folders,
                       std::vector<bool> &Entries) const;
-    // The rows of those folders and entries that are shown, in runs.
+    // The rows of those folders and entries that are shown, in runs; not
+    // what lies under a folder among them.
     QItemSelection SelectionOf(const std::vector<bool> &Folders,
                                const std::vector<bool> &Entries) const;
     // The entries Selection stands for: selected ones and, with Under, the

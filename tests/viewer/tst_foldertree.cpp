@@ -275,6 +275,11 @@ private slots:
         // Without the filter the folders open before are open again.
         FWindow->findChild<QLineEdit *>(u"edFilter"_s)->clear();
         QCOMPARE(Shown(), Before);
+        // What the selected folders hold is not also selected unseen: only
+        // an entry at the top leaves something to open.
+        const bool TopEntry = std::any_of(Rows.begin(), Rows.end(),
+                                          [](const QString &R) { return !R.contains(u'/'); });
+        QCOMPARE(Action("actFile_AppOpen")->isEnabled(), TopEntry);
     }
 
     void RenamesFoldersAndEntries_data()
@@ -416,8 +421,10 @@ private slots:
         QVERIFY(OpenTree());
         TreeView()->expand(Row(u"img"_s));
         TreeView()->expand(Row(u"img/icons"_s));
+        TreeView()->expand(Row(u"docs"_s));
         Select({u"docs"_s, u"img/icons/e.txt"_s});
-        TreeView()->selectionModel()->setCurrentIndex(Row(u"img/icons/e.txt"_s),
+        // Current elsewhere, so that the open folders are not just its way.
+        TreeView()->selectionModel()->setCurrentIndex(Row(u"docs/guide.md"_s),
                                                       QItemSelectionModel::NoUpdate);
         const QStringList Before = Shown();
         // Read again in another encoding: the rows are made anew.
@@ -425,7 +432,7 @@ private slots:
         QCOMPARE(Shown(), Before);
         QCOMPARE(Browser()->SelectedCaptions(),
                  QStringList({u"docs\\guide.md"_s, u"img\\icons\\e.txt"_s}));
-        QCOMPARE(PathOf(TreeView()->currentIndex()), u"img/icons/e.txt"_s);
+        QCOMPARE(PathOf(TreeView()->currentIndex()), u"docs/guide.md"_s);
     }
 
     void SortsWithinEveryFolder()
