@@ -5,10 +5,12 @@
 // opens it in the window as the flat list, and prints on stdout, each the
 // median of RUNS (default 1) in seconds:
 //   tree_on          the folder tree switched on, with the repaint
+//   tree_on_cpu      its processor time (a busy machine stretches the wall time)
 //   tree_open_big    opening the folder of a tenth of the entries, with the repaint
 //   tree_sort_name   a click on the name header (sorting within every folder)
 //   tree_sort_size   a click on the size header
 //   tree_filter      the slowest keystroke in the filter
+//   tree_filter_cpu  the processor time of that keystroke
 //   flat_bytes       heap the window holds per entry with the flat list
 //   tree_bytes_more  what the folder tree adds to that per entry
 #include "tdesktopseam.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 namespace {
@@ -104,6 +107,13 @@ double HeapInUse()
     return double(Info.uordblks + Info.hblkhd);
 }
 
+double CpuSeconds()
+{
+    timespec Time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Time);
+    return double(Time.tv_sec) + double(Time.tv_nsec) / 1e9;
+}
+
 double Seconds(const QElapsedTimer &Timer)
 {
     return double(Timer.nsecsElapsed()) / 1e9;
@@ -112,6 +122,7 @@ double Seconds(const QElapsedTimer &Timer)
 struct TTimes
 {
     double On = 0, OpenBig = 0, SortName = 0, SortSize = 0, Filter = 0;
+    double OnCpu = 0, FilterCpu = 0;
     double FlatBytes = 0, TreeBytes = 0;
 };
 
@@ -140,10 +151,12 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
         Tree->viewport()->repaint();
     };
     QElapsedTimer Timer;
+    double Cpu = CpuSeconds();
     Timer.start();
     Window.findChild<QAction *>(QStringLiteral("actView_FolderTree"))->trigger();
     Repaint();
     Times.On = Seconds(Timer);
+    Times.OnCpu = CpuSeconds() - Cpu;
     Times.TreeBytes = (HeapInUse() - HeapBefore) / double(Count) - Times.FlatBytes;
 
     QModelIndex Big;
@@ -182,9 +195,13 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
         QStringLiteral("obj7"), QStringLiteral("画像"), QString()};
     for (const QString &Text : Keystrokes) {
         Timer.restart();
+        Cpu = CpuSeconds();
         Filter->setText(Text);
         Repaint();
-        Times.Filter = std::max(Times.Filter, Seconds(Timer));
+        if (Seconds(Timer) > Times.Filter) {
+            Times.Filter = Seconds(Timer);
+            Times.FilterCpu = CpuSeconds() - Cpu;
+        }
     }
     if (Model->ShownEntryCount() != Count) {
         std::fprintf(stderr, "%lld entries shown\n",
@@ -223,7 +240,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write the index in %s\n", qPrintable(Dir.path()));
         return 1;
     }
-    QList<double> On, OpenBig, SortName, SortSize, Filter, Flat, More;
+    QList<double> On, OnCpu, OpenBig, SortName, SortSize, Filter, FilterCpu, Flat, More;
     for (int i = 0; i < Runs; ++i) {
         TTimes Times;
         if (!Measure(Path, Count, Times)) {
@@ -231,6 +248,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         On << Times.On;
+        OnCpu << Times.OnCpu;
+        FilterCpu << Times.FilterCpu;
         OpenBig << Times.OpenBig;
         SortName << Times.SortName;
         SortSize << Times.SortSize;
@@ -238,6 +257,7 @@ int main(int argc, char *argv[])
         Flat << Times.FlatBytes;
         More << Times.TreeBytes;
     }
+    std::printf("tree_on_cpu %.6f\ntree_filter_cpu %.6f\n", Median(OnCpu), Median(FilterCpu));
     std::printf("tree_on %.6f\ntree_open_big %.6f\ntree_sort_name %.6f\ntree_sort_size %.6f\n"
                 "tree_filter %.6f\nflat_bytes %.1f\ntree_bytes_more %.1f\n",
                 Median(On), Median(OpenBig), Median(SortName), Median(SortSize), Median(Filter),

@@ -138,14 +138,18 @@ void TEntryTreeModel::SetFilter(const QString &Text)
 {
     if (Text == FFilter)
         return;
+    // A longer text keeps a subset of what the shorter one kept: typing
+    // tests only the entries on show.
+    const bool Narrowing = FFiltering && !FFilter.isEmpty() && Text.startsWith(FFilter) &&
+                           !FFilter.back().isHighSurrogate();
     beginResetModel();
     FFilter = Text;
     FMatcher = TwzWildcard::Containing(Text);
-    ApplyFilter();
+    ApplyFilter(Narrowing);
     endResetModel();
 }
 
-void TEntryTreeModel::ApplyFilter()
+void TEntryTreeModel::ApplyFilter(bool Narrowing)
 {
     FFiltering = !FFilter.isEmpty() && FArchive;
     const size_t Folders = FRows.size();
@@ -165,14 +169,17 @@ void TEntryTreeModel::ApplyFilter()
     // Each folder's matching entries go to the front of its range, in
     // their order; the totals add up from the last folder to the first, as
     // a folder comes after its parent.
+    Narrowing = Narrowing && FEntryShown.size() == FEntryOrder.size();
     FEntryShown.resize(FEntryOrder.size());
     FSubShown.resize(FSubOrder.size());
+    const std::vector<quint32> &From = Narrowing ? FEntryShown : FEntryOrder;
     for (size_t Folder = 0; Folder < Folders; ++Folder) {
         TRows &Rows = FRows[Folder];
+        const quint32 Count = Narrowing ? Rows.EntryShown : Rows.EntryCount;
         quint32 Shown = 0;
         qint64 Bytes = 0;
-        for (quint32 i = 0; i < Rows.EntryCount; ++i) {
-            const quint32 Entry = FEntryOrder[Rows.EntryStart + i];
+        for (quint32 i = 0; i < Count; ++i) {
+            const quint32 Entry = From[Rows.EntryStart + i];
             const QString *Edited = FEdited.Find(Entry);
             bool Passes;
             if (Edited) {

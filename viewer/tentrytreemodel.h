@@ -121,8 +121,9 @@ private:
     void Reorder(int Column, Qt::SortOrder Order);
     void SortEntries();
     void SortFolders();
-    // The shown rows and the totals after the order or the filter changed.
-    void ApplyFilter();
+    // The shown rows and the totals after the order or the filter changed;
+    // Narrowing: only the entries on show can stay.
+    void ApplyFilter(bool Narrowing = false);
     void NumberRows();
     // A folder's name or an entry's last component as shown.
     QString FolderName(TFolder Folder) const;

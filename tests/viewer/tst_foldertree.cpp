@@ -123,7 +123,9 @@ private:
     void SetFilter(const QString &Text)
     {
         Action("actView_Filter")->trigger();
-        FWindow->findChild<QLineEdit *>(u"edFilter"_s)->setText(Text);
+        // As typed: each keystroke narrows what the one before kept.
+        for (qsizetype Length = 1; Length <= Text.size(); ++Length)
+            FWindow->findChild<QLineEdit *>(u"edFilter"_s)->setText(Text.left(Length));
     }
 
 private slots:
