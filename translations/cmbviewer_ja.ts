@@ -12,6 +12,10 @@
         <translation>名前の一部 (* と ? も使えます)</translation>
     </message>
     <message>
+        <source>Not enough memory to show the folders</source>
+        <translation>フォルダ表示に使うメモリが足りません</translation>
+    </message>
+    <message>
         <source>Shown: %2 of %1</source>
         <translation>%1 件中 %2 件を表示</translation>
     </message>

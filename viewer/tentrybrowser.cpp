@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <new>
+
 namespace {
 
 // A byte count as people read it: "512 bytes", "1.9 KiB", "3.0 GiB".
@@ -148,7 +150,12 @@ void TEntryBrowser::SetFolderTree(bool On)
     if (On) {
         FTreeModel->SetDetails(FModel->Details());
         FTreeModel->SetFilter(FFilter->text());
-        FTreeModel->SetArchive(FArchive);
+        try {
+            FTreeModel->SetArchive(FArchive);
+        } catch (const std::bad_alloc &) {
+            // Called from the menu: no exception may reach the event loop.
+            FStatusBar.showMessage(tr("Not enough memory to show the folders"));
+        }
         OpenTreeFolders();
         const QModelIndex Index = FTreeModel->IndexOfEntry(Current);
         if (Index.isValid())

@@ -19,8 +19,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using CmbTestFiles::ReadFile;
@@ -219,6 +221,19 @@ private slots:
                                    return QFileInfo(Out() + u'/' + File).isFile();
                                }),
                  Written.size());
+    }
+
+    void DragsOutAFolderAsItsEntries()
+    {
+        QVERIFY(OpenTree({u"img\\a.png"_s, u"img/sub\\b.png"_s, u"c.txt"_s}));
+        Select({u"img"_s});
+        const std::unique_ptr<QMimeData> Data = FWindow->DragOutData();
+        QVERIFY(Data);
+        QCOMPARE(Data->urls().size(), 1);
+        const QString Folder = Data->urls().first().toLocalFile();
+        QCOMPARE(QFileInfo(Folder).fileName(), u"img"_s);
+        QCOMPARE(Tree(Folder), QStringList({u"a.png"_s, u"sub"_s, u"sub/b.png"_s}));
+        QCOMPARE(ReadFile(Folder + u"/sub/b.png"_s), QByteArray("img/sub\\b.png"));
     }
 
     void FolderActionsAndStatus()
