@@ -1,3 +1,4 @@
+#include "telidinglabel.h"
 #include "tpreviewdecoder.h"
 #include "tpreviewpane.h"
 #include "tviewerfixture.h"
@@ -118,6 +119,7 @@ private slots:
     void ShowsEachKindInThePane_data();
     void ShowsEachKindInThePane();
     void UnreadableEntryShowsTheReason();
+    void LongNameKeepsItsEnds();
     void StaleResultIsDropped();
     void EncodingBoxChangesTheDecoding();
     void LongTextIsCutWithANote();
@@ -374,6 +376,24 @@ void TstTPreviewPane::ShowsEachKindInThePane()
     QCOMPARE(Info(), info);
     QCOMPARE(FPane->findChild<QLabel *>(QStringLiteral("lblPreviewName"))->text(),
              QStringLiteral("e"));
+}
+
+void TstTPreviewPane::LongNameKeepsItsEnds()
+{
+    const QString folder = QStringLiteral("とても長いフォルダの名前\\").repeated(8);
+    const QString name = folder + QStringLiteral("script_001.txt");
+    QVERIFY(Show({{name, "text"}}, 0));
+    auto *label = FPane->findChild<TElidingLabel *>(QStringLiteral("lblPreviewName"));
+    auto *box = FPane->findChild<QComboBox *>(QStringLiteral("cbPreviewEncoding"));
+    QVERIFY(label && box);
+    QCOMPARE(label->text(), name);
+    // The start and the extension show, the box beside it keeps its place.
+    const QString shown = label->ShownText();
+    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(QStringLiteral("とても"))
+                 && shown.endsWith(QStringLiteral(".txt")),
+             qPrintable(shown));
+    QVERIFY(label->geometry().right() < box->geometry().left());
+    QVERIFY(box->geometry().right() < FPane->width());
 }
 
 void TstTPreviewPane::UnreadableEntryShowsTheReason()
