@@ -462,11 +462,19 @@ private slots:
         TreeView()->header()->sectionClicked(TEntryTreeModel::NameColumn);
         QCOMPARE(Shown(), QStringList({u"a/"_s, u"a/x.txt"_s, u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s,
                                        u"b/y.txt"_s, u"b/z.txt"_s, u"c.txt"_s}));
+        QCOMPARE(Browser()->SelectedCaptions(), QStringList{u"b\\y.txt"_s});
         TreeView()->header()->sectionClicked(TEntryTreeModel::NameColumn);
         QCOMPARE(Shown(), QStringList({u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s, u"b/z.txt"_s,
                                        u"b/y.txt"_s, u"a/"_s, u"a/x.txt"_s, u"c.txt"_s}));
         // The selection and the open folders followed the rows.
         QCOMPARE(Browser()->SelectedCaptions(), QStringList{u"b\\y.txt"_s});
+        // By size: folders by their total, entries by theirs, equal ones in index order.
+        TreeView()->header()->sectionClicked(TEntryTreeModel::SizeColumn);
+        QCOMPARE(Shown(), QStringList({u"a/"_s, u"a/x.txt"_s, u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s,
+                                       u"b/z.txt"_s, u"b/y.txt"_s, u"c.txt"_s}));
+        TreeView()->header()->sectionClicked(TEntryTreeModel::SizeColumn);
+        QCOMPARE(Shown(), QStringList({u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s, u"b/z.txt"_s,
+                                       u"b/y.txt"_s, u"a/"_s, u"a/x.txt"_s, u"c.txt"_s}));
         Action("actView_IndexOrder")->trigger();
         QCOMPARE(Shown(), QStringList({u"a/"_s, u"a/x.txt"_s, u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s,
                                        u"b/z.txt"_s, u"b/y.txt"_s, u"c.txt"_s}));
