@@ -47,6 +47,19 @@ public:
     {
         return QString();
     }
+    QStringList GetOpenFileNames(QWidget *, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QString();
+    }
+    TSaveChoice AskToSave(QWidget *, const QString &) override { return TSaveChoice::Cancel; }
+    bool Confirm(QWidget *, const QString &, const QStringList &, const QString &) override
+    {
+        return false;
+    }
     void ShowWarningMessage(QWidget *, const QString &Text) override { Say(Text); }
     void ShowMessage(QWidget *, const QString &Text) override { Say(Text); }
     void ShowError(QWidget *, const QString &Text) override

@@ -292,12 +292,6 @@ qsizetype TEntryBrowser::FirstSelectedEntry() const
     return Row < 0 ? -1 : FModel->EntryAt(Row);
 }
 
-QString TEntryBrowser::FirstSelectedCaption() const
-{
-    const qsizetype Entry = FirstSelectedEntry();
-    return Entry < 0 || !FArchive ? QString() : FArchive->ItemName(Entry);
-}
-
 void TEntryBrowser::EditName()
 {
     QAbstractItemView *View = ActiveView();

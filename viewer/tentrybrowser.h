@@ -84,8 +84,6 @@ public:
     void EditName();
     // The first selected row in list order, or -1.
     int FirstSelectedRow() const;
-    // The caption of the first selected entry row (never a folder's), or empty.
-    QString FirstSelectedCaption() const;
     bool HasSelection() const;
     // A selected row is an entry, not only folders.
     bool EntrySelected() const;
