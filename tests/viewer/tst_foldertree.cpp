@@ -465,6 +465,16 @@ private slots:
         QCOMPARE(FlatNames(), Before);
     }
 
+    // Names that were one already, case ignored, are not a clash when their
+    // folder is renamed: they move together.
+    void FolderRenameMovesCaseTwinsTogether()
+    {
+        QVERIFY(OpenTree({u"a\\x.txt"_s, u"A\\X.TXT"_s, u"b.txt"_s}));
+        EditName(u"a"_s, u"c"_s);
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        QCOMPARE(FlatNames(), QStringList({u"c\\x.txt"_s, u"c\\X.TXT"_s, u"b.txt"_s}));
+    }
+
     // Delete with a folder selected deletes the entries under it, with its
     // sub-folders; the rest stays and the open folders stay open.
     void DeletesASelectedFolder()
