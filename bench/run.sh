@@ -3,11 +3,23 @@
 # in one run, and prints one table of medians and ratios.
 #
 #   bench/run.sh            (BENCH_RUNS=N repeats each figure N times, default 5)
+#   BENCH_ONLY="extract-small list" bench/run.sh
+#                           runs only the sections named: extract-small,
+#                           extract-big, list, window, create, mount, edit
 #
 # Data is generated on /dev/shm where it exists, so the disk does not decide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${BENCH_RUNS:-5}
+only=${BENCH_ONLY:-}
+# wanted SECTION: whether BENCH_ONLY leaves the section in (all when unset)
+wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
+for section in $only; do
+  case $section in
+  extract-small | extract-big | list | window | create | mount | edit) ;;
+  *) echo "bench: unknown section '$section' in BENCH_ONLY" >&2 && exit 2 ;;
+  esac
+done
 
 scripts/install-deps.sh bench >&2
 scripts/build.sh release >&2
@@ -46,23 +58,34 @@ peak_mib() {
 }
 
 echo "== generating data in $work ($fs)" >&2
-"$gen" --tree "$work/small" 20000 0 8192
-tar -cf "$work/small.tar" -C "$work/small/tree" .
-"$gen" --tree "$work/big" 8 $((64 << 20)) $((64 << 20))
-tar -cf "$work/big.tar" -C "$work/big/tree" .
-"$gen" --no-data "$work/huge" 1000000 0 8192
+if wanted window || wanted create || wanted mount; then
+  "$gen" --tree "$work/small" 20000 0 8192
+  tar -cf "$work/small.tar" -C "$work/small/tree" .
+fi
+if wanted extract-big || wanted create || wanted mount; then
+  "$gen" --tree "$work/big" 8 $((64 << 20)) $((64 << 20))
+  tar -cf "$work/big.tar" -C "$work/big/tree" .
+fi
+wanted window && "$gen" --no-data "$work/huge" 1000000 0 8192
 
-# wall seconds of one run of a shell command
+# wall seconds and processor seconds (user + system, of every process the
+# command ran) of one run of a shell command; run in a subshell of its own,
+# whose children are the command's alone
 elapsed() {
   local start end
-  start=$(date +%s%N)
+  start=$EPOCHREALTIME
   eval "$1"
-  end=$(date +%s%N)
-  echo "scale=6; ($end - $start) / 1000000000" | bc
+  end=$EPOCHREALTIME
+  times >"$work/times" # a builtin: no subshell of its own, so it sees the children
+  awk -v s="$start" -v e="$end" 'NR == 2 { split($0, t, /[ ms]+/)
+    printf "%.6f %.3f\n", e - s, 60 * t[1] + t[2] + 60 * t[3] + t[4] }' "$work/times"
 }
-# interleaved NAME PEERNAME OURS PEER [PREPARE]: rounds alternate the two
-# commands, each after PREPARE (not timed); the row holds the median times and
-# the median of the per-round ratios
+# median of column K of the pairs file, or of a command's output lines
+median_of() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# interleaved NAME PEERNAME OURS PEER [PREPARE] [cpu]: rounds alternate the
+# two commands, each after PREPARE (not timed); the row holds the median
+# times and the median of the per-round ratios; with "cpu", a second row
+# does the same for the processor time
 interleaved() {
   local i a b prepare=${5:-:}
   : >"$work/pairs"
@@ -70,14 +93,19 @@ interleaved() {
   for ((i = 0; i < runs; i++)); do
     eval "$prepare"; a=$(elapsed "$3")
     eval "$prepare"; b=$(elapsed "$4")
-    echo "$a $b" >>"$work/pairs"
+    echo "$a $b" >>"$work/pairs" # wall cpu wall cpu
   done
-  rows+=("$1|$(sort -n -k1 "$work/pairs" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')|$(
-    sort -n -k2 "$work/pairs" | awk '{v[NR]=$2} END {print v[int((NR+1)/2)]}')|$2|s|$(
-    awk '{print $1 / $2}' "$work/pairs" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')")
+  rows+=("$1|$(awk '{print $1}' "$work/pairs" | median_of)|$(awk '{print $3}' "$work/pairs" | median_of)|$2|s|$(
+    awk '{print $1 / $3}' "$work/pairs" | median_of)")
+  if [ "${6:-}" = cpu ]; then
+    rows+=("$1, processor time|$(awk '{print $2}' "$work/pairs" | median_of)|$(awk '{print $4}' "$work/pairs" | median_of)|$2|s|$(
+      awk '$4 > 0 {print $2 / $4}' "$work/pairs" | median_of)")
+  fi
 }
 disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/cmbbench-disk.XXXXXX")
 trap 'rm -rf "$work" "$disk"' EXIT
+out=$work/out
+fresh="rm -rf $out && mkdir -p $out"
 # the same archive and tree on tmpfs and on the disk (a folder under /var/tmp
 # unless BENCH_DISK names another): 20,000 entries over 500 folders, taken in
 # turn or one folder after another, tar's archive in the same order; and 8
@@ -89,18 +117,21 @@ for where in "$work" "$disk"; do
   out=$where/out
   fresh="rm -rf $out && mkdir -p $out"
   [ "$where" = "$disk" ] && fresh="$fresh && sync"
+  if wanted extract-small; then
   echo "== 1. extract 20,000 small entries ($wfs)" >&2
   for layout in interleaved grouped; do
     xs=$where/x-$layout
     "$gen" --tree --layout "$layout" "$xs" 20000 0 8192
     tar -cf "$xs.tar" -C "$xs/tree" -T "$xs/tree.list"
     interleaved "extract 20,000 entries of 0-8 KiB, 500 folders $layout ($wfs)" "GNU tar -xf" \
-      "$tool extract -q -C $out $xs/archive.cmb" "tar -xf $xs.tar -C $out" "$fresh"
+      "$tool extract -q -C $out $xs/archive.cmb" "tar -xf $xs.tar -C $out" "$fresh" cpu
   done
   interleaved "extract 20,000 entries of 0-8 KiB, 500 folders grouped ($wfs)" "bsdtar -xf" \
     "$tool extract -q -C $out $xs/archive.cmb" "bsdtar -xf $xs.tar -C $out" "$fresh"
   rm -rf "$where"/x-interleaved* "$where"/x-grouped*
+  fi
 
+  wanted extract-big || continue
   echo "== 2. extract 8 entries of 64 MiB ($wfs)" >&2
   big=$work/big bigtar=$work/big.tar
   if [ "$where" = "$disk" ]; then
@@ -108,7 +139,7 @@ for where in "$work" "$disk"; do
     mkdir -p "$big" && cp "$work/big/archive.cmb" "$work/big/archive.bin" "$work/big.tar" "$big/"
   fi
   interleaved "extract 8 x 64 MiB ($wfs)" "cp of the data file" \
-    "$tool extract -q -C $out $big/archive.cmb" "cp $big/archive.bin $out/" "$fresh"
+    "$tool extract -q -C $out $big/archive.cmb" "cp $big/archive.bin $out/" "$fresh" cpu
   interleaved "extract 8 x 64 MiB ($wfs)" "GNU tar -xf" \
     "$tool extract -q -C $out $big/archive.cmb" "tar -xf $bigtar -C $out" "$fresh"
   [ "$where" = "$disk" ] && rm -rf "$big"
@@ -116,6 +147,7 @@ for where in "$work" "$disk"; do
 done
 out=$work/out
 fresh="rm -rf $out && mkdir -p $out"
+if wanted extract-big; then
 rm -rf "$out"; mkdir -p "$out"
 m_ours=$(peak_mib "$tool" extract -q -C "$out" "$work/big/archive.cmb")
 rm -rf "$out"; mkdir -p "$out"
@@ -125,9 +157,12 @@ m_tar=$(peak_mib tar -xf "$work/big.tar" -C "$out")
 row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_cp" "cp" MiB
 row "peak memory, extract 8 x 64 MiB" "$m_ours" "$m_tar" "GNU tar -xf" MiB
 rm -rf "$out"
+fi
 
-echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
 lookup=$bin/bench/cmb-index-lookup
+tree=$bin/bench/cmb-name-tree
+if wanted list; then
+echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
 for where in "$work" "$disk"; do
   wfs=$(df -T "$where" | awk 'NR==2 {print $2}')
   "$gen" --no-data "$where/sj" 1000000 0 8192
@@ -145,7 +180,6 @@ for where in "$work" "$disk"; do
   row "memory per loaded entry with the lookup ($wfs)" "$(med bytes_with_lookup)" "" "" B
   rm -rf "$where/sj" "$where/u8"
 done
-tree=$bin/bench/cmb-name-tree
 for layout in grouped interleaved; do
   flag=; [ $layout = interleaved ] && flag=--interleaved
   "$tree" $flag 1000000 20000 2>/dev/null >"$work/tree"
@@ -153,8 +187,9 @@ for layout in grouped interleaved; do
   row "core: folder tree of 1,000,000 entries, 20,000 folders $layout" "$(tv tree_seconds)" "" "" s
   row "core: folder tree memory per entry ($layout)" "$(tv tree_bytes_per_entry)" "$(tv store_bytes_per_entry)" "the flat entries" B
 done
+fi
 
-if [ -x "$window" ]; then
+if [ -x "$window" ] && wanted window; then
   echo "== 4. the window" >&2
   "$gen" --no-data "$work/w100k" 100000 0 8192
   for n in 100k 1m; do
@@ -203,6 +238,7 @@ if [ -x "$window" ]; then
   row "preview: window per move holding Down, 100k entries" "$(pv hold)" "" "" s
 fi
 
+if wanted create; then
 echo "== 6. create from the extraction trees (tmpfs and disk)" >&2
 # Outputs are replaced round after round, as each tool replaces its own.
 cp -r "$work/small/tree" "$disk/small"
@@ -214,7 +250,7 @@ for where in "$work" "$disk"; do
   cout=$where/cout
   rm -rf "$cout" && mkdir -p "$cout"
   interleaved "create from 20,000 files of 0-8 KiB ($wfs)" "GNU tar -cf" \
-    "$tool create -q -C $small $cout/x.cmb" "tar -cf $cout/x.tar -C $small ."
+    "$tool create -q -C $small $cout/x.cmb" "tar -cf $cout/x.tar -C $small ." : cpu
   interleaved "create from 8 x 64 MiB ($wfs)" "cp -rT of the tree" \
     "$tool create -q -C $big $cout/x.cmb" "cp -rT $big $cout/tree"
   rm -rf "$cout" && mkdir -p "$cout"
@@ -224,9 +260,12 @@ for where in "$work" "$disk"; do
   rm -rf "$cout"
 done
 rm -rf "$disk/small" "$disk/big"
+fi
 
-echo "== 7. mount (FUSE)" >&2
-if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
+if ! wanted mount; then
+  :
+elif [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
+  echo "== 7. mount (FUSE)" >&2
   mnt=$work/mnt
   mkdir -p "$mnt"
   "$gen" "$work/m1m" 1000000 0 64
@@ -243,20 +282,34 @@ if [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
   row "mount 1,000,000 entries: memory of the mount process per entry (limit 100)" \
     "$(echo "scale=1; $rss * 1024 / 1000000" | bc)" "" "" B
   eval "$unmount"
-  for set in small big; do
-    interleaved "cat of every file of a mount, $set archive (limit 1.5)" "cat of the data file" \
+  # The archive of 20,000 entries and 1.5 GB (0-150 KiB each, as section 8
+  # changes), then 20,000 entries of 0-8 KiB and 8 of 64 MiB. The last row of
+  # each set, the same tree as plain files on tmpfs, shows what so many files
+  # cost without a mount.
+  "$gen" --tree "$work/large" 20000 0 153600
+  for set in large small big; do
+    case $set in
+      large) label="20,000 entries, 1.5 GB" ;;
+      small) label="20,000 entries of 0-8 KiB" ;;
+      big) label="8 entries of 64 MiB" ;;
+    esac
+    interleaved "mount, $label: cat of every file (limit 1.5)" "cat of the data file" \
       "find $mnt -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null" \
       "$(remount "$work/$set/archive.cmb")"
-    interleaved "cp -r out of a mount, $set archive (limit 1.3)" "cmbtool extract" \
+    interleaved "mount, $label: cp -r out of it (limit 1.3)" "cmbtool extract" \
       "cp -r $mnt/. $out" "$tool extract -q -C $out $work/$set/archive.cmb" \
       "$(remount "$work/$set/archive.cmb"); $fresh"
+    interleaved "no mount, $label: cat of every file of the tree on tmpfs" "cat of the data file" \
+      "find $work/$set/tree -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null"
   done
+  rm -rf "$work/large"
   eval "$unmount"
   rm -rf "$work/m1m"
 else
   echo "bench: no /dev/fuse or fusermount3: mount figures left out" >&2
 fi
 
+if wanted edit; then
 echo "== 8. change an archive of 20,000 entries and 1.5 GB (tmpfs)" >&2
 # Entries of 0-150 KiB, 75 KiB on average; one more of 1 MiB to replace. zip
 # works on the same tree, stored (-0).
@@ -280,6 +333,7 @@ row "delete 100 entries of 20,000 (1.5 GB) and save (tmpfs)" "$del" "" "" s
 interleaved "compact a data file of 1.5 GB (tmpfs)" "cp of the data file" \
   "$tool compact -q $edit/archive.cmb" "cp $edit/archive.bin $edit/copy.bin" "rm -f $edit/copy.bin"
 rm -rf "$edit"
+fi
 
 cores=$(nproc)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')

@@ -1,6 +1,8 @@
 #include "tfusefilesystem.h"
 
 #include "tmounttable.h"
+#include "tprefetcher.h"
+#include "treadpipe.h"
 #include "twzcmb.h"
 #include "twzentryreader.h"
 
@@ -14,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -36,8 +40,8 @@ bool Attributes(const TFuseFileSystem &Fs, fuse_ino_t Node, struct stat &Stat)
     const TMountTable &table = Fs.Table();
     Stat = {};
     Stat.st_ino = Node;
-    Stat.st_uid = ::getuid();
-    Stat.st_gid = ::getgid();
+    Stat.st_uid = Fs.Owner();
+    Stat.st_gid = Fs.Group();
     Stat.st_atim = Stat.st_mtim = Stat.st_ctim = Fs.Time();
     Stat.st_blksize = 4096;
     if (table.IsFolder(Node)) {
@@ -55,19 +59,27 @@ bool Attributes(const TFuseFileSystem &Fs, fuse_ino_t Node, struct stat &Stat)
     return true;
 }
 
+// The node's entry, with its lookup parameters.
+bool Entry(const TFuseFileSystem &Fs, fuse_ino_t Node, fuse_entry_param &Entry)
+{
+    Entry = {};
+    Entry.ino = Node;
+    Entry.attr_timeout = Entry.entry_timeout = Timeout;
+    return Attributes(Fs, Node, Entry.attr);
+}
+
 void Lookup(fuse_req_t Request, fuse_ino_t Parent, const char *Name)
 {
     const TFuseFileSystem &fs = Self(Request);
-    fuse_entry_param entry{};
-    entry.ino = fs.Table().Lookup(Parent, QByteArrayView(Name, qsizetype(std::strlen(Name))));
-    if (!entry.ino || !Attributes(fs, entry.ino, entry.attr)) {
+    fuse_entry_param entry;
+    const fuse_ino_t node =
+        fs.Table().Lookup(Parent, QByteArrayView(Name, qsizetype(std::strlen(Name))));
+    if (!Entry(fs, node, entry)) {
         // A name that is not there stays not there: the kernel may remember that too.
         entry.ino = 0;
-        entry.entry_timeout = Timeout;
-        fuse_reply_entry(Request, &entry);
-        return;
+    } else if (!fs.Table().IsFolder(node)) {
+        fs.FilesLookedUp();
     }
-    entry.attr_timeout = entry.entry_timeout = Timeout;
     fuse_reply_entry(Request, &entry);
 }
 
@@ -80,20 +92,16 @@ void GetAttr(fuse_req_t Request, fuse_ino_t Node, fuse_file_info *)
         fuse_reply_attr(Request, &stat, Timeout);
 }
 
-void Open(fuse_req_t Request, fuse_ino_t Node, fuse_file_info *Info)
+// Opening a file or folder needs no work here: told so once, the kernel no
+// longer asks (nor sends a release), and keeps the pages and listings it
+// has read. Writing is refused by the read-only mount before it comes here.
+void NoOpen(fuse_req_t Request, fuse_ino_t, fuse_file_info *)
 {
-    const TMountTable &table = Self(Request).Table();
-    if (!table.IsEntry(Node)) {
-        fuse_reply_err(Request, table.IsFolder(Node) ? EISDIR : ENOENT);
-        return;
-    }
-    if ((Info->flags & O_ACCMODE) != O_RDONLY || (Info->flags & O_TRUNC)) {
-        fuse_reply_err(Request, EROFS);
-        return;
-    }
-    Info->keep_cache = 1;
-    fuse_reply_open(Request, Info);
+    fuse_reply_err(Request, ENOSYS);
 }
+
+// Reads below this size are copied: a splice costs more calls than the copy saves.
+constexpr size_t SpliceFrom = 16384;
 
 void Read(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_file_info *)
 {
@@ -102,67 +110,115 @@ void Read(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_f
         fuse_reply_err(Request, ENOENT);
         return;
     }
+    const qsizetype entry = fs.Table().EntryOf(Node);
+    const qint64 offset = fs.Archive().ItemOffset(entry);
+    const qint64 size = fs.Archive().ItemSize(entry);
+    if (Offset == 0)
+        fs.Prefetcher().Began(entry);
+    thread_local TReadPipe pipe;
+    if (Size >= SpliceFrom && pipe.Holds(Size)) {
+        errno = 0;
+        const qint64 got = TwzEntryReader::SplicePart(fs.DataFile(), offset, size, Offset,
+                                                      pipe.In(), qint64(Size));
+        if (got == 0) {
+            fuse_reply_buf(Request, nullptr, 0); // past the entry's end
+            return;
+        }
+        if (got > 0) {
+            fuse_bufvec data = FUSE_BUFVEC_INIT(size_t(got));
+            data.buf[0].flags = FUSE_BUF_IS_FD;
+            data.buf[0].fd = pipe.Out();
+            if (fuse_reply_data(Request, &data, fuse_buf_copy_flags(0)) != 0)
+                pipe.Close(); // the bytes may still be in it
+            return;
+        }
+        if (errno != EINVAL) {
+            pipe.Close();
+            fuse_reply_err(Request, EIO);
+            return;
+        }
+        pipe.Refuse();
+    }
     // One buffer per serving thread, grown to the largest read asked.
     thread_local std::vector<char> buffer;
     if (buffer.size() < Size)
         buffer.resize(Size);
-    const qsizetype entry = fs.Table().EntryOf(Node);
     const qint64 got =
-        TwzEntryReader::ReadPart(fs.DataFile(), fs.Archive().ItemOffset(entry),
-                                 fs.Archive().ItemSize(entry), Offset, buffer.data(), qint64(Size));
+        TwzEntryReader::ReadPart(fs.DataFile(), offset, size, Offset, buffer.data(), qint64(Size));
     if (got < 0)
         fuse_reply_err(Request, EIO);
     else
         fuse_reply_buf(Request, buffer.data(), size_t(got));
 }
 
-void OpenDir(fuse_req_t Request, fuse_ino_t Node, fuse_file_info *Info)
+// Positions: 0 ".", 1 "..", then the folder's names from 2 on. With Plus
+// names come with their attributes, which spares the kernel a lookup per
+// name: always for folders (a walk goes into them), for files once files
+// are looked up (cp -r, ls -l, cat of each file), not before, since
+// attributes make the kernel set up a node per file, which a walk that only
+// wants the names (find) does not need.
+void List(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, bool Plus)
 {
-    const TMountTable &table = Self(Request).Table();
-    if (!table.IsFolder(Node)) {
-        fuse_reply_err(Request, table.IsEntry(Node) ? ENOTDIR : ENOENT);
-        return;
-    }
-    Info->keep_cache = 1;
-    Info->cache_readdir = 1;
-    fuse_reply_open(Request, Info);
-}
-
-// Positions: 0 ".", 1 "..", then the folder's names from 2 on.
-void ReadDir(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_file_info *)
-{
-    const TMountTable &table = Self(Request).Table();
+    const TFuseFileSystem &fs = Self(Request);
+    const TMountTable &table = fs.Table();
     if (!table.IsFolder(Node)) {
         fuse_reply_err(Request, ENOTDIR);
         return;
     }
-    std::vector<char> buffer(Size);
+    thread_local std::vector<char> buffer;
+    thread_local std::string name; // the name with its terminating NUL
+    if (buffer.size() < Size)
+        buffer.resize(Size);
     size_t used = 0;
-    thread_local QByteArray name; // the name with its terminating NUL
-    const auto add = [&](QByteArrayView Name, fuse_ino_t Child, bool Folder, off_t Next) {
-        name = Name.toByteArray();
-        struct stat stat
-        {
-        };
-        stat.st_ino = Child;
-        stat.st_mode = Folder ? S_IFDIR : S_IFREG;
-        const size_t length = fuse_add_direntry(Request, buffer.data() + used, Size - used,
-                                                name.constData(), &stat, Next);
+    const auto add = [&](QByteArrayView Name, fuse_ino_t Child, off_t Next) {
+        name.assign(Name.data(), size_t(Name.size()));
+        char *const at = buffer.data() + used;
+        size_t length = 0;
+        if (Plus) {
+            fuse_entry_param entry;
+            if (table.IsFolder(Child) || fs.ListsFileAttributes()) {
+                Entry(fs, Child, entry);
+            } else {
+                // Without a node number the kernel takes the name alone.
+                entry = {};
+                entry.attr.st_ino = Child;
+                entry.attr.st_mode = S_IFREG;
+            }
+            length = fuse_add_direntry_plus(Request, at, Size - used, name.c_str(), &entry, Next);
+        } else {
+            struct stat stat
+            {
+            };
+            stat.st_ino = Child;
+            stat.st_mode = table.IsFolder(Child) ? S_IFDIR : S_IFREG;
+            length = fuse_add_direntry(Request, at, Size - used, name.c_str(), &stat, Next);
+        }
         if (length > Size - used)
             return false;
         used += length;
         return true;
     };
     const TwzNameTree::TFolder folder = table.FolderOf(Node);
-    bool full = Offset < 1 && !add(".", Node, true, 1);
-    full =
-        full || (Offset < 2 && !add("..", table.FolderNode(table.Tree().Parent(folder)), true, 2));
+    if (Plus && fs.ListsFileAttributes())
+        fs.Prefetcher().Listed(folder);
+    bool full = Offset < 1 && !add(".", Node, 1);
+    full = full || (Offset < 2 && !add("..", table.FolderNode(table.Tree().Parent(folder)), 2));
     if (!full)
         table.List(Node, qMax<qint64>(Offset, 2) - 2,
                    [&](QByteArrayView Name, TMountTable::TNode Child, qint64 Next) {
-                       return add(Name, Child, table.IsFolder(Child), off_t(Next + 2));
+                       return add(Name, Child, off_t(Next + 2));
                    });
     fuse_reply_buf(Request, buffer.data(), used);
+}
+
+void ReadDir(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_file_info *)
+{
+    List(Request, Node, Size, Offset, false);
+}
+
+void ReadDirPlus(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_file_info *)
+{
+    List(Request, Node, Size, Offset, true);
 }
 
 void StatFs(fuse_req_t Request, fuse_ino_t)
@@ -178,15 +234,26 @@ void StatFs(fuse_req_t Request, fuse_ino_t)
     fuse_reply_statfs(Request, &stat);
 }
 
+void Init(void *, fuse_conn_info *Connection)
+{
+    const unsigned wanted = FUSE_CAP_SPLICE_WRITE | FUSE_CAP_NO_OPEN_SUPPORT |
+                            FUSE_CAP_NO_OPENDIR_SUPPORT | FUSE_CAP_READDIRPLUS;
+    Connection->want |= Connection->capable & wanted;
+    // Every listing comes with attributes, not only the first of a folder.
+    Connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+}
+
 fuse_lowlevel_ops Operations()
 {
     fuse_lowlevel_ops ops{};
+    ops.init = Init;
     ops.lookup = Lookup;
     ops.getattr = GetAttr;
-    ops.open = Open;
+    ops.open = NoOpen;
     ops.read = Read;
-    ops.opendir = OpenDir;
+    ops.opendir = NoOpen;
     ops.readdir = ReadDir;
+    ops.readdirplus = ReadDirPlus;
     ops.statfs = StatFs;
     return ops;
 }
@@ -207,11 +274,14 @@ QByteArray OptionValue(const QString &Text)
 
 TFuseFileSystem::TFuseFileSystem(const TMountTable &Table, const TwzCMB &Archive,
                                  const TwzRegularFile &DataFile, timespec Time)
-    : FTable(Table), FArchive(Archive), FDataFile(DataFile), FTime(Time)
+    : FTable(Table), FArchive(Archive), FDataFile(DataFile), FTime(Time), FOwner(::getuid()),
+      FGroup(::getgid()), FPrefetcher(std::make_unique<TPrefetcher>(*this))
 {
 }
 
-bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, bool Foreground,
+TFuseFileSystem::~TFuseFileSystem() = default;
+
+bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
                             const std::function<void()> &OnMounted, QString &Error)
 {
     QByteArray options = "ro,subtype=cmb,fsname=" + OptionValue(FArchive.DataFileName());
@@ -229,8 +299,8 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
                     .arg(Options);
         return false;
     }
-    // Absolute: the session unmounts by this path, after fuse_daemonize has
-    // moved the process to "/".
+    // Absolute: the session unmounts by this path, after the process has
+    // moved to "/" in the background.
     const QByteArray where = QFile::encodeName(QFileInfo(MountPoint).absoluteFilePath());
     if (fuse_session_mount(session, where.constData()) != 0) {
         fuse_session_destroy(session);
@@ -243,12 +313,12 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options, b
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     fuse_set_signal_handlers(session);
-    // The parent returns here only after the mount is in place.
-    fuse_daemonize(Foreground ? 1 : 0);
     // A loop configuration of our own: the one libfuse makes for the older
     // call is never freed.
     fuse_loop_config *loop = fuse_loop_cfg_create();
+    FPrefetcher->Start(session);
     const int status = loop ? fuse_session_loop_mt(session, loop) : -ENOMEM;
+    FPrefetcher->Stop();
     fuse_loop_cfg_destroy(loop);
     fuse_remove_signal_handlers(session);
     fuse_session_unmount(session);

@@ -1,9 +1,10 @@
 // `cmbtool mount`: shows an archive as a read-only folder through FUSE. The
 // options, the mount point and FUSE itself are checked before the index is
-// read; then the mount table is built, the entries left out are reported,
-// and the mount is served (in the background once it is ready, or in the
-// foreground with -f until unmounted).
+// read (in a child process, unless -f, whose parent returns once the mount
+// is ready); then the mount table is built, the entries left out are
+// reported, and the mount is served until unmounted.
 
+#include "tbackground.h"
 #include "tcommand.h"
 #include "tcommandcontext.h"
 #include "tfusefilesystem.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,9 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
             QCoreApplication::translate("cmbtool", "%1: out of memory").arg(IndexName));
         return TCommandContext::Trouble;
     }
+    // What loading took and gave back stays with the process otherwise, for
+    // as long as the mount lasts.
+    ::malloc_trim(0);
 
     struct stat st
     {
@@ -161,13 +166,14 @@ int Serve(const TMountRequest &Request, const TwzCMB &Archive, const QString &In
     const QLocale english(QLocale::English);
     QString error;
     const bool served = fileSystem.Serve(
-        Request.MountPoint, Request.Options, Request.Foreground,
+        Request.MountPoint, Request.Options,
         [&] {
             TCommandContext::Say(
                 (table.Mounted() == 1
                      ? QCoreApplication::translate("cmbtool", "mounted %1 entry; %2 left out")
                      : QCoreApplication::translate("cmbtool", "mounted %1 entries; %2 left out"))
                     .arg(english.toString(table.Mounted()), english.toString(table.LeftOut())));
+            TBackground::Ready();
         },
         error);
     if (!served) {
@@ -182,6 +188,14 @@ int Run(TCommandContext &Context)
     TMountRequest request;
     if (const int code = Prepare(Context, request); code != TCommandContext::Success)
         return code;
+    // In the background from here on, while the process is small: the
+    // command returns once the mount is ready, or with the child's failure.
+    if (!request.Foreground && !TBackground::Fork()) {
+        TCommandContext::Complain(
+            QCoreApplication::translate("cmbtool", "cannot go to the background: %1")
+                .arg(SystemReason(errno)));
+        return TCommandContext::Trouble;
+    }
     if (!Context.LoadArchive())
         return TCommandContext::Trouble;
     return Serve(request, Context.Archive(), Context.IndexName());

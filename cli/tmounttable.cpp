@@ -7,25 +7,16 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
 TMountTable::TMountTable() = default;
 TMountTable::~TMountTable() = default;
 
-quint64 TMountTable::Key(TwzNameTree::TFolder Parent, QByteArrayView Name)
-{
-    return TwzNameTree::NameHash(Name) ^ (quint64(Parent) + 1) * 0x9E3779B97F4A7C15ULL;
-}
-
 QByteArrayView TMountTable::NameOf(TNode Node) const
 {
     return IsFolder(Node) ? FTree.FolderName(FolderOf(Node)) : FTree.EntryName(EntryOf(Node));
-}
-
-TwzNameTree::TFolder TMountTable::ParentOf(TNode Node) const
-{
-    return IsFolder(Node) ? FTree.Parent(FolderOf(Node)) : FTree.EntryFolder(EntryOf(Node));
 }
 
 bool TMountTable::IsEntry(TNode Node) const
@@ -36,17 +27,42 @@ bool TMountTable::IsEntry(TNode Node) const
     return entry < qsizetype(FShown.size()) && FShown[size_t(entry)] && !FTree.DenotesFolder(entry);
 }
 
-size_t TMountTable::Find(TwzNameTree::TFolder Parent, QByteArrayView Name, quint64 Hash) const
+void TMountTable::Order(TwzNameTree::TFolder Folder, std::vector<quint64> &Keys,
+                        std::vector<std::pair<quint32, quint32>> &Later)
 {
-    const auto tag = quint32(Hash >> 32);
-    size_t slot = Hash & FMask;
-    for (; FSlots[slot].Node; slot = (slot + 1) & FMask) {
-        const TSlot &s = FSlots[slot];
-        if (s.Tag == tag && ParentOf(s.Node) == Parent &&
-            TwzNameTree::SameName(NameOf(s.Node), Name))
-            break;
+    // Key: the tag, then the place in the listing, so that of two equal
+    // names the one listed first (a folder, or the earlier entry) is met first.
+    const auto subs = FTree.SubFolders(Folder);
+    const auto entries = FTree.Entries(Folder);
+    Keys.clear();
+    for (size_t i = 0; i < subs.size(); ++i)
+        Keys.push_back(quint64(Tag(FTree.FolderName(subs[i]))) << 32 | i);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (FShown[entries[i]])
+            Keys.push_back(quint64(FEntryTag[entries[i]]) << 32 | (subs.size() + i));
     }
-    return slot;
+    std::sort(Keys.begin(), Keys.end());
+    size_t run = FTags.size(); // where the names with the current tag begin
+    for (const quint64 key : Keys) {
+        const auto tag = quint32(key >> 32);
+        const auto place = size_t(quint32(key));
+        const TNode node =
+            place < subs.size() ? FolderNode(subs[place]) : EntryNode(entries[place - subs.size()]);
+        if (run == FTags.size() || FTags[run] != tag)
+            run = FTags.size();
+        const QByteArrayView name = NameOf(node);
+        size_t same = run;
+        while (same < FTags.size() && !TwzNameTree::SameName(NameOf(FNodes[same]), name))
+            ++same;
+        if (same < FTags.size()) {
+            // Folders are unique in their parent: this is an entry.
+            FShown[size_t(EntryOf(node))] = false;
+            Later.emplace_back(quint32(EntryOf(node)), FNodes[same]);
+            continue;
+        }
+        FTags.push_back(tag);
+        FNodes.push_back(quint32(node));
+    }
 }
 
 void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
@@ -56,45 +72,64 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
     const qsizetype count = FTree.EntryTotal();
     const qsizetype folders = FTree.FolderCount();
     if (quint64(count) + quint64(folders) >= 0xFFFFFFFFULL)
-        throw std::bad_alloc(); // more than the slots can number
+        throw std::bad_alloc(); // more than the nodes can number
     FShown.assign(size_t(count), false);
-    // At most half full, so probe runs stay short.
-    size_t size = 16;
-    while (size < 2 * size_t(count + folders))
-        size *= 2;
-    FSlots.reset(new TSlot[size]());
-    FMask = size - 1;
+    FEntryTag.assign(size_t(count), 0);
+    FTags.clear();
+    FNodes.clear();
     FMounted = FLeftOut = 0;
-
-    const auto insert = [this](size_t Slot, TNode Node, quint64 Hash) {
-        FSlots[Slot] = TSlot{quint32(Node), quint32(Hash >> 32)};
-    };
-    // Folders are unique in their parent, case ignored, as the tree merges them.
-    for (TwzNameTree::TFolder folder = 1; folder < TwzNameTree::TFolder(folders); ++folder) {
-        const quint64 hash = Key(FTree.Parent(folder), FTree.FolderName(folder));
-        insert(Find(FTree.Parent(folder), FTree.FolderName(folder), hash), FolderNode(folder),
-               hash);
-    }
 
     // Extraction's checks: every entry needs its data file, an empty one too.
     const QString dataFileName = Archive.DataFileName();
-    const auto readable = [&](qint64 Offset, qint64 Bytes, QString &Reason) {
-        if (dataFileName.isEmpty()) {
-            Reason = Archive.NoDataFileReason();
-            return false;
-        }
-        if (!TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes, &Reason))
-            return false;
-        if (DataFile.Handle() < 0) {
-            Reason = QCoreApplication::translate("cmbtool", "the data file cannot be read");
-            return false;
-        }
-        return TwzEntryReader::CheckRange(Offset, Bytes, DataFile, &Reason);
+    const bool hasData = !dataFileName.isEmpty() && DataFile.Handle() >= 0;
+    const qint64 dataSize = DataFile.Size();
+    qsizetype files = 0;
+    for (qsizetype entry = 0; entry < count; ++entry) {
+        if (FTree.IsUnsafe(entry) || FTree.DenotesFolder(entry) || !hasData ||
+            !TwzEntryReader::Within(Archive.ItemOffset(entry), Archive.ItemSize(entry), dataSize))
+            continue;
+        FShown[size_t(entry)] = true;
+        FEntryTag[size_t(entry)] = Tag(FTree.EntryName(entry));
+        ++files;
+    }
+
+    // Each folder's names by tag; the later of two equal names left out.
+    FFirst.resize(size_t(folders) + 1);
+    FTags.reserve(size_t(folders + files));
+    FNodes.reserve(size_t(folders + files));
+    std::vector<quint64> keys;
+    std::vector<std::pair<quint32, quint32>> later; // entry, the node keeping its name
+    for (qsizetype folder = 0; folder < folders; ++folder) {
+        FFirst[size_t(folder)] = quint32(FTags.size());
+        Order(TwzNameTree::TFolder(folder), keys, later);
+    }
+    FFirst[size_t(folders)] = quint32(FTags.size());
+    FEntryTag = {};
+    std::sort(later.begin(), later.end());
+
+    // The reasons, in index order; the reader's own checks say why a range is not readable.
+    const auto unreadable = [&](qint64 Offset, qint64 Bytes) {
+        QString reason;
+        if (dataFileName.isEmpty())
+            return Archive.NoDataFileReason();
+        if (!TwzEntryReader::CheckRequest(dataFileName, Offset, Bytes, &reason))
+            return reason;
+        if (DataFile.Handle() < 0)
+            return QCoreApplication::translate("cmbtool", "the data file cannot be read");
+        TwzEntryReader::CheckRange(Offset, Bytes, DataFile, &reason);
+        return reason;
     };
     std::vector<std::string_view> components;
+    auto nextLater = later.cbegin();
     for (qsizetype entry = 0; entry < count; ++entry) {
-        const qint64 offset = Archive.ItemOffset(entry);
         const qint64 bytes = Archive.ItemSize(entry);
+        const bool folderEntry = !FTree.IsUnsafe(entry) && FTree.DenotesFolder(entry);
+        // The folder is there; an empty entry naming it is shown by it.
+        if (FShown[size_t(entry)] || (folderEntry && bytes == 0)) {
+            FShown[size_t(entry)] = true;
+            ++FMounted;
+            continue;
+        }
         QString reason;
         if (FTree.IsUnsafe(entry)) {
             const QByteArrayView name = FTree.EntryName(entry);
@@ -102,36 +137,25 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
                                             components);
             if (reason.isEmpty())
                 reason = QCoreApplication::translate("cmbtool", "the name is too long");
-        } else if (FTree.DenotesFolder(entry)) {
-            // The folder is there; an empty entry naming it is shown by it.
-            if (bytes != 0)
-                reason = QCoreApplication::translate(
-                             "cmbtool", "the name denotes a folder, but the entry holds %1 bytes")
-                             .arg(bytes);
-        } else if (readable(offset, bytes, reason)) {
-            const TwzNameTree::TFolder parent = FTree.EntryFolder(entry);
-            const QByteArrayView name = FTree.EntryName(entry);
-            const quint64 hash = Key(parent, name);
-            const size_t slot = Find(parent, name, hash);
-            if (!FSlots[slot].Node) {
-                insert(slot, EntryNode(entry), hash);
-            } else if (IsFolder(FSlots[slot].Node)) {
-                reason = QCoreApplication::translate(
-                    "cmbtool", "a folder of the same name (case ignored) is there");
-            } else {
-                reason = QCoreApplication::translate(
-                             "cmbtool", "an earlier entry has the same name (case ignored): %1")
-                             .arg(Archive.ItemName(EntryOf(FSlots[slot].Node)));
-            }
-        }
-        if (reason.isEmpty()) {
-            FShown[size_t(entry)] = true;
-            ++FMounted;
+        } else if (folderEntry) {
+            reason = QCoreApplication::translate(
+                         "cmbtool", "the name denotes a folder, but the entry holds %1 bytes")
+                         .arg(bytes);
+        } else if (nextLater != later.cend() && nextLater->first == quint32(entry)) {
+            const TNode keeper = nextLater->second;
+            ++nextLater;
+            reason = IsFolder(keeper)
+                         ? QCoreApplication::translate(
+                               "cmbtool", "a folder of the same name (case ignored) is there")
+                         : QCoreApplication::translate(
+                               "cmbtool", "an earlier entry has the same name (case ignored): %1")
+                               .arg(Archive.ItemName(EntryOf(keeper)));
         } else {
-            ++FLeftOut;
-            if (OnLeftOut)
-                OnLeftOut(entry, reason);
+            reason = unreadable(Archive.ItemOffset(entry), bytes);
         }
+        ++FLeftOut;
+        if (OnLeftOut)
+            OnLeftOut(entry, reason);
     }
 }
 
@@ -139,10 +163,17 @@ TMountTable::TNode TMountTable::Lookup(TNode Parent, QByteArrayView Name) const
 {
     if (!IsFolder(Parent))
         return 0;
-    const TwzNameTree::TFolder parent = FolderOf(Parent);
-    const TNode node = FSlots[Find(parent, Name, Key(parent, Name))].Node;
+    const size_t folder = FolderOf(Parent);
+    const auto begin = FTags.begin() + FFirst[folder];
+    const auto end = FTags.begin() + FFirst[folder + 1];
+    const quint32 tag = Tag(Name);
     // Names are unique with case ignored; the lookup itself keeps case.
-    return node && NameOf(node) == Name ? node : 0;
+    for (auto it = std::lower_bound(begin, end, tag); it != end && *it == tag; ++it) {
+        const TNode node = FNodes[size_t(it - FTags.begin())];
+        if (NameOf(node) == Name)
+            return node;
+    }
+    return 0;
 }
 
 void TMountTable::List(TNode Folder, qint64 Position, const TVisit &Visit) const

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <utility>
 #include <vector>
 
 class TwzCMB;
@@ -14,10 +14,11 @@ class TwzRegularFile;
 
 // What `mount` shows of an archive: its folder tree as nodes numbered for
 // the file system (1 the root, then the folders, then the entries), each
-// folder's names found by a hash lookup, and the entries that cannot be
-// files left out: an unsafe name, a range outside the data file, a name
-// that compares equal (case ignored) to an earlier entry's or a folder's in
-// the same folder. Read-only once built, so many threads may use it.
+// folder's names ordered by a hash of the name (case ignored) for lookup, and
+// the entries that cannot be files left out: an unsafe name, a range outside
+// the data file, a name that compares equal (case ignored) to an earlier
+// entry's or a folder's in the same folder. Read-only once built, so many
+// threads may use it.
 class TMountTable
 {
 public:
@@ -59,23 +60,23 @@ public:
     void List(TNode Folder, qint64 Position, const TVisit &Visit) const;
 
 private:
-    struct TSlot
-    {
-        quint32 Node; // 0: empty
-        quint32 Tag;
-    };
-
     TNode FirstEntryNode() const { return TNode(FTree.FolderCount()) + 1; }
     QByteArrayView NameOf(TNode Node) const;
-    TwzNameTree::TFolder ParentOf(TNode Node) const;
-    static quint64 Key(TwzNameTree::TFolder Parent, QByteArrayView Name);
-    // The slot of the node named Name (case ignored) in Parent, or the empty one where it goes.
-    size_t Find(TwzNameTree::TFolder Parent, QByteArrayView Name, quint64 Hash) const;
+    static quint32 Tag(QByteArrayView Name) { return quint32(TwzNameTree::NameHash(Name) >> 32); }
+    // Orders folder Folder's names (its sub-folders and the entries marked
+    // in FShown) by tag into FTags and FNodes, leaving out (unmarking) each
+    // entry whose name another one before it has; Later gets each such
+    // entry with the node that keeps the name.
+    void Order(TwzNameTree::TFolder Folder, std::vector<quint64> &Keys,
+               std::vector<std::pair<quint32, quint32>> &Later);
 
     TwzNameTree FTree;
-    std::vector<bool> FShown; // per entry
-    std::unique_ptr<TSlot[]> FSlots;
-    size_t FMask = 0;
+    std::vector<bool> FShown;       // per entry
+    std::vector<quint32> FEntryTag; // per entry, while building
+    // Folder f's names are at FFirst[f] to FFirst[f + 1] in FTags and FNodes.
+    std::vector<quint32> FFirst;
+    std::vector<quint32> FTags;
+    std::vector<quint32> FNodes;
     qint64 FMounted = 0;
     qint64 FLeftOut = 0;
 };

@@ -464,6 +464,10 @@ output.</source>
         <translation>%1: ここにはマウントできません</translation>
     </message>
     <message>
+        <source>cannot go to the background: %1</source>
+        <translation>バックグラウンドに移れません: %1</translation>
+    </message>
+    <message>
         <source>Stays in the foreground; Ctrl+C (SIGINT) or SIGTERM unmounts.</source>
         <translation>フォアグラウンドで動きます。Ctrl+C (SIGINT) または SIGTERM でアンマウントします。</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFileDevice>
 
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -139,6 +140,31 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
         return -1;
     }
     return got;
+}
+
+qint64 TwzEntryReader::SplicePart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
+                                  qint64 Position, int Pipe, qint64 Length, QString *Reason)
+{
+    if (Offset < 0 || Size < 0 || Position < 0 || Length < 0) {
+        SetReason(Reason, QStringLiteral("negative offset or size"));
+        return -1;
+    }
+    if (Position >= Size)
+        return 0;
+    const qint64 want = qMin(Length, Size - Position);
+    qint64 done = 0;
+    while (done < want) {
+        loff_t at = Offset + Position + done;
+        const ssize_t n = ::splice(File.Handle(), &at, Pipe, nullptr, size_t(want - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            SetReason(Reason, n < 0 ? TwzSystemReason(errno) : ShrankReason);
+            return -1;
+        }
+        done += n;
+    }
+    return done;
 }
 
 bool TwzEntryReader::Open(const TwzEntryRange &Range, QString *Reason)

@@ -67,6 +67,12 @@ public:
     // entry does (it shrank since) or cannot be read. Safe from many threads.
     static qint64 ReadPart(const TwzRegularFile &File, qint64 Offset, qint64 Size, qint64 Position,
                            char *Buffer, qint64 Length, QString *Reason = nullptr);
+    // As ReadPart, but the bytes go into the pipe whose write end is Pipe
+    // (with room for Length bytes) by splice, without a copy through this
+    // process. On -1 the pipe may hold part of the bytes: the caller empties
+    // it. errno is EINVAL where the file cannot be spliced (ReadPart reads it).
+    static qint64 SplicePart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
+                             qint64 Position, int Pipe, qint64 Length, QString *Reason = nullptr);
 
     // Opens the data file alone, for reading many entries: the index must
     // name one, and it must open with a shared lock. False with a reason

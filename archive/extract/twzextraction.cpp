@@ -12,14 +12,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
-// Entries up to this size are read through a window of the data file that
-// serves many of them with one read; larger ones are copied in the kernel.
+// Entries up to this size are written from a mapping of the data file, or
+// where it cannot be mapped read through a window that serves many of them
+// with one read; larger ones are copied in the kernel.
 constexpr qint64 SmallEntryLimit = 64 << 10;
 constexpr qint64 WindowSize = 1 << 20;
 // A large copy looks at the stop request between steps of this size.
@@ -370,6 +374,49 @@ bool TwzExtraction::OpenDataFile(QString &Reason)
     return FData.IsOpen();
 }
 
+void TwzExtraction::ReserveHandles(qsizetype Requests) const
+{
+    // Growing the handle table of a process with more than one thread
+    // waits for an RCU grace period, milliseconds each time; grown now,
+    // while this thread is alone, it has room for the folders the cache
+    // may hold and the files in flight. Not beyond what most archives
+    // need: a larger table costs every call that looks a handle up.
+    constexpr quint64 Enough = 1000;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2)
+        return;
+    const quint64 wanted =
+        qMin<quint64>(qMin<quint64>(quint64(Requests), FFolders.Capacity()), Enough) + 24;
+    const quint64 highest = qMin<quint64>(wanted, quint64(limit.rlim_cur) - 1);
+    const int probe = ::fcntl(FFolders.Root(), F_DUPFD_CLOEXEC, int(highest));
+    if (probe >= 0)
+        ::close(probe);
+}
+
+void TwzExtraction::MapDataFile()
+{
+    UnmapDataFile();
+    const qint64 size = DataFileSize();
+    if (size <= 0 || quint64(size) > std::numeric_limits<size_t>::max())
+        return;
+    // Where the file cannot be mapped the bytes are read instead.
+    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, FData.File().Handle(), 0);
+    if (mapped == MAP_FAILED)
+        return;
+    // Entries mostly come in the order of their bytes: read well ahead.
+    ::madvise(mapped, size_t(size), MADV_SEQUENTIAL);
+    FMapped = static_cast<const char *>(mapped);
+    FMappedSize = size_t(size);
+}
+
+void TwzExtraction::UnmapDataFile()
+{
+    if (FMapped)
+        ::munmap(const_cast<char *>(FMapped), FMappedSize);
+    FMapped = nullptr;
+    FMappedSize = 0;
+}
+
 qint64 TwzExtraction::DataFileSize() const
 {
     return FData.IsOpen() ? FData.File().Size() : -1;
@@ -494,7 +541,23 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
 
     const TwzRegularFile &data = FData.File();
     const qint64 size = Slot.Size;
-    if (size > 0 && size <= SmallEntryLimit) {
+    if (size > 0 && size <= SmallEntryLimit && FMapped) {
+        // Straight from the mapped data file: the bytes are copied once, by
+        // the kernel. Only write() touches the mapping, so a data file cut
+        // short meanwhile makes it fail with EFAULT instead of a SIGBUS.
+        error = TwzWriteAll(file.Handle(), FMapped + Slot.Offset, size_t(size));
+        if (error == EFAULT) {
+            // Pages the file no longer has, or that could not be read in.
+            struct stat now;
+            const bool shrank =
+                ::fstat(data.Handle(), &now) != 0 || now.st_size < Slot.Offset + size;
+            return fail(TwzStatus::EntryUnreadable,
+                        shrank ? TwzEntryReader::ShrankReason : TwzSystemReason(EIO));
+        }
+        if (error != 0)
+            return fail(TwzStatus::WriteError, TwzSystemReason(error));
+        FBytesDone.fetch_add(size, std::memory_order_relaxed);
+    } else if (size > 0 && size <= SmallEntryLimit) {
         // Small entries mostly follow each other in the data file: one read
         // serves many.
         if (!Worker.Covers(Slot.Offset, size)) {
@@ -554,15 +617,19 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;
     if (!Slot.Relative.empty()) {
-        const QString root = FFolders.Folder();
-        const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        result.Path = prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
-                                                          qsizetype(Slot.Relative.size())));
-        const size_t folderLength =
-            Slot.IsFolder ? Slot.Relative.size() : (Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-        result.Folder = folderLength ? prefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
-                                                                           qsizetype(folderLength)))
-                                     : root;
+        if (FPathPrefix.isEmpty()) {
+            const QString root = FFolders.Folder();
+            FPathPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+        }
+        result.Path = FPathPrefix + TwzFromUtf8(QByteArrayView(Slot.Relative.data(),
+                                                               qsizetype(Slot.Relative.size())));
+        // The folder is the path up to its leaf: the leaf holds no "/".
+        if (Slot.IsFolder)
+            result.Folder = result.Path;
+        else if (Slot.LeafStart == 0)
+            result.Folder = FFolders.Folder();
+        else
+            result.Folder = result.Path.first(result.Path.lastIndexOf(QLatin1Char('/')));
     }
     ++Summary.Entries;
     if (!result.Ok())
@@ -591,7 +658,7 @@ void TwzExtraction::WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, T
         // file: one read of just their bytes serves them all, and each thread
         // reads only what it writes.
         qint64 readEnd = 0;
-        if (slot.IsSmallFile() && !Worker.Covers(slot.Offset, slot.Size)) {
+        if (!FMapped && slot.IsSmallFile() && !Worker.Covers(slot.Offset, slot.Size)) {
             readEnd = slot.Offset + slot.Size;
             for (qsizetype q = r + 1; q < End; ++q) {
                 const TSlot &next = SlotOf(q);
@@ -613,13 +680,18 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
                                              const TwzProgressSink &OnProgress)
 {
     FBytesDone.store(0);
+    FPathPrefix.clear();
     const qsizetype count = RequestCount();
     if (count == 0)
         return TwzSummary();
     // Everything the threads read is settled before they start.
     QString ignored;
     OpenDataFile(ignored);
-    FArchive.PrepareLookup();
+    // Only names asked for are looked up.
+    if (!FNames.isEmpty())
+        FArchive.PrepareLookup();
+    MapDataFile();
+    const auto unmap = qScopeGuard([this] { UnmapDataFile(); });
 
     const bool threaded = FThreads > 1 && FFolders.Capacity() > 0 &&
                           (count >= ThreadedMinimum || RequestedBytes() >= ThreadedBytes);
@@ -692,6 +764,7 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
         if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
             RequestStop();
     };
+    ReserveHandles(count);
     // Declared after the ring: its helpers are joined before the ring goes.
     TQueue queue;
     queue.Start(FThreads - 1, [this, &queue](const TQueue::TTask &Task, TWorker &Worker) {

@@ -137,12 +137,20 @@ private:
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
     bool OpenDataFile(QString &Reason);
     qint64 DataFileSize() const;
+    // The open data file mapped for reading, while Run runs; FMapped stays
+    // null where it cannot be.
+    void MapDataFile();
+    void UnmapDataFile();
+    // Makes room for the handles a run of Requests may hold at once.
+    void ReserveHandles(qsizetype Requests) const;
 
     const TwzCMB &FArchive;
     TwzFolderTree FFolders;
     TwzEntryReader FData;
     QString FDataReason;
     bool FDataTried = false;
+    const char *FMapped = nullptr;
+    size_t FMappedSize = 0;
 
     // Requests: >= 0 an entry index, < 0 the name -1 - n of FNames.
     std::vector<qint64> FRequests;
@@ -161,6 +169,7 @@ private:
     std::condition_variable FHoldChanged;
     std::atomic<qint64> FBytesDone{0};
     std::vector<TSlot> FRing; // the requests in flight, while Run runs
+    QString FPathPrefix;      // the folder with "/", as results' paths begin
     // Reused by Prepare: a looked-up name's bytes, a name's components.
     std::string FNameBytes;
     std::vector<std::string_view> FComponents;

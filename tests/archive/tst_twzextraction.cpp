@@ -588,6 +588,37 @@ private slots:
         }
     }
 
+    // A data file cut short between entries: the small entries past its new
+    // end fail as unreadable and leave nothing; the process lives on (the
+    // bytes may come from a mapping of the file, which then lacks pages).
+    void DataFileCutShortBetweenEntries()
+    {
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"a", Content(0, 100)},
+                                                              {"pad", Content(1, 3 << 20)},
+                                                              {"b", Content(2, 100)},
+                                                              {"c", Content(3, 5000)}})));
+        const QByteArray data = QFile::encodeName(FDir->filePath(QStringLiteral("data.bin")));
+        TwzExtraction job(archive);
+        Configure(job);
+        for (const qsizetype index : {0, 2, 3})
+            job.AddEntry(index);
+        QList<TwzExtraction::TwzResult> results;
+        job.Run([&](const TwzExtraction::TwzResult &Result) { results << Result; },
+                [&](qint64 Entries, qint64) {
+                    if (Entries == 1)
+                        ::truncate(data.constData(), 100);
+                    return true;
+                });
+        QCOMPARE(results.size(), 3);
+        QVERIFY(results[0].Ok());
+        for (const int i : {1, 2}) {
+            QCOMPARE(int(results[i].Status), int(TwzStatus::EntryUnreadable));
+            QCOMPARE(results[i].Reason, TwzEntryReader::ShrankReason);
+        }
+        QCOMPARE(Tree(Out()), QStringList{u"a"_s});
+    }
+
     // An exception from a callback passes out of the job, with the threads
     // ended and nothing half written.
     void CallbackThrows()

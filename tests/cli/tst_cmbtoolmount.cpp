@@ -106,7 +106,10 @@ private slots:
     void LeftOutReported();
     void WritesRefused_data();
     void WritesRefused();
+    void ShrunkDataFile_data();
     void ShrunkDataFile();
+    void RequestsSpared();
+    void ReadsAhead();
     void ForegroundStopsCleanly_data();
     void ForegroundStopsCleanly();
     void UnmountLeavesNoProcess();
@@ -117,6 +120,8 @@ private:
     // Mounts a.cmb of the test's folder at Mount; the run's result.
     TCmbToolRun Mount(const QStringList &Options = {});
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
+    void StartDebugServer(QProcess &Server);
+    QMap<QByteArray, int> StopDebugServer(QProcess &Server);
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FMount;
@@ -283,11 +288,22 @@ void TstCmbToolMount::WritesRefused()
     QCOMPARE(CmbTestFiles::ReadFile(QString::fromUtf8(file)), QByteArray("content"));
 }
 
+void TstCmbToolMount::ShrunkDataFile_data()
+{
+    QTest::addColumn<int>("tailSize");
+    QTest::addColumn<int>("cut"); // the data file's size afterwards
+    // Large reads are spliced from the data file, small ones copied.
+    QTest::newRow("large read") << 100000 << 50000;
+    QTest::newRow("small read") << 3000 << 1000;
+}
+
 void TstCmbToolMount::ShrunkDataFile()
 {
-    MakeArchive(FDir->path(), {{"head", "0123456789"}, {"tail", QByteArray(100000, 't')}});
+    QFETCH(int, tailSize);
+    QFETCH(int, cut);
+    MakeArchive(FDir->path(), {{"head", "0123456789"}, {"tail", QByteArray(tailSize, 't')}});
     QCOMPARE(Mount().Code, 0);
-    QVERIFY(::truncate(QFile::encodeName(Path(QStringLiteral("a.bin"))).constData(), 50000) == 0);
+    QVERIFY(::truncate(QFile::encodeName(Path(QStringLiteral("a.bin"))).constData(), cut) == 0);
     QFile tail(FMount + QStringLiteral("/tail"));
     QVERIFY(tail.open(QIODevice::ReadOnly));
     QByteArray got;
@@ -303,6 +319,118 @@ void TstCmbToolMount::ShrunkDataFile()
     // What lies before the cut is still read.
     QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/head")), QByteArray("0123456789"));
     QVERIFY(IsMounted(FMount));
+}
+
+// Mounts a.cmb in the foreground with libfuse's debug output, which names
+// every request the kernel makes.
+void TstCmbToolMount::StartDebugServer(QProcess &Server)
+{
+    Server.setWorkingDirectory(FDir->path());
+    Server.start(QStringLiteral(CMBTOOL_PATH),
+                 {QStringLiteral("mount"), QStringLiteral("-f"), QStringLiteral("-o"),
+                  QStringLiteral("debug"), QStringLiteral("a.cmb"), FMount});
+    QVERIFY(Server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IsMounted(FMount), 20000);
+}
+
+// Unmounts and counts the requests of each kind the server was sent.
+QMap<QByteArray, int> TstCmbToolMount::StopDebugServer(QProcess &Server)
+{
+    QMap<QByteArray, int> asked;
+    if (QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), FMount}) != 0 ||
+        !Server.waitForFinished(20000))
+        return asked;
+    for (const QByteArray &line : Server.readAllStandardError().split('\n')) {
+        if (line.startsWith("fuse: "))
+            ++asked["fuse: (a complaint)"];
+        const qsizetype at = line.indexOf(", opcode: ");
+        if (line.startsWith("unique: ") && at > 0)
+            ++asked[line.mid(at + 10).split(' ').value(0)];
+    }
+    return asked;
+}
+
+// Opening costs nothing after the first time, pages read stay cached, and
+// once files are looked up, listings give their attributes, right ones.
+void TstCmbToolMount::RequestsSpared()
+{
+    // One file with bytes in each folder read: nothing to read ahead.
+    MakeArchive(FDir->path(), {{"a\\1", "one"},
+                               {"d\\2", "two!"},
+                               {"b\\3", QByteArray(5000, '3')},
+                               {"b\\4", ""},
+                               {"b\\c\\5", "5"}});
+    QProcess server;
+    StartDebugServer(server);
+    QCOMPARE(QDir(FMount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
+    // Files opened and read twice each, a folder listed twice.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/a/1")), QByteArray("one"));
+        QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/d/2")), QByteArray("two!"));
+        QCOMPARE(QDir(FMount + QStringLiteral("/a")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("1")});
+    }
+    // Files were looked up: b's listing comes with what stat says.
+    const QFileInfoList listed =
+        QDir(FMount + QStringLiteral("/b")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList attributes;
+    for (const QFileInfo &info : listed) {
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(info.filePath()).constData(), &st), 0);
+        attributes << QStringLiteral("%1 %2 %3")
+                          .arg(info.fileName())
+                          .arg(st.st_mode, 0, 8)
+                          .arg(st.st_size);
+    }
+    QCOMPARE(attributes, (QStringList{QStringLiteral("3 100444 5000"), QStringLiteral("4 100444 0"),
+                                      QStringLiteral("c 40555 4096")}));
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/b/3")), QByteArray(5000, '3'));
+
+    const QMap<QByteArray, int> asked = StopDebugServer(server);
+    QCOMPARE(asked.value("OPEN"), 1); // told once that it needs no open
+    QCOMPARE(asked.value("OPENDIR"), 1);
+    QCOMPARE(asked.value("RELEASE"), 0);
+    QCOMPARE(asked.value("RELEASEDIR"), 0);
+    QCOMPARE(asked.value("READ"), 3); // each file once, the empty one never
+    // a/1 and d/2 are looked up, the folders and b's names come listed.
+    QCOMPARE(asked.value("LOOKUP"), 2);
+}
+
+// Reading the first file of a folder puts the files after it into the
+// kernel's cache: reading them asks nothing, and gives their own bytes.
+void TstCmbToolMount::ReadsAhead()
+{
+    QList<TEntry> entries;
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray name = QByteArray::number(100 + i);
+        QByteArray content;
+        for (int b = 0; b < 3000 + i * 50; ++b)
+            content += char('a' + (i + b) % 26);
+        entries.append(TEntry{"p\\" + name, content});
+        expected.insert(QString::fromLatin1(name), content);
+    }
+    entries.append(TEntry{"q\\0", "zero"});
+    entries.append(TEntry{"q\\1", QByteArray(20000, 'q')});
+    MakeArchive(FDir->path(), entries);
+    QProcess server;
+    StartDebugServer(server);
+    // q was not listed: the kernel has no node for q/1 to be given pages.
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/q/0")), QByteArray("zero"));
+    // A file looked up, then the folder listed with attributes: the kernel
+    // has a node for every file.
+    QVERIFY(QFileInfo::exists(FMount + QStringLiteral("/p/100")));
+    QCOMPARE(QDir(FMount + QStringLiteral("/p")).entryList(QDir::Files).size(), 30);
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/p/100")),
+             expected.value(QStringLiteral("100")));
+    QTest::qWait(500);
+    QCOMPARE(FileContents(FMount + QStringLiteral("/p")), expected);
+    const QMap<QByteArray, int> asked = StopDebugServer(server);
+    QVERIFY2(asked.value("READ") < 6, QByteArray::number(asked.value("READ")).constData());
+    QCOMPARE(asked.value("fuse: (a complaint)"), 0);
 }
 
 void TstCmbToolMount::ForegroundStopsCleanly_data()

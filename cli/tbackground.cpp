@@ -1,0 +1,70 @@
+#include "tbackground.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int TBackground::FReady = -1;
+
+bool TBackground::Fork()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    // What is buffered would be written twice.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        errno = error;
+        return false;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        FReady = ends[1];
+        return true;
+    }
+    ::close(ends[1]);
+    char ready = 0;
+    ssize_t n;
+    while ((n = ::read(ends[0], &ready, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 1)
+        ::_exit(0);
+    // The child ended before it was ready: its status is the command's.
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+}
+
+void TBackground::Ready()
+{
+    if (FReady < 0)
+        return;
+    ::setsid();
+    if (::chdir("/") != 0) {
+        // Stays where it was: the mount does not depend on it.
+    }
+    std::fflush(nullptr);
+    if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+        for (int stream = 0; stream < 3; ++stream)
+            ::dup2(null, stream);
+        if (null > 2)
+            ::close(null);
+    }
+    const char ready = 1;
+    while (::write(FReady, &ready, 1) < 0 && errno == EINTR) {
+    }
+    ::close(FReady);
+    FReady = -1;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Going to the background before the slow work of a command that ends up
+// serving (a mount): the parent process, still small, waits until the child
+// says it is ready, or ends, and exits with that status, so the shell sees
+// the errors and gets its prompt back only once the mount is in place.
+class TBackground
+{
+public:
+    // Forks. In the parent, waits for the child and never returns; in the
+    // child, returns true. False when the process cannot fork (errno says why).
+    static bool Fork();
+    // In the child: leaves the terminal (a session of its own, "/" as the
+    // working folder, the standard streams on /dev/null) and lets the parent
+    // exit with 0.
+    static void Ready();
+
+private:
+    static int FReady; // the pipe's end that tells the parent
+};
