@@ -212,6 +212,18 @@ if [ -x "$window" ] && wanted window; then
     row "window: slowest filter keystroke, $n entries" "$(awk '/^filter/ {print $2}' "$work/w.txt")" "" "" s
     row "window: heap per entry (archive alone), $n entries" "$(awk '/^bytes_window/ {print $2}' "$work/w.txt")" "$(awk '/^bytes_archive/ {print $2}' "$work/w.txt")" "the archive alone" B
   done
+  # The folder tree beside the flat list's rows above (the flat list as the peer).
+  folders=$bin/bench/cmb-bench-folders
+  QT_QPA_PLATFORM=offscreen "$folders" "$runs" 1000000 20000 > "$work/f.txt"
+  fv() { awk -v k="$1" '$1 == k {print $2}' "$work/f.txt"; }
+  row "window: folder tree on, 1m entries in 20,000 folders (limit 0.2 s)" "$(fv tree_on)" "" "" s
+  row "window: folder tree on, processor time" "$(fv tree_on_cpu)" "" "" s
+  row "window: open a folder of 100,000 entries (limit 0.05 s)" "$(fv tree_open_big)" "" "" s
+  row "window: folder tree, sort by name within folders (limit 1 s)" "$(fv tree_sort_name)" "$(awk '/^sort_name/ {print $2}' "$work/w.txt")" "the flat list" s
+  row "window: folder tree, sort by size within folders (limit 1 s)" "$(fv tree_sort_size)" "$(awk '/^sort_size/ {print $2}' "$work/w.txt")" "the flat list" s
+  row "window: folder tree, slowest filter keystroke (limit 0.2 s)" "$(fv tree_filter)" "$(awk '/^filter/ {print $2}' "$work/w.txt")" "the flat list" s
+  row "window: folder tree, that keystroke's processor time" "$(fv tree_filter_cpu)" "" "" s
+  row "window: folder tree heap per entry beyond the flat list (limit 40)" "$(fv tree_bytes_more)" "$(fv flat_bytes)" "the flat list's own" B
   echo "== 5. write out 20,000 entries through the window" >&2
   ours=$(median "$fresh" "QT_QPA_PLATFORM=offscreen $window writeout $work/small/archive.cmb $out")
   cli=$(median "$fresh" "$tool extract -q -C $out $work/small/archive.cmb")

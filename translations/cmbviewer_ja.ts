@@ -48,6 +48,10 @@
         <translation>&quot;%1&quot; の名前を &quot;%2&quot; に変更できませんでした:</translation>
     </message>
     <message>
+        <source>The folder &quot;%1&quot; was not renamed; nothing under it was. &quot;%2&quot; cannot become &quot;%3&quot;:</source>
+        <translation>フォルダ &quot;%1&quot; の名前は変更しませんでした (中のエントリもすべてそのままです)。&quot;%2&quot; を &quot;%3&quot; にできません:</translation>
+    </message>
+    <message>
         <source>another entry has that name</source>
         <translation>同じ名前のエントリがほかにあります</translation>
     </message>
@@ -111,6 +115,10 @@
     <message>
         <source>Part of a name (* and ? work too)</source>
         <translation>名前の一部 (* と ? も使えます)</translation>
+    </message>
+    <message>
+        <source>Not enough memory to show the folders</source>
+        <translation>フォルダ表示に使うメモリが足りません</translation>
     </message>
     <message>
         <source>Shown: %2 of %1</source>
@@ -439,6 +447,10 @@
     <message>
         <source>&amp;Details</source>
         <translation>詳細表示(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Folder &amp;Tree</source>
+        <translation>フォルダ表示(&amp;T)</translation>
     </message>
     <message>
         <source>&amp;Filter</source>

@@ -4,11 +4,14 @@
 #include "tprogressreporter.h"
 #include "twzcmb.h"
 #include "twzeditinputs.h"
+#include "twzindexwriter.h"
+#include "twzpackjob.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMap>
 #include <QScopeGuard>
 #include <QThread>
@@ -224,26 +227,77 @@ void TEditController::Delete(const TwzCMB &Shown, const QList<qsizetype> &Entrie
 
 void TEditController::Rename(const TwzCMB &Shown, qsizetype Entry, const QString &Name)
 {
-    if (FBusy.Busy || Entry < 0 || Entry >= Shown.Count())
+    Rename(Shown, QList<qsizetype>{Entry}, QStringList{Name});
+}
+
+void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entries,
+                             const QStringList &Names, const QString &Folder)
+{
+    if (FBusy.Busy || Entries.isEmpty() || Entries.size() != Names.size())
         return;
+    for (const qsizetype Entry : Entries) {
+        if (Entry < 0 || Entry >= Shown.Count())
+            return;
+    }
     TwzEditJob *Edit = Job(Shown);
     if (!Edit)
         return;
-    const QString Old = Edit->Name(Entry);
-    const QString Refused = tr("\"%1\" was not renamed to \"%2\":").arg(Old, Name);
-    // Entries are looked up by name: another of the same name would be
-    // found in its place.
-    const qsizetype Other = Edit->Find(Name);
-    if (Other >= 0 && Other != Entry) {
-        FSeam.ShowError(&FWindow, Refused + QLatin1Char('\n') + tr("another entry has that name"));
-        return;
+    const auto Refuse = [&](qsizetype i, const QString &Why) {
+        const QString Old = Edit->Name(Entries[i]);
+        QString Text = Folder.isEmpty()
+                           ? tr("\"%1\" was not renamed to \"%2\":").arg(Old, Names[i])
+                           : tr("The folder \"%1\" was not renamed; nothing under it was. "
+                                "\"%2\" cannot become \"%3\":")
+                                 .arg(Folder, Old, Names[i]);
+        FSeam.ShowError(&FWindow, Text + QLatin1Char('\n') + Why);
+    };
+    // Every name is checked before any changes, so that a refusal leaves
+    // them all as they were. Entries are looked up by name, case ignored:
+    // another of the same name would be found in its place.
+    const TwzIndexWriter Writer(Edit->WriteEncoding());
+    QHash<qsizetype, qsizetype> Renamed; // entry -> its place in Entries
+    for (qsizetype i = 0; i < Entries.size(); ++i)
+        Renamed.insert(Entries[i], i);
+    QHash<QString, qsizetype> Taken; // folded new name -> its place in Entries
+    for (qsizetype i = 0; i < Entries.size(); ++i) {
+        if (Names[i] == Edit->Name(Entries[i]))
+            continue;
+        TwzPackNotice::TwzKind Kind;
+        const QString Why = TwzPackJob::NameRefusal(Names[i], Writer, Kind);
+        if (!Why.isEmpty()) {
+            Refuse(i, Why);
+            return;
+        }
+        const QString Folded = Names[i].toCaseFolded();
+        const qsizetype Other = Edit->Find(Names[i]);
+        // An entry outside the batch keeps its name; one inside it may be
+        // leaving that name.
+        if (Other >= 0 && Other != Entries[i] &&
+            (!Renamed.contains(Other) || Names[Renamed.value(Other)].toCaseFolded() == Folded)) {
+            Refuse(i, tr("another entry has that name"));
+            return;
+        }
+        // Two of the batch may not come to one name, unless they had one
+        // already (case ignored) and only keep it.
+        const auto Same = Taken.constFind(Folded);
+        if (Same != Taken.constEnd() &&
+            Edit->Name(Entries[*Same]).toCaseFolded() != Edit->Name(Entries[i]).toCaseFolded()) {
+            Refuse(i, tr("another entry has that name"));
+            return;
+        }
+        Taken.insert(Folded, i);
     }
-    TwzPackNotice Refusal;
-    if (!Edit->Rename(Entry, Name, &Refusal)) {
-        FSeam.ShowError(&FWindow, Refused + QLatin1Char('\n') + Refusal.Reason);
-        return;
+    for (qsizetype i = 0; i < Entries.size(); ++i) {
+        TwzPackNotice Refusal;
+        // Checked above, so not expected; the window still shows what the
+        // job holds, and says which one stayed.
+        if (!Edit->Rename(Entries[i], Names[i], &Refusal)) {
+            ShowRows(Shown, Entries, Entries.first());
+            Refuse(i, Refusal.Reason);
+            return;
+        }
     }
-    ShowRows(Shown, {Entry}, Entry);
+    ShowRows(Shown, Entries, Entries.first());
 }
 
 TwzEditJob::TwzStatus TEditController::RunSave(

@@ -68,6 +68,11 @@ public:
     // Refused names are refused with the reason; the list shows the name
     // the archive has.
     void Rename(const TwzCMB &Shown, qsizetype Entry, const QString &Name);
+    // Entries renamed to Names as one change and one showing: all of them,
+    // or, when any new name is refused, none, with the box naming it and
+    // why. Folder (empty: none) names the folder renamed, for the box.
+    void Rename(const TwzCMB &Shown, const QList<qsizetype> &Entries, const QStringList &Names,
+                const QString &Folder = QString());
 
     // Save (Compact: 最適化して保存), and 名前を付けて保存; true when saved.
     bool Save(const TwzCMB &Shown, bool Compact);

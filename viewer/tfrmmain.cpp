@@ -4,7 +4,9 @@
 #include "teditcontroller.h"
 #include "tentrybrowser.h"
 #include "tentrylistmodel.h"
+#include "tentrytreemodel.h"
 #include "textractioncontroller.h"
+#include "tfiletreeview.h"
 #include "tfrmabout.h"
 #include "tindexdrop.h"
 #include "tlanguage.h"
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <new>
 
 TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
@@ -47,7 +50,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     // Entries pulled out of the list become files where they are dropped.
     ui->lvFiles->setDragEnabled(true);
     ui->lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
-    FPreview = new TPreviewController(*ui->layMain, *ui->lvFiles, *FSettings, this);
+    FPreview = new TPreviewController(*ui->layMain, *FBrowser->Area(), *FSettings, this);
     FExtraction = std::make_unique<TExtractionController>(*this, FSeam, FBusy);
     FEdit = std::make_unique<TEditController>(
         *this, FSeam, FBusy,
@@ -86,7 +89,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
                 ui->actEdit_Delete, ui->actEdit_Rename, ui->actFile_Open, ui->actFile_Exit,
                 ui->actSelectAll, ui->actFile_AppOpen, ui->actFile_WriteOut, ui->actHelp_About,
                 ui->actView_Details, ui->actView_Filter, ui->actView_IndexOrder,
-                ui->actView_Preview});
+                ui->actView_Preview, ui->actView_FolderTree});
 
     FmmmiRecent = new TRecentFilesMenu(this);
     const QList<QAction *> FileItems = ui->mmmiFile->actions();
@@ -124,6 +127,8 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
             });
         },
         Qt::QueuedConnection);
+    connect(FBrowser->TreeModel(), &TEntryTreeModel::RenameAsked, this, &TfrmMain::TreeRenameAsked,
+            Qt::QueuedConnection);
     connect(ui->actFile_Exit, &QAction::triggered, this, &TfrmMain::actFile_ExitExecute);
     connect(ui->actSelectAll, &QAction::triggered, this, &TfrmMain::actSelectAllExecute);
     connect(ui->actFile_AppOpen, &QAction::triggered, this, &TfrmMain::actFile_AppOpenExecute);
@@ -131,10 +136,13 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     connect(ui->actHelp_About, &QAction::triggered, this, &TfrmMain::actHelp_AboutExecute);
     connect(ui->lvFiles, &TFileListView::DblClick, this, &TfrmMain::lvFilesDblClick);
     connect(ui->lvFiles, &QWidget::customContextMenuRequested, this, &TfrmMain::lvFilesContextMenu);
-    connect(ui->lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmMain::lvFilesSelectItem);
-    // A reset drops the selection without a selectionChanged signal.
-    connect(FBrowser->Model(), &QAbstractItemModel::modelReset, this, &TfrmMain::lvFilesSelectItem);
+    connect(FBrowser->TreeView(), &TFileTreeView::DblClick, this, &TfrmMain::lvFilesDblClick);
+    connect(FBrowser->TreeView(), &QWidget::customContextMenuRequested, this,
+            &TfrmMain::lvFilesContextMenu);
+    connect(FBrowser->TreeView(), &TFileTreeView::DragOut, this, &TfrmMain::lvFilesDragOut);
+    // Also after a reset, which drops the selection without a selectionChanged signal.
+    connect(FBrowser, &TEntryBrowser::SelectionChanged, this, &TfrmMain::lvFilesSelectItem);
+    connect(ui->actView_FolderTree, &QAction::toggled, FBrowser, &TEntryBrowser::SetFolderTree);
     connect(ui->actView_Details, &QAction::toggled, FBrowser, &TEntryBrowser::SetDetails);
     connect(ui->actView_Filter, &QAction::triggered, FBrowser, &TEntryBrowser::ShowFilter);
     connect(ui->actView_IndexOrder, &QAction::triggered, FBrowser, &TEntryBrowser::SortByIndex);
@@ -152,7 +160,7 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
 TfrmMain::~TfrmMain()
 {
     // The list may still paint while the widgets go; not from this archive.
-    FBrowser->Model()->SetArchive(nullptr);
+    FBrowser->ShowArchive(nullptr, false);
     FPreview->SetArchive(nullptr);
 }
 
@@ -177,7 +185,7 @@ void TfrmMain::FormClose()
 {
     FSettings->SetGeometry(saveGeometry());
     FPreview->SaveState();
-    FBrowser->Model()->SetArchive(nullptr);
+    FBrowser->ShowArchive(nullptr, false);
     FPreview->SetArchive(nullptr);
     FArchive.reset();
     FExtraction->DropTempCopies();
@@ -341,18 +349,19 @@ void TfrmMain::actFile_WriteOutExecute()
 void TfrmMain::actFile_AppOpenExecute()
 {
     Guarded([&] {
-        const int Row = FBrowser->FirstSelectedRow();
-        if (Row < 0 || !FArchive)
+        // An entry, never the entries under a folder.
+        const qsizetype Entry = FBrowser->FirstSelectedEntry();
+        if (Entry < 0 || !FArchive)
             return;
-        const qsizetype Entry = FBrowser->Model()->EntryAt(Row);
+        const QString Caption = FArchive->ItemName(Entry);
         if (!FArchive->ItemSource(Entry).isEmpty()) {
             // Not saved yet: the bytes are those of the file it comes from.
             TwzCMB Unsaved;
             Unsaved.AdoptUnsaved(*FArchive, Entry);
-            FExtraction->OpenWithApplication(Unsaved, FBrowser->Model()->Caption(Row));
+            FExtraction->OpenWithApplication(Unsaved, Caption);
             return;
         }
-        FExtraction->OpenWithApplication(*FArchive, FBrowser->Model()->Caption(Row));
+        FExtraction->OpenWithApplication(*FArchive, Caption);
     });
 }
 
@@ -367,7 +376,7 @@ void TfrmMain::lvFilesDragOut()
 {
     Guarded([&] {
         if (FArchive && !FEdit->RefuseUnsaved(*FArchive, SelectedEntries()))
-            FExtraction->DragOut(*FArchive, FBrowser->SelectedCaptions(), *ui->lvFiles);
+            FExtraction->DragOut(*FArchive, FBrowser->SelectedCaptions(), *FBrowser->ActiveView());
     });
 }
 
@@ -381,22 +390,22 @@ void TfrmMain::actHelp_AboutExecute()
 
 void TfrmMain::lvFilesDblClick()
 {
-    if (ui->lvFiles->selectionModel()->hasSelection())
+    if (FBrowser->HasSelection())
         ui->actFile_AppOpen->trigger(); // does nothing while the action is disabled
 }
 
 void TfrmMain::lvFilesSelectItem()
 {
-    // The entry actions need an entry: enabled exactly while one is selected.
-    const bool Any = ui->lvFiles->selectionModel()->hasSelection();
-    ui->actFile_AppOpen->setEnabled(Any);
-    ui->actFile_WriteOut->setEnabled(Any);
+    // The entry actions need an entry: enabled exactly while one is
+    // selected; a folder is written out as its entries, never opened.
+    ui->actFile_AppOpen->setEnabled(FBrowser->EntrySelected());
+    ui->actFile_WriteOut->setEnabled(FBrowser->HasSelection());
     UpdateEditActions();
 }
 
 void TfrmMain::lvFilesContextMenu(const QPoint &Pos)
 {
-    FpmMain->popup(ui->lvFiles->viewport()->mapToGlobal(Pos));
+    FpmMain->popup(FBrowser->ActiveView()->viewport()->mapToGlobal(Pos));
 }
 
 void TfrmMain::actView_PreviewExecute(bool On)
@@ -539,6 +548,7 @@ void TfrmMain::RestoreSettings()
     // A geometry that does not read leaves the window as it was made.
     restoreGeometry(FSettings->Geometry());
     ui->actView_Details->setChecked(FSettings->Details());
+    ui->actView_FolderTree->setChecked(FSettings->FolderTree());
     FIndexEncoding = FSettings->IndexEncoding();
     for (QAction *Item : FEncodings->actions())
         Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
@@ -562,14 +572,8 @@ bool TfrmMain::MayLeave()
 
 QList<qsizetype> TfrmMain::SelectedEntries() const
 {
-    QList<qsizetype> Entries;
-    const TEntryListModel *Model = FBrowser->Model();
-    for (const auto &[First, Last] :
-         TEntryListModel::Runs(ui->lvFiles->selectionModel()->selection())) {
-        for (int Row = First; Row <= Last && Row < Model->rowCount(); ++Row)
-            Entries << Model->EntryAt(Row);
-    }
-    return Entries;
+    // A selected folder stands for the entries under it.
+    return FBrowser->SelectedEntries();
 }
 
 QString TfrmMain::EditDialogStart() const
@@ -595,11 +599,12 @@ void TfrmMain::UpdateEditActions()
     if (!FEdit)
         return;
     const bool Shown = FEdit->IsNew() || !FIndexFileName.isEmpty();
-    const bool Any = ui->lvFiles->selectionModel()->hasSelection();
+    const bool Any = FBrowser->HasSelection();
     ui->actFile_Save->setEnabled(FEdit->HasChanges() || FEdit->IsNew());
     ui->actFile_SaveAs->setEnabled(Shown);
     ui->actFile_SaveCompacted->setEnabled(Shown && !FEdit->IsNew());
-    ui->actEdit_Replace->setEnabled(Any);
+    // A folder's bytes cannot be replaced: an entry is needed.
+    ui->actEdit_Replace->setEnabled(FBrowser->EntrySelected());
     ui->actEdit_Delete->setEnabled(Any);
     ui->actEdit_Rename->setEnabled(Any);
 }
@@ -607,17 +612,31 @@ void TfrmMain::UpdateEditActions()
 void TfrmMain::ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
                            qsizetype Current)
 {
-    // The order the list has stays; the selection is the one given.
+    // The order and the open folders stay; the selection is the one given.
     TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
     const auto NameOf = [&Archive](qsizetype Entry) {
         const QUtf8StringView Name = Archive->ItemNameUtf8(Entry);
         return QByteArray(Name.data(), Name.size());
     };
     Memo.Selected.clear();
+    Memo.SelectedFolders.clear();
+    Memo.CurrentFolder.clear();
     for (const qsizetype Entry : Selected)
         Memo.Selected.emplace_back(Entry, NameOf(Entry));
     Memo.Current = Current;
     Memo.CurrentName = Current >= 0 ? NameOf(Current) : QByteArray();
+    if (const auto &[Old, New] = FRenamedFolder; !Old.isEmpty()) {
+        // Folders are remembered by name: those under the renamed one too.
+        const auto Renamed = [&](QString &Prefix) {
+            if (Prefix.startsWith(Old, Qt::CaseInsensitive))
+                Prefix.replace(0, Old.size(), New);
+        };
+        std::for_each(Memo.OpenFolders.begin(), Memo.OpenFolders.end(), Renamed);
+        Memo.Selected.clear();
+        Memo.Current = -1;
+        Memo.SelectedFolders = {New};
+        Memo.CurrentFolder = New;
+    }
     // The model lets go of the old archive before it goes.
     FArchive.swap(Archive);
     FBrowser->ShowArchive(FArchive.get(), false);
@@ -625,6 +644,19 @@ void TfrmMain::ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetyp
     Archive.reset();
     FBrowser->Restore(*FArchive, Memo);
     UpdateCaption();
+}
+
+void TfrmMain::TreeRenameAsked(const QList<qsizetype> &Entries, const QStringList &Names,
+                               const QString &Folder, const QString &NewFolder)
+{
+    Guarded([&] {
+        if (!FArchive)
+            return;
+        // A renamed folder stays open, selected and current under its new name.
+        FRenamedFolder = {Folder, NewFolder};
+        const auto Done = qScopeGuard([this] { FRenamedFolder = {}; });
+        FEdit->Rename(*FArchive, Entries, Names, Folder.isEmpty() ? QString() : Folder.chopped(1));
+    });
 }
 
 void TfrmMain::ShowSaved(const QString &IndexFile)
@@ -698,9 +730,9 @@ void TfrmMain::actEdit_AddFolderExecute()
 void TfrmMain::actEdit_ReplaceExecute()
 {
     Guarded([&] {
-        const int Row = FBrowser->FirstSelectedRow();
-        if (Row >= 0 && FArchive)
-            FEdit->Replace(*FArchive, FBrowser->Model()->EntryAt(Row), EditDialogStart());
+        const qsizetype Entry = FBrowser->FirstSelectedEntry();
+        if (Entry >= 0 && FArchive)
+            FEdit->Replace(*FArchive, Entry, EditDialogStart());
     });
 }
 
@@ -716,13 +748,6 @@ void TfrmMain::actEdit_RenameExecute()
 {
     Guarded([&] {
         // The name is edited in place; the edit comes back as RenameAsked.
-        const int Row = FBrowser->FirstSelectedRow();
-        // An editor open already (a click on a selected name) keeps going.
-        QWidget *Focus = QApplication::focusWidget();
-        if (Row < 0 || (Focus && ui->lvFiles->viewport()->isAncestorOf(Focus)))
-            return;
-        const QModelIndex Index = FBrowser->Model()->index(Row);
-        ui->lvFiles->selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
-        ui->lvFiles->edit(Index);
+        FBrowser->EditName();
     });
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TDesktopSeam;
 class QActionGroup;
@@ -92,6 +93,10 @@ private:
     // The changed archive on show, with Selected selected (see TEditController).
     void ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
                      qsizetype Current);
+    // A name edited in the folder tree: Entries renamed to Names as one
+    // change; Folder and NewFolder the renamed folder's prefixes, or empty.
+    void TreeRenameAsked(const QList<qsizetype> &Entries, const QStringList &Names,
+                         const QString &Folder, const QString &NewFolder);
     // The archive as saved at IndexFile; empty: a new, empty one.
     void ShowSaved(const QString &IndexFile);
     // The index file, "*" before it while there are changes.
@@ -102,7 +107,7 @@ private:
     // Asks about unsaved changes before the archive shown gives way; false
     // when it is to stay.
     bool MayLeave();
-    // The selected entries, by index, in list order.
+    // The selected entries, by index, in list order; a folder's entries for it.
     QList<qsizetype> SelectedEntries() const;
     // Where the file dialogs of changing start: the folder of the index.
     QString EditDialogStart() const;
@@ -130,6 +135,8 @@ private:
     // Long work is running: actions wait, a close request stops the work.
     TBusyScope::TState FBusy;
     TEntryBrowser *FBrowser = nullptr;
+    // While a folder renamed in the tree is shown: its old and new prefix.
+    std::pair<QString, QString> FRenamedFolder;
     TPreviewController *FPreview = nullptr;
     // Above the list: what is wrong with the archive shown, and with the
     // settings file (said once at start).

@@ -1,6 +1,5 @@
 #include "tpreviewcontroller.h"
 
-#include "tfilelistview.h"
 #include "tpreviewpane.h"
 #include "tviewersettings.h"
 
@@ -8,8 +7,8 @@
 #include <QBoxLayout>
 #include <QSplitter>
 
-TPreviewController::TPreviewController(QBoxLayout &Layout, TFileListView &List,
-                                       TViewerSettings &Settings, QObject *Parent)
+TPreviewController::TPreviewController(QBoxLayout &Layout, QWidget &List, TViewerSettings &Settings,
+                                       QObject *Parent)
     : QObject(Parent), FList(List), FSettings(Settings)
 {
     FSplitter = new QSplitter(Qt::Horizontal, List.parentWidget());

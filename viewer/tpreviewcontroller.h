@@ -4,7 +4,6 @@
 
 class QBoxLayout;
 class QSplitter;
-class TFileListView;
 class TPreviewPane;
 class TViewerSettings;
 class TwzCMB;
@@ -17,8 +16,8 @@ class TPreviewController : public QObject
     Q_OBJECT
 
 public:
-    // Puts the splitter where List is in Layout.
-    TPreviewController(QBoxLayout &Layout, TFileListView &List, TViewerSettings &Settings,
+    // Puts the splitter where List (the entries, as list or tree) is in Layout.
+    TPreviewController(QBoxLayout &Layout, QWidget &List, TViewerSettings &Settings,
                        QObject *Parent = nullptr);
 
     TPreviewPane *Pane() const { return FPane; }
@@ -33,7 +32,7 @@ public:
     void SaveState();
 
 private:
-    TFileListView &FList;
+    QWidget &FList;
     TViewerSettings &FSettings;
     QSplitter *FSplitter = nullptr;
     TPreviewPane *FPane = nullptr;

@@ -18,6 +18,7 @@ namespace {
 
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString DetailsKey = QStringLiteral("view/details");
+const QString FolderTreeKey = QStringLiteral("view/folderTree");
 const QString FilterShownKey = QStringLiteral("view/filterShown");
 const QString FilterTextKey = QStringLiteral("view/filterText");
 const QString PreviewKey = QStringLiteral("view/preview");
@@ -129,6 +130,16 @@ bool TViewerSettings::Details() const
 void TViewerSettings::SetDetails(bool On)
 {
     SetValue(DetailsKey, On);
+}
+
+bool TViewerSettings::FolderTree() const
+{
+    return Flag(FolderTreeKey);
+}
+
+void TViewerSettings::SetFolderTree(bool On)
+{
+    SetValue(FolderTreeKey, On);
 }
 
 bool TViewerSettings::FilterShown() const

@@ -41,6 +41,10 @@ public:
     bool Details() const;
     void SetDetails(bool On);
 
+    // The entries as a tree of folders; the flat list until chosen.
+    bool FolderTree() const;
+    void SetFolderTree(bool On);
+
     bool FilterShown() const;
     QString FilterText() const;
     void SetFilter(bool Shown, const QString &Text);

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,10 +153,10 @@ private slots:
         QCOMPARE(Names(Top[1]->menu()->actions()),
                  QStringList({u"actEdit_Add"_s, u"actEdit_AddFolder"_s, u"actEdit_Replace"_s,
                               u"-"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
-        QCOMPARE(
-            Names(Top[2]->menu()->actions()),
-            QStringList({u"actView_Details"_s, u"actView_Filter"_s, u"-"_s, u"actView_IndexOrder"_s,
-                         u"-"_s, u"actView_Preview"_s, u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
+        QCOMPARE(Names(Top[2]->menu()->actions()),
+                 QStringList({u"actView_Details"_s, u"actView_FolderTree"_s, u"actView_Filter"_s,
+                              u"-"_s, u"actView_IndexOrder"_s, u"-"_s, u"actView_Preview"_s,
+                              u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
         auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
         QVERIFY(Encodings);
         QCOMPARE(Encodings->title(), QStringLiteral("文字コード(&E)"));
@@ -216,7 +217,11 @@ private slots:
             QVERIFY(Layout->indexOf(Widget) < 2);
             QVERIFY(Widget->isHidden());
         }
-        QCOMPARE(Splitter->indexOf(View), 0);
+        // The list shares its place with the folder tree, which is hidden.
+        auto *Area = FWindow->findChild<QStackedWidget *>(QStringLiteral("stFiles"));
+        QVERIFY(Area);
+        QCOMPARE(Splitter->indexOf(Area), 0);
+        QCOMPARE(Area->currentWidget(), View);
         QVERIFY(FWindow->PreviewPane()->isHidden());
         QVERIFY(!Action("actView_Preview")->isChecked());
 
