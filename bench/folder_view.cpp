@@ -144,6 +144,10 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
     const double HeapBefore = HeapInUse();
     TQuietSeam Seam;
     TfrmMain Window(Seam);
+    // The view is remembered: the round before left it on.
+    auto *TreeAction = Window.findChild<QAction *>(QStringLiteral("actView_FolderTree"));
+    if (TreeAction->isChecked())
+        TreeAction->trigger();
     Window.show();
     QApplication::processEvents();
     if (!Window.OpenIndexFile(Path) || Seam.Errors)
@@ -166,7 +170,7 @@ bool Measure(const QString &Path, qint64 Count, TTimes &Times)
     QElapsedTimer Timer;
     double Cpu = CpuSeconds();
     Timer.start();
-    Window.findChild<QAction *>(QStringLiteral("actView_FolderTree"))->trigger();
+    TreeAction->trigger();
     Repaint();
     Times.On = Seconds(Timer);
     Times.OnCpu = CpuSeconds() - Cpu;
