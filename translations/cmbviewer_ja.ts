@@ -153,6 +153,21 @@
     </message>
 </context>
 <context>
+    <name>TEntryTreeModel</name>
+    <message>
+        <source>a name cannot be empty</source>
+        <translation>名前が空です</translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are not names</source>
+        <translation>&quot;.&quot; と &quot;..&quot; は名前にできません</translation>
+    </message>
+    <message>
+        <source>a name in the folder view cannot hold \ or /</source>
+        <translation>フォルダ表示の名前には \ と / を使えません</translation>
+    </message>
+</context>
+<context>
     <name>TMessageBar</name>
     <message>
         <source>Close</source>

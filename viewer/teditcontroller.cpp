@@ -243,10 +243,12 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
     if (!Edit)
         return;
     const auto Refuse = [&](qsizetype i, const QString &Why) {
+        if (Folder.isEmpty()) {
+            RefuseRename(Edit->Name(Entries[i]), Names[i], Why);
+            return;
+        }
         const QString Old = Edit->Name(Entries[i]);
-        QString Text = Folder.isEmpty()
-                           ? tr("\"%1\" was not renamed to \"%2\":").arg(Old, Names[i])
-                           : tr("The folder \"%1\" was not renamed; nothing under it was. "
+        const QString Text = tr("The folder \"%1\" was not renamed; nothing under it was. "
                                 "\"%2\" cannot become \"%3\":")
                                  .arg(Folder, Old, Names[i]);
         FSeam.ShowError(&FWindow, Text + QLatin1Char('\n') + Why);
@@ -491,4 +493,10 @@ bool TEditController::RefuseUnsaved(const TwzCMB &Shown, const QList<qsizetype> 
                                           "the archive has been saved:") +
                                            QLatin1Char('\n') + Names.join(QLatin1Char('\n')));
     return true;
+}
+
+void TEditController::RefuseRename(const QString &Old, const QString &Name, const QString &Why)
+{
+    FSeam.ShowError(&FWindow, tr("\"%1\" was not renamed to \"%2\":").arg(Old, Name) +
+                                  QLatin1Char('\n') + Why);
 }

@@ -67,6 +67,8 @@ public:
     void Delete(const TwzCMB &Shown, const QList<qsizetype> &Entries);
     // Refused names are refused with the reason; the list shows the name
     // the archive has.
+    // Says that Old was not renamed to Name, and Why.
+    void RefuseRename(const QString &Old, const QString &Name, const QString &Why);
     void Rename(const TwzCMB &Shown, qsizetype Entry, const QString &Name);
     // Entries renamed to Names as one change and one showing: all of them,
     // or, when any new name is refused, none, with the box naming it and

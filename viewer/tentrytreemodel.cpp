@@ -54,6 +54,18 @@ bool IsComponent(const QString &Name)
            std::none_of(Name.begin(), Name.end(), IsSeparator);
 }
 
+// Why Name cannot be one component of a path; empty when it can.
+QString ComponentRefusal(const QString &Name)
+{
+    if (Name.isEmpty())
+        return TEntryTreeModel::tr("a name cannot be empty");
+    if (Name == u"." || Name == u"..")
+        return TEntryTreeModel::tr("\".\" and \"..\" are not names");
+    if (!IsComponent(Name))
+        return TEntryTreeModel::tr("a name in the folder view cannot hold \\ or /");
+    return QString();
+}
+
 } // namespace
 
 TEntryTreeModel::TEntryTreeModel(QObject *Parent) : QAbstractItemModel(Parent)
@@ -702,8 +714,17 @@ bool TEntryTreeModel::setData(const QModelIndex &Index, const QVariant &Value, i
     const TFolder Folder = FolderAt(Index);
     const qsizetype Entry = Folder == NoFolder ? EntryAt(Index) : -1;
     const QString Name = Value.toString();
-    if (Name == data(Index, Qt::EditRole).toString())
+    const QString Old = data(Index, Qt::EditRole).toString();
+    if (Name == Old)
         return true;
+    // An unsafe entry is shown, and edited, whole.
+    const bool Whole = Folder == NoFolder && Entry >= 0 && FTree.IsUnsafe(Entry);
+    const QString Why =
+        Whole ? (Name.isEmpty() ? ComponentRefusal(Name) : QString()) : ComponentRefusal(Name);
+    if (!Why.isEmpty()) {
+        emit RenameRefused(Old, Name, Why);
+        return false;
+    }
     QList<qsizetype> Entries;
     QStringList Names;
     if (Folder != NoFolder) {

@@ -102,6 +102,8 @@ signals:
     // new prefix ("img\\icons\\"); empty for an entry.
     void RenameAsked(const QList<qsizetype> &Entries, const QStringList &Names,
                      const QString &Folder, const QString &NewFolder);
+    // A name typed for a row cannot be one in the tree: Why says so.
+    void RenameRefused(const QString &Old, const QString &Name, const QString &Why);
 
 private:
     // A folder's rows: its shown sub-folders, then its shown entries, each

@@ -129,6 +129,8 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
         Qt::QueuedConnection);
     connect(FBrowser->TreeModel(), &TEntryTreeModel::RenameAsked, this, &TfrmMain::TreeRenameAsked,
             Qt::QueuedConnection);
+    connect(FBrowser->TreeModel(), &TEntryTreeModel::RenameRefused, FEdit.get(),
+            &TEditController::RefuseRename, Qt::QueuedConnection);
     connect(ui->actFile_Exit, &QAction::triggered, this, &TfrmMain::actFile_ExitExecute);
     connect(ui->actSelectAll, &QAction::triggered, this, &TfrmMain::actSelectAllExecute);
     connect(ui->actFile_AppOpen, &QAction::triggered, this, &TfrmMain::actFile_AppOpenExecute);

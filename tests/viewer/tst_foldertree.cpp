@@ -415,8 +415,9 @@ private slots:
              Open = Open.parent())
             TreeView()->expand(Open);
         EditName(Path, Name);
-        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
         const bool Changed = Captions != Names;
+        // A refused name says why in a box; a rename says nothing.
+        QCOMPARE(FSeam->Errors().size(), Changed ? 0 : 1);
         QCOMPARE(Starred(), Changed);
         // A renamed folder stays the current row, open, under its new name.
         if (Changed && Folder) {
