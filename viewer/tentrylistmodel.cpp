@@ -344,6 +344,11 @@ void TEntryListModel::Retranslate()
 
 QVariant TEntryListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
+    return ColumnHeader(Section, Orientation, Role);
+}
+
+QVariant TEntryListModel::ColumnHeader(int Section, Qt::Orientation Orientation, int Role)
+{
     if (Orientation != Qt::Horizontal)
         return QVariant();
     if (Role == Qt::DisplayRole) {

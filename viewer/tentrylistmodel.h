@@ -75,6 +75,8 @@ public:
     int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
+    // The column headers, for the folder tree too: both views speak alike.
+    static QVariant ColumnHeader(int Section, Qt::Orientation Orientation, int Role);
     QVariant headerData(int Section, Qt::Orientation Orientation,
                         int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &Index) const override;

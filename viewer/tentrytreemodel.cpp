@@ -751,22 +751,7 @@ void TEntryTreeModel::Retranslate()
 
 QVariant TEntryTreeModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
-    // The same columns as the flat list, in the same words.
-    if (Orientation != Qt::Horizontal)
-        return QVariant();
-    if (Role == Qt::DisplayRole) {
-        switch (Section) {
-        case NameColumn:
-            return TEntryListModel::tr("Name");
-        case SizeColumn:
-            return TEntryListModel::tr("Size");
-        case OffsetColumn:
-            return TEntryListModel::tr("Offset");
-        }
-    }
-    if (Role == Qt::TextAlignmentRole && Section != NameColumn)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    return QVariant();
+    return TEntryListModel::ColumnHeader(Section, Orientation, Role);
 }
 
 Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex &Index) const

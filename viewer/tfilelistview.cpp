@@ -1,4 +1,5 @@
 #include "tfilelistview.h"
+#include "tkeyboardmenu.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -128,32 +129,15 @@ void TFileListView::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
-        emit customContextMenuRequested(KeyboardMenuPoint());
-        Event->accept();
+    if (TKeyboardMenu::HandleKey(*this, Event))
         return;
-    }
     QTableView::keyPressEvent(Event);
-}
-
-QPoint TFileListView::KeyboardMenuPoint() const
-{
-    const QRect Row = visualRect(currentIndex().siblingAtColumn(0));
-    if (Row.isValid() && viewport()->rect().intersects(Row))
-        return QPoint(Row.left() + Row.height(), Row.bottom());
-    return viewport()->rect().center();
 }
 
 bool TFileListView::viewportEvent(QEvent *Event)
 {
-    // The Menu key: the menu at the current row, not wherever the mouse is.
-    if (Event->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard &&
-        contextMenuPolicy() == Qt::CustomContextMenu) {
-        emit customContextMenuRequested(KeyboardMenuPoint());
-        Event->accept();
+    if (TKeyboardMenu::HandleViewportEvent(*this, Event))
         return true;
-    }
     if (Event->type() == QEvent::ToolTip) {
         // Only a name that is cut off gets a tooltip, showing it whole.
         const auto *Help = static_cast<QHelpEvent *>(Event);

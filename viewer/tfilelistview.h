@@ -40,8 +40,6 @@ protected:
     QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
 
 private:
-    // Where a menu asked for from the keyboard appears, in viewport coordinates.
-    QPoint KeyboardMenuPoint() const;
     // Every row as high as the font needs.
     void UpdateRowHeight();
 

@@ -1,4 +1,5 @@
 #include "tfiletreeview.h"
+#include "tkeyboardmenu.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -52,11 +53,8 @@ void TFileTreeView::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
-        emit customContextMenuRequested(KeyboardMenuPoint());
-        Event->accept();
+    if (TKeyboardMenu::HandleKey(*this, Event))
         return;
-    }
     QTreeView::keyPressEvent(Event);
 }
 
@@ -69,23 +67,10 @@ void TFileTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
         emit DblClick();
 }
 
-QPoint TFileTreeView::KeyboardMenuPoint() const
-{
-    const QRect Row = visualRect(currentIndex().siblingAtColumn(0));
-    if (Row.isValid() && viewport()->rect().intersects(Row))
-        return QPoint(Row.left() + Row.height(), Row.bottom());
-    return viewport()->rect().center();
-}
-
 bool TFileTreeView::viewportEvent(QEvent *Event)
 {
-    if (Event->type() == QEvent::ContextMenu &&
-        static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard &&
-        contextMenuPolicy() == Qt::CustomContextMenu) {
-        emit customContextMenuRequested(KeyboardMenuPoint());
-        Event->accept();
+    if (TKeyboardMenu::HandleViewportEvent(*this, Event))
         return true;
-    }
     return QTreeView::viewportEvent(Event);
 }
 

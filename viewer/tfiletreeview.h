@@ -29,5 +29,4 @@ protected:
 
 private:
     bool IsFolder(const QModelIndex &Index) const;
-    QPoint KeyboardMenuPoint() const;
 };
