@@ -299,6 +299,13 @@ TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
 
 TwzExtraction::~TwzExtraction() = default;
 
+QString TwzExtraction::FolderWithBytesReason(qint64 Size)
+{
+    return QCoreApplication::translate("TwzExtraction",
+                                       "the name denotes a folder, but the entry holds %1 bytes")
+        .arg(Size);
+}
+
 void TwzExtraction::Open(const QString &Folder)
 {
     FFolders.Open(Folder);
@@ -491,10 +498,7 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     // one too, and lies within it by the readers' one rule.
     if (Slot.IsFolder && Slot.Size > 0) {
         Slot.Status = TwzStatus::FileNotCreatable;
-        Slot.Reason =
-            QCoreApplication::translate("TwzExtraction",
-                                        "the name denotes a folder, but the entry holds %1 bytes")
-                .arg(Slot.Size);
+        Slot.Reason = FolderWithBytesReason(Slot.Size);
         return;
     }
     if (QString reason; !OpenDataFile(reason)) {

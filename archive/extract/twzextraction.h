@@ -117,6 +117,10 @@ public:
     // The same for the entry at Index (in range).
     TwzResult CopyEntryTo(int Handle, qsizetype Index, const TwzProgressSink &OnProgress = {});
 
+    // Why an entry whose name ends in a separator, but which holds Size
+    // bytes, is not written: a folder cannot hold them.
+    static QString FolderWithBytesReason(qint64 Size);
+
 private:
     struct TSlot;
     struct TWorker;
