@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -137,7 +138,10 @@ private slots:
     }
 
     void UpToDate_data() { Complete_data(); }
-    // The catalogue updated from today's sources has nothing to add.
+    // The catalogue updated from today's sources has nothing to add, and
+    // keeps every text it had: a text the scanner no longer finds (say, one
+    // marked through a helper named like tr()) would lose its translation
+    // at the next update.
     void UpToDate()
     {
         QFETCH(QString, Catalogue);
@@ -157,6 +161,20 @@ private slots:
         QVERIFY2(Lupdate.exitCode() == 0, Lupdate.readAllStandardError().constData());
         const QStringList Found = Faults(Copy);
         QVERIFY2(Found.isEmpty(), qPrintable(Found.join(u'\n')));
+
+        QString Error;
+        QSet<QString> Kept;
+        for (const TMessage &Message : ReadCatalogue(Copy, &Error))
+            Kept.insert(Message.Context + u'\n' + Message.Source);
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+        QStringList Lost;
+        for (const TMessage &Message :
+             ReadCatalogue(QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue, &Error)) {
+            if (!Kept.contains(Message.Context + u'\n' + Message.Source))
+                Lost << u"%1 \"%2\": not found in the sources"_s.arg(Message.Context,
+                                                                     Message.Source);
+        }
+        QVERIFY2(Lost.isEmpty(), qPrintable(Lost.join(u'\n')));
     }
 };
 
