@@ -203,9 +203,8 @@ void TEditController::Replace(const TwzCMB &Shown, qsizetype Entry, const QStrin
     TwzEditJob *Edit = Job(Shown);
     if (!Edit)
         return;
-    TwzPackNotice Refusal;
-    if (!Edit->Replace(Entry, File, &Refusal)) {
-        ShowProblems(tr("\"%1\" was not replaced:").arg(Name), {Refusal});
+    if (const TwzPackResult Replaced = Edit->Replace(Entry, File); !Replaced.Ok()) {
+        ShowProblems(tr("\"%1\" was not replaced:").arg(Name), {Replaced.Notice()});
         return;
     }
     ShowRows(Shown, {Entry}, Entry);
@@ -290,12 +289,11 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
         Taken.insert(Folded, i);
     }
     for (qsizetype i = 0; i < Entries.size(); ++i) {
-        TwzPackNotice Refusal;
         // Checked above, so not expected; the window still shows what the
         // job holds, and says which one stayed.
-        if (!Edit->Rename(Entries[i], Names[i], &Refusal)) {
+        if (const TwzPackResult Renamed = Edit->Rename(Entries[i], Names[i]); !Renamed.Ok()) {
             ShowRows(Shown, Entries, Entries.first());
-            Refuse(i, Refusal.Reason);
+            Refuse(i, Renamed.Reason);
             return;
         }
     }

@@ -11,6 +11,7 @@
 #include "twzsyscalls.h"
 #include "twzwriterlock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,8 +24,16 @@ namespace {
 
 constexpr qint64 MaxDataSize = 0x7FFFFFFF; // offsets and sizes are signed 32-bit
 
-// Said of an input left out because it could not be read.
-const QString SkippedSuffix = QStringLiteral("; skipped");
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzPackJob", English);
+}
+
+// An input left out because it could not be read, and the system's reason.
+QString SkippedReason(int Error)
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "%1; skipped")).arg(TwzSystemReason(Error));
+}
 
 // A character named in a reason: itself and its code point.
 QString DescribeCharacter(QStringView Text, qsizetype At)
@@ -108,11 +117,13 @@ private:
 QString TwzPackJob::PathRefusal(const QByteArray &Path)
 {
     if (!TwzLineDecoder::IsValidUtf8(Path))
-        return QStringLiteral("the file name is not valid UTF-8, so no entry name can be made of "
-                              "it");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzPackJob", "the file name is not valid UTF-8, so no entry name can be made of "
+                          "it"));
     if (Path.contains('\\'))
-        return QStringLiteral("a file or folder name contains \"\\\", which separates folders "
-                              "in entry names");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzPackJob", "a file or folder name contains \"\\\", which separates folders "
+                          "in entry names"));
     return QString();
 }
 
@@ -128,9 +139,11 @@ QString TwzPackJob::NameRefusal(const QString &Name, const TwzIndexWriter &Write
     const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
                              ? TwzCp932Encoder::Instance().FirstUnencodable(Name)
                              : -1;
-    return at >= 0 ? QStringLiteral("the name has a character (%1) that %2 cannot represent")
+    return at >= 0 ? Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                          "the name has a character (%1) that %2 cannot represent"))
                          .arg(DescribeCharacter(Name, at), Writer.EncodingName())
-                   : QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName());
+                   : Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                         .arg(Writer.EncodingName());
 }
 
 TwzPackJob::TwzPackJob(const TwzSettings &Settings) : FSettings(Settings) {}
@@ -167,7 +180,7 @@ bool TwzPackJob::OpenOutput()
     FOutputFolder = info.path();
     if (FIndexName.isEmpty() || FIndexName == QLatin1String(".") ||
         FIndexName == QLatin1String("..")) {
-        Refuse(index, QStringLiteral("the index needs a file name"));
+        Refuse(index, Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the index needs a file name")));
         return false;
     }
     FDataName = FSettings.DataFileName.isEmpty() ? info.completeBaseName() + QStringLiteral(".bin")
@@ -177,7 +190,8 @@ bool TwzPackJob::OpenOutput()
         return false;
     }
     if (FDataName == FIndexName) {
-        Refuse(index, QStringLiteral("the index and its data file would be the same file"));
+        Refuse(index, Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                           "the index and its data file would be the same file")));
         return false;
     }
     const QByteArray folder = QFile::encodeName(FOutputFolder);
@@ -223,15 +237,14 @@ TwzPackJob::TwzStatus TwzPackJob::Prepare()
         }
     }
 
-    QString why;
     const QString root = FSettings.Root.isEmpty() ? QStringLiteral(".") : FSettings.Root;
-    if (!FWalker.Open(root, &why))
-        return FPrepareStatus = Refuse(root, why);
+    if (const TwzResult opened = FWalker.Open(root); !opened.Ok())
+        return FPrepareStatus = Refuse(opened.Path, opened.Reason);
     FWalker.SetStop(&FStop);
     const QStringList paths = FSettings.Paths.isEmpty() ? QStringList{QString()} : FSettings.Paths;
     for (const QString &path : paths) {
-        if (!FWalker.Add(path, &why))
-            FProblems.append({path, why});
+        if (const TwzResult added = FWalker.Add(path); !added.Ok())
+            FProblems.append({added.Path, added.Reason});
         if (Stopped())
             return FPrepareStatus = TwzStatus::Cancelled;
     }
@@ -273,14 +286,16 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
             continue;
         }
         if (input.Size > MaxDataSize) {
-            refuse(QStringLiteral("is larger than 2 GiB - 1 bytes, the most an entry can hold"));
+            refuse(Tr(QT_TRANSLATE_NOOP(
+                "TwzPackJob", "is larger than 2 GiB - 1 bytes, the most an entry can hold")));
             continue;
         }
         if (FTotalBytes + input.Size > MaxDataSize && !sizeReported) {
             // Every later file would pass the limit as well: one notice.
             sizeReported = true;
-            refuse(QStringLiteral("would end past 2 GiB - 1 bytes, the most a data file can "
-                                  "hold (the index has signed 32-bit offsets)"));
+            refuse(Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                        "would end past 2 GiB - 1 bytes, the most a data file can "
+                                        "hold (the index has signed 32-bit offsets)")));
         }
         placed.append({i, static_cast<qint32>(qMin(FTotalBytes, MaxDataSize)),
                        static_cast<qint32>(input.Size)});
@@ -298,17 +313,18 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
 bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack)
 {
     if (!Writer.Begin(FDataName)) {
-        FProblems.append(
-            {FDataName,
-             QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
-             TwzPackNotice::TwzKind::NotInEncoding});
+        FProblems.append({FDataName,
+                          Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                              .arg(Writer.EncodingName()),
+                          TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
     for (const TPlaced &entry : Placed) {
         if (!Writer.Append(FInputs[entry.Input].Name, entry.Offset, entry.Size)) {
             FProblems.append(
                 {QFile::decodeName(FInputs[entry.Input].Path),
-                 QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                 Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                     .arg(Writer.EncodingName()),
                  TwzPackNotice::TwzKind::NotInEncoding});
             return false;
         }
@@ -336,14 +352,17 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
     if (wrong < 0 && count != Placed.size())
         wrong = count;
     const bool encodingGuessed = content.Encoding == Writer.Encoding();
-    const QString hint = encodingGuessed ? QString()
-                                         : QStringLiteral("readers that guess the encoding would "
-                                                          "take this CP932 index for UTF-8 and ");
+    // Whole sentences, so that a translation can order them its own way.
     if (content.DataFileLine != FDataName) {
-        FProblems.append({FDataName,
-                          hint + QStringLiteral("the data file's name would be read back as "
-                                                "\"%1\"")
-                                     .arg(content.DataFileLine.value_or(QString())),
+        const QString readBack =
+            encodingGuessed
+                ? Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "the data file's name would be read back as \"%1\""))
+                : Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "readers that guess the encoding would take this CP932 "
+                                       "index for UTF-8 and the data file's name would be "
+                                       "read back as \"%1\""));
+        FProblems.append({FDataName, readBack.arg(content.DataFileLine.value_or(QString())),
                           TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
@@ -351,10 +370,16 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
         const QString path = wrong < Placed.size()
                                  ? QFile::decodeName(FInputs[Placed[wrong].Input].Path)
                                  : FIndexName;
-        FProblems.append(
-            {path, hint + QStringLiteral("the name would be read back as \"%1\"").arg(readAs),
-             encodingGuessed ? TwzPackNotice::TwzKind::Other
-                             : TwzPackNotice::TwzKind::NotInEncoding});
+        const QString readBack =
+            encodingGuessed
+                ? Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name would be read back as \"%1\""))
+                : Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "readers that guess the encoding would take this CP932 "
+                                       "index for UTF-8 and the name would be read back as "
+                                       "\"%1\""));
+        FProblems.append({path, readBack.arg(readAs),
+                          encodingGuessed ? TwzPackNotice::TwzKind::Other
+                                          : TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
     return true;
@@ -390,24 +415,27 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         const int in = opener.Open(input.Path, error);
         if (in < 0) {
             FSkipped.append({QFile::decodeName(input.Path),
-                             error == ELOOP ? QStringLiteral("is a symbolic link now; not "
-                                                             "followed, skipped")
-                                            : TwzSystemReason(error) + SkippedSuffix});
+                             error == ELOOP
+                                 ? Tr(QT_TRANSLATE_NOOP("TwzPackJob", "is a symbolic link now; not "
+                                                                      "followed, skipped"))
+                                 : SkippedReason(error)});
             continue;
         }
         struct stat st;
         if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(in);
-            FSkipped.append({QFile::decodeName(input.Path),
-                             QStringLiteral("is not a regular file now; skipped")});
+            FSkipped.append(
+                {QFile::decodeName(input.Path),
+                 Tr(QT_TRANSLATE_NOOP("TwzPackJob", "is not a regular file now; skipped"))});
             continue;
         }
         const qint64 offset = appender.Size();
         if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize) {
             ::close(in);
             FProblems.append({QFile::decodeName(input.Path),
-                              QStringLiteral("has grown, and the data file would pass 2 GiB - 1 "
-                                             "bytes, the most it can hold")});
+                              Tr(QT_TRANSLATE_NOOP(
+                                  "TwzPackJob", "has grown, and the data file would pass 2 GiB - 1 "
+                                                "bytes, the most it can hold"))});
             return TwzStatus::Failed;
         }
         const TwzDataAppender::TwzStatus status =
@@ -429,18 +457,20 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         case TwzDataAppender::TwzStatus::Appended:
             placed.append({i, static_cast<qint32>(offset), static_cast<qint32>(st.st_size)});
             if (changed)
-                FChanged.append({QFile::decodeName(input.Path),
-                                 QStringLiteral("file changed as we read it; its first %1 "
-                                                "bytes were packed, the size it had when opened")
-                                     .arg(st.st_size)});
+                FChanged.append(
+                    {QFile::decodeName(input.Path),
+                     Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                          "file changed as we read it; its first %1 "
+                                          "bytes were packed, the size it had when opened"))
+                         .arg(st.st_size)});
             break;
         case TwzDataAppender::TwzStatus::Changed:
-            FSkipped.append({QFile::decodeName(input.Path),
-                             QStringLiteral("changed while it was read; skipped")});
+            FSkipped.append(
+                {QFile::decodeName(input.Path),
+                 Tr(QT_TRANSLATE_NOOP("TwzPackJob", "changed while it was read; skipped"))});
             break;
         case TwzDataAppender::TwzStatus::ReadError:
-            FSkipped.append(
-                {QFile::decodeName(input.Path), TwzSystemReason(error) + SkippedSuffix});
+            FSkipped.append({QFile::decodeName(input.Path), SkippedReason(error)});
             break;
         case TwzDataAppender::TwzStatus::WriteError:
             return Fail(DataFilePath(), error);

@@ -3,6 +3,8 @@
 #include "cmbtestfiles.h"
 #include "cmbtoolrun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,15 @@ private slots:
         QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"far.cmb"_s),
                                         "[BinaryCombineData]\r\ngood.bin\r\n\r\n"
                                         "[far.txt]\r\n2\r\n5\r\n"));
+
+        // Inputs that packing refuses: a name with a control character, and
+        // a file larger than an entry can be (sparse: it takes no room).
+        QVERIFY(QDir(FDir.path()).mkpath(u"control"_s));
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"control/a\x1b[2Jb"_s), "x"));
+        QVERIFY(QDir(FDir.path()).mkpath(u"large"_s));
+        QFile large(FDir.filePath(u"large/big.bin"_s));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(qint64(1) << 31));
     }
 
     // The system's reason follows the locale too; the text before it is ours.
@@ -168,6 +179,50 @@ private slots:
             QCOMPARE(Text, Start);
     }
 
+    // Why create and update refuse an input: the core's reason follows the
+    // locale like cmbtool's own texts; nothing is written in either.
+    void PackRefusals_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::addColumn<QString>("Message");
+        const QStringList createControl{u"create"_s, u"-C"_s, u"control"_s, u"c.cmb"_s};
+        const QStringList createLarge{u"create"_s, u"-C"_s, u"large"_s, u"l.cmb"_s};
+        const QStringList updateControl{u"update"_s, u"-C"_s, u"control"_s, u"good.cmb"_s,
+                                        u"a\x1b[2Jb"_s};
+        QTest::newRow("control character, create, Japanese")
+            << u"ja_JP.UTF-8"_s << createControl
+            << u"cmbtool: a\\033[2Jb: 名前に制御文字が含まれています\n"_s;
+        QTest::newRow("control character, create, English")
+            << u"en_US.UTF-8"_s << createControl
+            << u"cmbtool: a\\033[2Jb: the name contains a control character\n"_s;
+        QTest::newRow("control character, update, Japanese")
+            << u"ja_JP.UTF-8"_s << updateControl
+            << u"cmbtool: a\\033[2Jb: 名前に制御文字が含まれています\n"_s;
+        QTest::newRow("control character, update, English")
+            << u"en_US.UTF-8"_s << updateControl
+            << u"cmbtool: a\\033[2Jb: the name contains a control character\n"_s;
+        QTest::newRow("past 2 GiB - 1, Japanese")
+            << u"ja_JP.UTF-8"_s << createLarge
+            << u"cmbtool: big.bin: エントリに収まる最大の 2 GiB - 1 バイトを超えています\n"_s;
+        QTest::newRow("past 2 GiB - 1, English")
+            << u"en_US.UTF-8"_s << createLarge
+            << u"cmbtool: big.bin: is larger than 2 GiB - 1 bytes, the most an entry can hold\n"_s;
+    }
+    void PackRefusals()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QStringList, Arguments);
+        QFETCH(QString, Message);
+        const QByteArray index = CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s));
+        const TCmbToolRun Run = RunIn(Locale, Arguments);
+        QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
+        QVERIFY(Run.Code > 0);
+        QVERIFY(!QFile::exists(FDir.filePath(u"c.cmb"_s)));
+        QVERIFY(!QFile::exists(FDir.filePath(u"l.cmb"_s)));
+        QCOMPARE(CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s)), index);
+    }
+
     // What scripts parse does not change with the language.
     void ScriptOutputIsTheSameInEveryLanguage_data()
     {
@@ -180,6 +235,10 @@ private slots:
         QTest::newRow("unmatched") << QStringList{u"list"_s, u"good.cmb"_s, u"none"_s};
         QTest::newRow("usage error") << QStringList{u"list"_s};
         QTest::newRow("verify") << QStringList{u"verify"_s, u"good.cmb"_s};
+        QTest::newRow("create refused")
+            << QStringList{u"create"_s, u"-C"_s, u"control"_s, u"c.cmb"_s};
+        QTest::newRow("update refused")
+            << QStringList{u"update"_s, u"-C"_s, u"control"_s, u"good.cmb"_s, u"a\x1b[2Jb"_s};
     }
     void ScriptOutputIsTheSameInEveryLanguage()
     {

@@ -76,7 +76,7 @@ class TestTEntryListModel : public QObject
     {
         TwzEditJob Job;
         QCOMPARE(Job.Load(FDir.filePath(u"t.cmb"_s)), TwzEditJob::TwzStatus::Done);
-        QVERIFY(Job.Rename(Entry, Name));
+        QVERIFY(Job.Rename(Entry, Name).Ok());
         TwzEntryStore Entries;
         QHash<qsizetype, QString> NewBytes;
         Job.Snapshot(Entries, NewBytes);
