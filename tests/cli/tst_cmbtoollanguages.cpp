@@ -18,11 +18,11 @@ class TstCmbToolLanguages : public QObject
 
     TCmbToolRun RunIn(const QString &Locale, const QStringList &Arguments)
     {
-        const QByteArray Before = qgetenv("LC_ALL");
+        const QByteArray before = qgetenv("LC_ALL");
         qputenv("LC_ALL", Locale.toUtf8());
-        const TCmbToolRun Run = RunCmbTool(Arguments, FDir.path());
-        qputenv("LC_ALL", Before);
-        return Run;
+        const TCmbToolRun run = RunCmbTool(Arguments, FDir.path());
+        qputenv("LC_ALL", before);
+        return run;
     }
 
 private slots:
@@ -75,10 +75,10 @@ private slots:
         QFETCH(QString, Locale);
         QFETCH(QString, Index);
         QFETCH(QString, Message);
-        const TCmbToolRun Run = RunIn(Locale, {u"list"_s, Index});
-        QCOMPARE(Run.Code, 2);
-        QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
-        QCOMPARE(Run.Err.count('\n'), 1);
+        const TCmbToolRun run = RunIn(Locale, {u"list"_s, Index});
+        QCOMPARE(run.Code, 2);
+        QVERIFY2(QString::fromUtf8(run.Err).startsWith(Message), run.Err.constData());
+        QCOMPARE(run.Err.count('\n'), 1);
     }
 
     // An entry's failure: what went wrong and the core's reason, both in
@@ -108,9 +108,9 @@ private slots:
         QFETCH(QString, Locale);
         QFETCH(QStringList, Arguments);
         QFETCH(QString, Message);
-        const TCmbToolRun Run = RunIn(Locale, Arguments);
-        QCOMPARE(Run.Code, 1);
-        QCOMPARE(QString::fromUtf8(Run.Err), Message);
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(QString::fromUtf8(run.Err), Message);
     }
 
     // cmbtool's own texts: a usage error, the general help and a command's.
@@ -124,17 +124,17 @@ private slots:
         const QStringList usage{u"list"_s};
         const QStringList help{u"--help"_s};
         const QStringList extract{u"help"_s, u"extract"_s};
-        for (const QString &Locale : {u"en_US.UTF-8"_s, u"C"_s}) {
-            QTest::addRow("usage error, %s", qPrintable(Locale))
-                << Locale << usage << false
+        for (const QString &locale : {u"en_US.UTF-8"_s, u"C"_s}) {
+            QTest::addRow("usage error, %s", qPrintable(locale))
+                << locale << usage << false
                 << u"cmbtool: missing INDEX\nTry 'cmbtool list --help' for more information.\n"_s
                 << QString();
-            QTest::addRow("--help, %s", qPrintable(Locale))
-                << Locale << help << true
+            QTest::addRow("--help, %s", qPrintable(locale))
+                << locale << help << true
                 << u"Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n\nLists, extracts"_s
                 << u"\n  extract [-C DIR"_s;
-            QTest::addRow("help extract, %s", qPrintable(Locale))
-                << Locale << extract << true
+            QTest::addRow("help extract, %s", qPrintable(locale))
+                << locale << extract << true
                 << u"Usage: cmbtool extract [options] INDEX [NAME...]\nWrites the entries"_s
                 << u"--skip-old-files         Does not replace existing files"_s;
         }
@@ -170,13 +170,13 @@ private slots:
         QFETCH(bool, OnStdout);
         QFETCH(QString, Start);
         QFETCH(QString, Inside);
-        const TCmbToolRun Run = RunIn(Locale, Arguments);
-        QCOMPARE(Run.Code, OnStdout ? 0 : 2);
-        const QString Text = QString::fromUtf8(OnStdout ? Run.Out : Run.Err);
-        QVERIFY2(Text.startsWith(Start), qPrintable(Text));
-        QVERIFY2(Text.contains(Inside), qPrintable(Text));
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QCOMPARE(run.Code, OnStdout ? 0 : 2);
+        const QString text = QString::fromUtf8(OnStdout ? run.Out : run.Err);
+        QVERIFY2(text.startsWith(Start), qPrintable(text));
+        QVERIFY2(text.contains(Inside), qPrintable(text));
         if (!OnStdout)
-            QCOMPARE(Text, Start);
+            QCOMPARE(text, Start);
     }
 
     // Why create and update refuse an input: the core's reason follows the
@@ -215,9 +215,9 @@ private slots:
         QFETCH(QStringList, Arguments);
         QFETCH(QString, Message);
         const QByteArray index = CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s));
-        const TCmbToolRun Run = RunIn(Locale, Arguments);
-        QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
-        QVERIFY(Run.Code > 0);
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QVERIFY2(QString::fromUtf8(run.Err).startsWith(Message), run.Err.constData());
+        QVERIFY(run.Code > 0);
         QVERIFY(!QFile::exists(FDir.filePath(u"c.cmb"_s)));
         QVERIFY(!QFile::exists(FDir.filePath(u"l.cmb"_s)));
         QCOMPARE(CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s)), index);
@@ -243,12 +243,12 @@ private slots:
     void ScriptOutputIsTheSameInEveryLanguage()
     {
         QFETCH(QStringList, Arguments);
-        const TCmbToolRun English = RunIn(u"en_US.UTF-8"_s, Arguments);
-        const TCmbToolRun Japanese = RunIn(u"ja_JP.UTF-8"_s, Arguments);
-        QVERIFY(English.Code >= 0);
-        QCOMPARE(Japanese.Code, English.Code);
+        const TCmbToolRun english = RunIn(u"en_US.UTF-8"_s, Arguments);
+        const TCmbToolRun japanese = RunIn(u"ja_JP.UTF-8"_s, Arguments);
+        QVERIFY(english.Code >= 0);
+        QCOMPARE(japanese.Code, english.Code);
         if (Arguments.value(0) != u"verify"_s) // its summary line is a message
-            QCOMPARE(Japanese.Out, English.Out);
+            QCOMPARE(japanese.Out, english.Out);
     }
 };
 
