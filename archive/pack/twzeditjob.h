@@ -184,6 +184,9 @@ private:
     static bool StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Refusal);
     bool IsUnreadable(const TRow &Row) const;
 
+    // Completes what a save cut short by a crash left (an interim data
+    // file name); the job follows when it had loaded that state.
+    TwzStatus FinishInterruptedSave();
     // Checks what Save needs and decides whether it compacts; Refused with
     // problems noted when it cannot be saved.
     // InPlace: the archive's own data file is written.
@@ -206,8 +209,6 @@ private:
             FRawNameStarts[Original], FRawNameStarts[Original + 1] - FRawNameStarts[Original]);
     }
     QByteArrayView ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const;
-    // Makes File in Folder with the bytes Index, on disk, without a name.
-    static int PrepareIndex(class TwzAtomicFile &File, int Folder, const QByteArray &Index);
     // Publishes Index as the index file IndexFile (in the folder Folder).
     int PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index);
     // The index for Placed, naming the data file by DataLine; checked by

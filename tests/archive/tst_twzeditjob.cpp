@@ -93,6 +93,8 @@ private slots:
     void WaitsForAnotherWriter();
     void SaveAs();
     void DataFileLeadingOut();
+    void InterruptedCompaction_data();
+    void InterruptedCompaction();
 
 private:
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
@@ -533,3 +535,71 @@ void TstTwzEditJob::DataFileLeadingOut()
 
 QTEST_GUILESS_MAIN(TstTwzEditJob)
 #include "tst_twzeditjob.moc"
+
+void TstTwzEditJob::InterruptedCompaction_data()
+{
+    // The folder as a compaction that deleted a.txt left it, killed after
+    // each of its steps: which index is in place, which files hold the old
+    // and the fresh data file ("=": one file by two names).
+    QTest::addColumn<bool>("indexNamesInterim");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("interim");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("fresh file named") << false << "old"
+                                      << "fresh" << false;
+    QTest::newRow("index names it") << true << "old"
+                                    << "fresh" << true;
+    QTest::newRow("old data file gone") << true << "none"
+                                        << "fresh" << true;
+    QTest::newRow("linked") << true << "="
+                            << "fresh" << true;
+    QTest::newRow("renamed, no hard links") << true << "fresh"
+                                            << "none" << true;
+    QTest::newRow("index names the data file") << false << "="
+                                               << "fresh" << true;
+}
+
+void TstTwzEditJob::InterruptedCompaction()
+{
+    QFETCH(bool, indexNamesInterim);
+    QFETCH(QString, dataFile);
+    QFETCH(QString, interim);
+    QFETCH(bool, compacted);
+    const QByteArray fresh = "TEXTODDBBBBBB";
+    const QList<std::tuple<QByteArray, int, int>> freshEntries = {
+        {KanaName, 0, 4}, {UnmappedName, 4, 3}, {"sub\\b.bin", 7, 6}};
+    if (compacted)
+        QVERIFY(WriteFile(
+            Path("game.cmb"),
+            IndexOf(freshEntries, indexNamesInterim ? ".game.bin.compacting" : "game.bin")));
+    if (interim == "fresh")
+        QVERIFY(WriteFile(Path(".game.bin.compacting"), fresh));
+    if (dataFile == "none")
+        QVERIFY(QFile::remove(Path("game.bin")));
+    else if (dataFile == "fresh")
+        QVERIFY(QFile::remove(Path("game.bin")) && WriteFile(Path("game.bin"), fresh));
+    else if (dataFile == "=")
+        QVERIFY(QFile::remove(Path("game.bin")) &&
+                ::link(QFile::encodeName(Path(".game.bin.compacting")).constData(),
+                       QFile::encodeName(Path("game.bin")).constData()) == 0);
+    TEntries entries = FStart;
+    if (compacted)
+        entries.removeFirst();
+    // Each state reads whole, but for the moment in which a file system
+    // without hard links has renamed the fresh file before the index follows.
+    if (interim != "none")
+        QCOMPARE(Entries(Path("game.cmb")), entries);
+
+    // The next save finishes what was left, and saves.
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
+    entries.append(qMakePair(QString("new.txt"), QByteArray("new")));
+    QCOMPARE(Entries(Path("game.cmb")), entries);
+    QVERIFY(ReadFile(Path("game.cmb")).startsWith("[BinaryCombineData]\r\ngame.bin\r\n"));
+    QCOMPARE(ReadFile(Path("game.bin")), (compacted ? fresh : FData) + "new");
+    QCOMPARE(Tree(FDir->path()).filter(QRegularExpression("^[^/]*$")),
+             QStringList({"game.bin", "game.cmb", "src"}));
+    QCOMPARE(job.DataFilePath(), Path("game.bin"));
+}
