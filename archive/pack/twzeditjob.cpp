@@ -155,6 +155,15 @@ void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEnc
         FDataLine = content.DataFileLineRaw;
     }
     FDataStamp = StampOf(FDataPath);
+    // Kept open, so that the kept entries' bytes are the ones loaded even
+    // when the data file is replaced on disk before a save under another
+    // name. One that cannot be opened now is tried again, by name, then.
+    FData.Close();
+    try {
+        if (FDataStamp.Exists)
+            FData.Open(FDataPath);
+    } catch (const TwzFileOpenError &) {
+    }
     FRows.clear();
     FRows.resize(FLoaded.Count());
     for (qsizetype i = 0; i < FRows.size(); ++i)
@@ -648,17 +657,17 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
 TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<TPlaced> &Placed,
                                           const TwzProgress &Progress)
 {
-    TwzRegularFile old;
     // Unreadable rows are left out here (with consent): nothing to open for them.
     const bool keeps = std::any_of(FRows.cbegin(), FRows.cend(), [this](const TRow &Row) {
         return Row.Source < 0 && !IsUnreadable(Row);
     });
     try {
-        if (keeps)
-            old.Open(FDataPath);
+        if (keeps && FData.Handle() < 0)
+            FData.Open(FDataPath);
     } catch (const TwzFileOpenError &e) {
         return Refuse(FDataPath, e.Reason());
     }
+    const TwzRegularFile &old = FData;
     TwzDataAppender appender(Out, 0);
     Placed.reserve(FRows.size());
     qint64 done = 0;

@@ -3,6 +3,7 @@
 #include "twzentrystore.h"
 #include "twzinputwalker.h"
 #include "twzlinedecoder.h"
+#include "twzregularfile.h"
 #include "twzwriterlock.h"
 
 #include <QByteArray>
@@ -225,6 +226,7 @@ private:
     TwzEncoding FWriteEncoding = TwzEncoding::Cp932;
     TStamp FIndexStamp;
     TStamp FDataStamp;
+    TwzRegularFile FData; // the data file as loaded; closed when it was missing
     TwzEntryStore FLoaded;
     QByteArray FRawNames;            // the loaded names' bytes, one after another
     QList<qsizetype> FRawNameStarts; // where each begins; one more at the end

@@ -295,6 +295,8 @@ void TstTwzEditJob::ChangedOnDisk_data()
     QTest::newRow("data grown") << "game.bin" << QByteArray("AAAAATEXTODDBBBBBBmore") << false;
     // The same size and bytes, another file.
     QTest::newRow("data replaced") << "game.bin" << QByteArray() << true;
+    QTest::newRow("data replaced by other bytes")
+        << "game.bin" << QByteArray("ZZZZZZZZZZZZZZZZZZ") << true;
 }
 
 void TstTwzEditJob::ChangedOnDisk()
@@ -318,9 +320,11 @@ void TstTwzEditJob::ChangedOnDisk()
     QCOMPARE(job.Problems().size(), 1);
     QVERIFY(job.Problems()[0].Reason.contains("changed on disk"));
     QCOMPARE(Snapshot(), before);
-    // Saving under another name is still possible.
+    // Saving under another name is still possible, with the bytes loaded.
     QCOMPARE(job.SaveAs(Path("copy.cmb")), TwzEditJob::TwzStatus::Done);
-    QCOMPARE(Entries(Path("copy.cmb")).size(), 5);
+    TEntries entries = FStart;
+    entries.append(qMakePair(QString("new.txt"), QByteArray("new")));
+    QCOMPARE(Entries(Path("copy.cmb")), entries);
 }
 
 void TstTwzEditJob::Unreadable_data()
