@@ -7,6 +7,7 @@
 #include "twzerrors.h"
 #include "twzindexreader.h"
 #include "twzindexwriter.h"
+#include "twznamefold.h"
 #include "twzpackjob.h"
 #include "twzregularfile.h"
 #include "twzsyscalls.h"
@@ -198,13 +199,13 @@ qsizetype TwzEditJob::Find(const QString &Name) const
         FLookup.clear();
         FLookup.reserve(FRows.size());
         for (qsizetype i = 0; i < FRows.size(); ++i) {
-            const QString key = this->Name(i).toCaseFolded();
+            const QString key = TwzNameFold::Key(this->Name(i));
             if (!FLookup.contains(key))
                 FLookup.insert(key, i);
         }
         FLookupValid = true;
     }
-    return FLookup.value(Name.toCaseFolded(), -1);
+    return FLookup.value(TwzNameFold::Key(Name), -1);
 }
 
 bool TwzEditJob::CheckName(const QString &Name, TwzPackNotice *Refusal) const
@@ -247,8 +248,8 @@ bool TwzEditJob::Add(const QString &Name, const QString &SourceFile, TwzPackNoti
         return false;
     FSources.append({SourceFile, size});
     FRows.append({-1, FSources.size() - 1, Name});
-    if (FLookupValid && !FLookup.contains(Name.toCaseFolded()))
-        FLookup.insert(Name.toCaseFolded(), FRows.size() - 1);
+    if (FLookupValid && !FLookup.contains(TwzNameFold::Key(Name)))
+        FLookup.insert(TwzNameFold::Key(Name), FRows.size() - 1);
     FChanges.append({TwzChangeKind::Added, Name, QString(), SourceFile});
     return true;
 }

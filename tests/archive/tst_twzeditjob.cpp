@@ -93,6 +93,8 @@ private slots:
     void WaitsForAnotherWriter();
     void SaveAs();
     void DataFileLeadingOut();
+    void Find_data();
+    void Find();
     void InterruptedCompaction_data();
     void InterruptedCompaction();
 
@@ -539,6 +541,30 @@ void TstTwzEditJob::DataFileLeadingOut()
 
 QTEST_GUILESS_MAIN(TstTwzEditJob)
 #include "tst_twzeditjob.moc"
+
+void TstTwzEditJob::Find_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qsizetype>("row");
+    QTest::newRow("as stored") << "sub\\b.bin" << qsizetype(3);
+    QTest::newRow("case") << "SUB\\B.BIN" << qsizetype(3);
+    QTest::newRow("slash") << "sub/b.bin" << qsizetype(3);
+    QTest::newRow("kana") << Decoded(KanaName) << qsizetype(1);
+    QTest::newRow("full-width differs") << "ａ.txt" << qsizetype(-1);
+    QTest::newRow("added, slash") << "NEW/X.TXT" << qsizetype(4);
+    QTest::newRow("none") << "sub" << qsizetype(-1);
+}
+
+void TstTwzEditJob::Find()
+{
+    QFETCH(QString, name);
+    QFETCH(qsizetype, row);
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    QCOMPARE(job.Find("a.txt"), 0); // the lookup is built before the add
+    QVERIFY(job.Add("new\\x.txt", Source("x", "x")));
+    QCOMPARE(job.Find(name), row);
+}
 
 void TstTwzEditJob::InterruptedCompaction_data()
 {
