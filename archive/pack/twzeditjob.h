@@ -94,7 +94,7 @@ public:
     qint64 Offset(qsizetype Row) const;
     bool HasNewBytes(qsizetype Row) const { return FRows[Row].Source >= 0; }
     // The first row whose name equals Name as the archive compares names
-    // (case folded, "/" as "\\", as every lookup of names does); -1 when none.
+    // (case folded, "/" as "\", as every lookup of names does); -1 when none.
     qsizetype Find(const QString &Name) const;
 
     // Each returns false with Refusal (the name or file, and why) when
