@@ -477,7 +477,7 @@ void TstCmbToolMount::UnmountLeavesNoProcess()
     QVERIFY(!IsMounted(FMount));
 }
 
-// The server in the background no longer gets what the terminal sends the
+// The server in the background does not get what the terminal sends the
 // command's job (Ctrl+C), but stays in the caller's session, where the
 // programs that use the mount are, for the scheduler to share time with them.
 void TstCmbToolMount::BackgroundLeavesTerminalSignals()
