@@ -48,6 +48,13 @@
     </message>
 </context>
 <context>
+    <name>TwzDataFileSwap</name>
+    <message>
+        <source>names the data file %1, which is missing</source>
+        <translation>データファイル %1 を指していますが、そのファイルがありません</translation>
+    </message>
+</context>
+<context>
     <name>TwzEditJob</name>
     <message>
         <source>%1 bytes</source>
