@@ -186,6 +186,24 @@ private slots:
             Expected(u"'12a' は整数ではありません."_s, u"'12a' is not an integer."_s).toUtf8());
     }
 
+    // Why packing refuses a file comes from the core, in the same language.
+    void AddRefusal()
+    {
+        const QString file = FDir->filePath(u"caf\u00e9.txt"_s);
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.close();
+        Action("actFile_New")->trigger();
+        FSeam->OpenFilesAnswers << QStringList{file};
+        Action("actEdit_Add")->trigger();
+        QCOMPARE(FSeam->Errors().value(0).toUtf8(),
+                 Expected(u"追加できませんでした:\ncaf\u00e9.txt: 名前に CP932 で表せない文字 "
+                          "(\"\u00e9\", U+00E9) があります"_s,
+                          u"Not added:\ncaf\u00e9.txt: the name has a character (\"\u00e9\", "
+                          "U+00E9) that CP932 cannot represent"_s)
+                     .toUtf8());
+    }
+
     void FailedEntryTexts()
     {
         QCOMPARE(TWriteOutTexts::NotWritten(u"a.txt"_s).toUtf8(),
