@@ -113,19 +113,24 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("folders");
-        QTest::addColumn<int>("large"); // every entry this size; 0: mixed sizes
-        QTest::newRow("a few, no folders") << 5 << 0 << 0;
-        QTest::newRow("many over many folders") << 600 << 37 << 0;
-        QTest::newRow("eight large entries") << 8 << 2 << (3 << 20);
+        QTest::addColumn<int>("inARow"); // entries of one folder one after another
+        QTest::addColumn<int>("large");  // every entry this size; 0: mixed sizes
+        QTest::newRow("a few, no folders") << 5 << 0 << 1 << 0;
+        QTest::newRow("many over many folders") << 600 << 37 << 1 << 0;
+        QTest::newRow("many, folder after folder") << 600 << 15 << 40 << 0;
+        QTest::newRow("more in a row than a task holds") << 700 << 3 << 250 << 0;
+        QTest::newRow("eight large entries") << 8 << 2 << 1 << (3 << 20);
     }
     void WritesEntriesInRequestOrder()
     {
         QFETCH(int, count);
         QFETCH(int, folders);
+        QFETCH(int, inARow);
         QFETCH(int, large);
         QList<TEntry> entries;
         for (int i = 0; i < count; ++i) {
-            const QByteArray folder = folders ? "d" + QByteArray::number(i % folders) + "\\" : "";
+            const QByteArray folder =
+                folders ? "d" + QByteArray::number(i / inARow % folders) + "\\" : "";
             // Sizes from empty to past the small-entry window, a large one now and then.
             const int size = large ? large + i : i % 50 == 49 ? (3 << 20) + i : (i * 131) % 9000;
             entries.append({folder + "f" + QByteArray::number(i) + ".bin", Content(i, size)});
