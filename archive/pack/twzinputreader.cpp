@@ -40,6 +40,7 @@ TwzInputReader::TwzInputReader(int Root, const QList<TwzPackInput> &Inputs,
     // since may not fit, and is then left to the caller.
     TBatch batch;
     qint64 bytes = 0;
+    bool anyBytes = false;
     for (qsizetype i = 0; i < Inputs.size(); ++i) {
         const qint64 size = Inputs[i].Size <= ReadLimit ? Inputs[i].Size : 0;
         if (i > batch.Begin && (bytes + size > BatchBytes || i - batch.Begin >= BatchInputs)) {
@@ -49,14 +50,20 @@ TwzInputReader::TwzInputReader(int Root, const QList<TwzPackInput> &Inputs,
             bytes = 0;
         }
         bytes += size;
+        anyBytes = anyBytes || size > 0;
     }
     if (!Inputs.isEmpty()) {
         batch.End = Inputs.size();
         FBatches.push_back(batch);
     }
     FSlots.resize(qMin(Slots, FBatches.size()));
-    for (TSlot &slot : FSlots)
+    // Here, where running out of memory can be reported; none where only
+    // large files are packed.
+    for (TSlot &slot : FSlots) {
         slot.Reads.reserve(BatchInputs);
+        if (anyBytes)
+            slot.Buffer.reset(new char[BatchBytes]);
+    }
     // One batch is read on the caller's thread as it comes.
     if (FBatches.size() > 1)
         FHelper = std::thread(&TwzInputReader::HelperLoop, this);
@@ -107,8 +114,6 @@ void TwzInputReader::Fill(qsizetype Batch, TwzInputOpener &Opener)
 {
     const TBatch &batch = FBatches[size_t(Batch)];
     TSlot &slot = FSlots[size_t(Batch) % FSlots.size()];
-    if (!slot.Buffer)
-        slot.Buffer.reset(new char[BatchBytes]);
     slot.Reads.assign(size_t(batch.End - batch.Begin), TwzRead());
     qint64 used = 0;
     for (qsizetype i = batch.Begin; i < batch.End; ++i) {
@@ -138,7 +143,9 @@ void TwzInputReader::ReadOne(const TwzPackInput &Input, TwzInputOpener &Opener, 
     }
     struct stat st;
     const bool regular = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || st.st_size > ReadLimit || Used + st.st_size > BatchBytes) {
+    // No room, or no buffer at all where the walk found nothing to read.
+    if (!regular || st.st_size > ReadLimit || Used + st.st_size > BatchBytes ||
+        (st.st_size > 0 && !Slot.Buffer)) {
         ::close(in);
         Read.State = regular ? TwzState::NotRead : TwzState::NotRegular;
         return;

@@ -517,24 +517,26 @@ void TstTwzPackJob::ChangedAfterPrepare_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: the file is removed
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("grown") << QByteArray("a longer text")
-                           << QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                          QStringLiteral("c")};
+    QTest::addColumn<bool>("foundEmpty"); // every file was empty when found
+    const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("grown") << QByteArray("a longer text") << all << false;
     QTest::newRow("grown past the files read ahead")
-        << Pattern(TwzDataAppender::BufferedLimit * 2, 3)
-        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    QTest::newRow("emptied") << QByteArray("")
-                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                            QStringLiteral("c")};
+        << Pattern(TwzDataAppender::BufferedLimit * 2, 3) << all << false;
+    QTest::newRow("filled where all were empty") << QByteArray("now filled") << all << true;
+    QTest::newRow("emptied") << QByteArray("") << all << false;
     QTest::newRow("removed") << QByteArray()
-                             << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+                             << QStringList{QStringLiteral("a"), QStringLiteral("c")} << false;
 }
 
 void TstTwzPackJob::ChangedAfterPrepare()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, names);
-    MakeTree({{"a", "aaa"}, {"b", "bbb"}, {"c", "ccc"}});
+    QFETCH(bool, foundEmpty);
+    const int repeat = foundEmpty ? 0 : 3;
+    MakeTree({{"a", QByteArray("a").repeated(repeat)},
+              {"b", QByteArray("b").repeated(repeat)},
+              {"c", QByteArray("c").repeated(repeat)}});
     TwzPackJob job(Settings());
     QCOMPARE(job.Prepare(), TwzPackJob::TwzStatus::Done);
     if (content.isNull())
@@ -548,7 +550,7 @@ void TstTwzPackJob::ChangedAfterPrepare()
     QStringList read;
     for (const auto &[name, bytes] : entries) {
         read << name;
-        QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(3));
+        QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(repeat));
     }
     QCOMPARE(read, names);
 }
