@@ -42,6 +42,9 @@ constexpr qint64 ThreadedBytes = 4 << 20;
 // go into one folder, so that a folder's files stay with one thread.
 constexpr qsizetype TaskEntries = 32;
 constexpr qsizetype OneFolderTaskEntries = 128;
+// Entries in a row into one folder that make the folder's end a task's end;
+// shorter runs would make tasks too small to be worth taking.
+constexpr qsizetype FolderRun = 8;
 constexpr qint64 TaskBytes = 256 << 10;
 // Prepared entries waiting in the queue: keeps the other threads fed while
 // this one writes a task.
@@ -851,7 +854,7 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
             // the entries come folder by folder, a task ends with its folder,
             // so that the threads work in different ones.
             if (slot.Folder.Fd != runFolder) {
-                if (runLength > 1 && prepared > taskStart)
+                if (runLength >= FolderRun && prepared > taskStart)
                     closeTask();
                 runFolder = slot.Folder.Fd;
                 runLength = 0;
