@@ -117,8 +117,8 @@ void TwzInputReader::Fill(qsizetype Batch, TwzInputOpener &Opener)
     slot.Reads.assign(size_t(batch.End - batch.Begin), TwzRead());
     qint64 used = 0;
     for (qsizetype i = batch.Begin; i < batch.End; ++i) {
-        // Left unread: the caller stops as well.
-        if (FStop.load(std::memory_order_relaxed))
+        // Left unread: the caller stops as well, or has ended.
+        if (FStop.load(std::memory_order_relaxed) || FQuit.load(std::memory_order_relaxed))
             break;
         ReadOne(FInputs[i], Opener, slot, used, slot.Reads[size_t(i - batch.Begin)]);
     }

@@ -85,7 +85,7 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     qsizetype FNextClaim = 0;
-    qsizetype FCurrent = 0; // the batch being taken; those before are done
-    bool FQuit = false;
+    qsizetype FCurrent = 0;         // the batch being taken; those before are done
+    std::atomic<bool> FQuit{false}; // the caller is done: no more reading
     std::thread FHelper;
 };
