@@ -631,12 +631,15 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Status = Slot.Status;
     result.Request = Slot.Request;
     result.Index = Slot.Index;
-    const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
-    result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
     result.Reason = std::move(Slot.Reason);
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;
-    if (!Slot.Relative.empty()) {
+    const bool named = !FNamesOfFailuresOnly || !result.Ok();
+    if (named) {
+        const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
+        result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
+    }
+    if (named && !Slot.Relative.empty()) {
         if (FPathPrefix.isEmpty()) {
             const QString root = FFolders.Folder();
             FPathPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');

@@ -649,6 +649,31 @@ private slots:
         }
     }
 
+    // Asked for names of failures only, written entries come without
+    // names, and failures still name the entry, the file and the folder.
+    void NamesOfFailuresOnly()
+    {
+        QVERIFY(WriteFile(Out() + QStringLiteral("/blocked"), "a file"));
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(
+            WriteArchive(FDir->path(), {{"ok.txt", "A"}, {"blocked\\x.txt", "B"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetNamesOfFailuresOnly(true);
+        job.AddAllEntries();
+        QList<TwzExtraction::TwzResult> results;
+        job.Run([&](const TwzExtraction::TwzResult &Result) { results.append(Result); });
+        QCOMPARE(results.size(), 2);
+        QVERIFY(results[0].Ok());
+        QCOMPARE(results[0].Bytes, 1);
+        QVERIFY(results[0].Name.isEmpty() && results[0].Path.isEmpty());
+        QCOMPARE(int(results[1].Status), int(TwzStatus::FolderNotCreatable));
+        QCOMPARE(results[1].Name, QStringLiteral("blocked\\x.txt"));
+        QCOMPARE(results[1].Path, Out() + QStringLiteral("/blocked/x.txt"));
+        QCOMPARE(results[1].Folder, Out() + QStringLiteral("/blocked"));
+        QCOMPARE(ReadFile(Out() + QStringLiteral("/ok.txt")), QByteArray("A"));
+    }
+
     void RefusesUnsafeNames_data()
     {
         QTest::addColumn<QByteArray>("name");
