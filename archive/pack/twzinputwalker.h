@@ -18,6 +18,8 @@ struct TwzPackInput
     QString Name;    // the entry name: the same components joined with "\"
     qint64 Size = 0; // as found by the walk
 };
+// Moved by memory when the list of inputs grows: a walk adds one per file.
+Q_DECLARE_TYPEINFO(TwzPackInput, Q_RELOCATABLE_TYPE);
 
 // Why an input, a name or a file was left out or refused.
 struct TwzPackNotice
