@@ -30,47 +30,35 @@ int Run(TCommandContext &Context)
     newName.replace(QLatin1Char('/'), QLatin1Char('\\'));
 
     // An entry of that name, else the folder of that name with all it holds.
-    QList<std::pair<qsizetype, QString>> renames;
-    qsizetype row = job.Find(given);
-    if (row < 0)
-        row = job.Find(oldName);
-    if (row >= 0) {
-        renames.append({row, newName});
+    QList<qsizetype> rows;
+    QStringList names;
+    if (const qsizetype row = job.Find(oldName); row >= 0) {
+        rows.append(row);
+        names.append(newName);
     } else {
-        QString prefix = oldName;
-        while (prefix.endsWith(QLatin1Char('\\')))
-            prefix.chop(1);
         QString target = newName;
         while (target.endsWith(QLatin1Char('\\')))
             target.chop(1);
-        prefix += QLatin1Char('\\');
-        for (qsizetype i = 0; !oldName.isEmpty() && i < job.Count(); ++i) {
-            const QString name = job.Name(i);
-            if (name.startsWith(prefix, Qt::CaseInsensitive))
-                renames.append({i, target + QLatin1Char('\\') + name.mid(prefix.size())});
-        }
+        rows = job.RowsInFolder(oldName);
+        // The part of each name below the folder stays as it is.
+        const qsizetype depth = oldName.split(QLatin1Char('\\'), Qt::SkipEmptyParts).size();
+        const auto below = [depth](const QString &Name) {
+            qsizetype seen = 0;
+            for (qsizetype i = 0; i < Name.size(); ++i) {
+                if ((Name[i] == QLatin1Char('\\') || Name[i] == QLatin1Char('/')) &&
+                    ++seen == depth)
+                    return Name.mid(i + 1);
+            }
+            return QString();
+        };
+        for (const qsizetype i : std::as_const(rows))
+            names.append(target + QLatin1Char('\\') + below(job.Name(i)));
     }
-    if (renames.isEmpty())
+    if (rows.isEmpty())
         return session.Refused(QCoreApplication::translate("cmbtool", "%1: no such entry in %2")
                                    .arg(given, session.IndexFile()));
-
-    QList<TwzPackNotice> problems;
-    for (const auto &[row, name] : std::as_const(renames)) {
-        const qsizetype other = job.Find(name);
-        if (other >= 0 && other != row)
-            problems.append({name, QCoreApplication::translate(
-                                       "cmbtool", "%1 has an entry of that name already")
-                                       .arg(session.IndexFile())});
-    }
-    for (const auto &[row, name] : std::as_const(renames)) {
-        if (!problems.isEmpty())
-            break;
-        if (const TwzPackResult renamed = job.Rename(row, name); !renamed.Ok())
-            problems.append(renamed.Notice());
-    }
-    if (!problems.isEmpty()) {
-        for (const TwzPackNotice &notice : std::as_const(problems))
-            session.Report(notice);
+    if (const auto renamed = job.Rename(rows, names); !renamed.Ok()) {
+        session.Report(renamed.Notice());
         return session.Refused(QString());
     }
     return session.Save(false, false);

@@ -57,6 +57,10 @@
 <context>
     <name>TwzEditJob</name>
     <message>
+        <source>another entry has that name</source>
+        <translation>同じ名前のエントリがほかにあります</translation>
+    </message>
+    <message>
         <source>%1 bytes</source>
         <translation>%1 バイト</translation>
     </message>

@@ -484,10 +484,6 @@ output.</source>
         <translation>%1/%2 エントリ、%3 / %4、%5/秒</translation>
     </message>
     <message>
-        <source>%1 has an entry of that name already</source>
-        <translation>%1 には既にその名前のエントリがあります</translation>
-    </message>
-    <message>
         <source>%1: unsafe name: %2</source>
         <translation>%1: 安全でない名前です: %2</translation>
     </message>

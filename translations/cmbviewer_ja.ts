@@ -52,10 +52,6 @@
         <translation>フォルダ &quot;%1&quot; の名前は変更しませんでした (中のエントリもすべてそのままです)。&quot;%2&quot; を &quot;%3&quot; にできません:</translation>
     </message>
     <message>
-        <source>another entry has that name</source>
-        <translation>同じ名前のエントリがほかにあります</translation>
-    </message>
-    <message>
         <source>Saving was stopped. %1 is as it was; the changes are kept.</source>
         <translation>保存を中止しました。%1 は元のままで、変更は保持されています。</translation>
     </message>

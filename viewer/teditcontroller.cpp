@@ -252,50 +252,9 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
                                  .arg(Folder, old, Names[i]);
         FSeam.ShowError(&FWindow, text + QLatin1Char('\n') + Why);
     };
-    // Every name is checked before any changes, so that a refusal leaves
-    // them all as they were. Entries are looked up by name, case ignored:
-    // another of the same name would be found in its place.
-    const TwzIndexWriter writer(edit->WriteEncoding());
-    QHash<qsizetype, qsizetype> renamed; // entry -> its place in Entries
-    for (qsizetype i = 0; i < Entries.size(); ++i)
-        renamed.insert(Entries[i], i);
-    QHash<QString, qsizetype> taken; // folded new name -> its place in Entries
-    for (qsizetype i = 0; i < Entries.size(); ++i) {
-        if (Names[i] == edit->Name(Entries[i]))
-            continue;
-        TwzPackNotice::TwzKind kind;
-        const QString why = TwzPackJob::NameRefusal(Names[i], writer, kind);
-        if (!why.isEmpty()) {
-            refuse(i, why);
-            return;
-        }
-        const QString folded = Names[i].toCaseFolded();
-        const qsizetype other = edit->Find(Names[i]);
-        // An entry outside the batch keeps its name; one inside it may be
-        // leaving that name.
-        if (other >= 0 && other != Entries[i] &&
-            (!renamed.contains(other) || Names[renamed.value(other)].toCaseFolded() == folded)) {
-            refuse(i, tr("another entry has that name"));
-            return;
-        }
-        // Two of the batch may not come to one name, unless they had one
-        // already (case ignored) and only keep it.
-        const auto same = taken.constFind(folded);
-        if (same != taken.constEnd() &&
-            edit->Name(Entries[*same]).toCaseFolded() != edit->Name(Entries[i]).toCaseFolded()) {
-            refuse(i, tr("another entry has that name"));
-            return;
-        }
-        taken.insert(folded, i);
-    }
-    for (qsizetype i = 0; i < Entries.size(); ++i) {
-        // Checked above, so not expected; the window still shows what the
-        // job holds, and says which one stayed.
-        if (const TwzPackResult renamed = edit->Rename(Entries[i], Names[i]); !renamed.Ok()) {
-            ShowRows(Shown, Entries, Entries.first());
-            refuse(i, renamed.Reason);
-            return;
-        }
+    if (const auto renamed = edit->Rename(Entries, Names); !renamed.Ok()) {
+        refuse(renamed.At, renamed.Reason);
+        return;
     }
     ShowRows(Shown, Entries, Entries.first());
 }

@@ -275,15 +275,73 @@ TwzPackResult TwzEditJob::Replace(qsizetype Row, const QString &SourceFile)
 
 TwzPackResult TwzEditJob::Rename(qsizetype Row, const QString &NewName)
 {
-    const QString old = Name(Row);
-    if (NewName == old)
-        return {};
-    if (TwzPackNotice refusal; !CheckName(NewName, &refusal))
-        return TwzPackResult::Refused(refusal);
-    FRows[Row].Name = NewName;
+    return Rename(QList<qsizetype>{Row}, QStringList{NewName});
+}
+
+TwzEditJob::TwzRenameResult TwzEditJob::Rename(const QList<qsizetype> &Rows,
+                                               const QStringList &Names)
+{
+    const auto refused = [&](qsizetype At, const TwzPackNotice &Notice) {
+        TwzRenameResult result;
+        static_cast<TwzPackResult &>(result) = TwzPackResult::Refused(Notice);
+        result.At = At;
+        return result;
+    };
+    const auto taken = [&](qsizetype At) {
+        return refused(
+            At, {Names[At], Tr(QT_TRANSLATE_NOOP("TwzEditJob", "another entry has that name"))});
+    };
+    // Every name is checked before any changes, so that a refusal leaves
+    // them all as they were.
+    QHash<qsizetype, qsizetype> renamed; // row -> its place in Rows
+    for (qsizetype i = 0; i < Rows.size(); ++i)
+        renamed.insert(Rows[i], i);
+    QHash<QString, qsizetype> newKeys; // the key of a new name -> its place in Rows
+    for (qsizetype i = 0; i < Rows.size(); ++i) {
+        if (Names[i] == Name(Rows[i]))
+            continue;
+        if (TwzPackNotice refusal; !CheckName(Names[i], &refusal))
+            return refused(i, refusal);
+        const QString key = TwzNameFold::Key(Names[i]);
+        // An entry outside the batch keeps its name; one inside it may be
+        // leaving that name.
+        const qsizetype other = Find(Names[i]);
+        if (other >= 0 && other != Rows[i] &&
+            (!renamed.contains(other) || TwzNameFold::Key(Names[renamed.value(other)]) == key))
+            return taken(i);
+        // Two of the batch may not come to one name, unless they had it
+        // already (a change of case) and only keep it.
+        const auto same = newKeys.constFind(key);
+        if (same != newKeys.constEnd() &&
+            TwzNameFold::Key(Name(Rows[*same])) != TwzNameFold::Key(Name(Rows[i])))
+            return taken(i);
+        newKeys.insert(key, i);
+    }
+    for (qsizetype i = 0; i < Rows.size(); ++i) {
+        const QString old = Name(Rows[i]);
+        if (Names[i] == old)
+            continue;
+        FRows[Rows[i]].Name = Names[i];
+        FChanges.append({TwzChangeKind::Renamed, Names[i], old, QString()});
+    }
     FLookupValid = false;
-    FChanges.append({TwzChangeKind::Renamed, NewName, old, QString()});
     return {};
+}
+
+QList<qsizetype> TwzEditJob::RowsInFolder(const QString &Folder) const
+{
+    QString prefix = TwzNameFold::Key(Folder);
+    while (prefix.endsWith(QLatin1Char('\\')))
+        prefix.chop(1);
+    QList<qsizetype> rows;
+    if (prefix.isEmpty())
+        return rows;
+    prefix += QLatin1Char('\\');
+    for (qsizetype i = 0; i < FRows.size(); ++i) {
+        if (TwzNameFold::Key(Name(i)).startsWith(prefix))
+            rows.append(i);
+    }
+    return rows;
 }
 
 void TwzEditJob::Delete(QList<qsizetype> Rows)

@@ -103,6 +103,19 @@ public:
     TwzPackResult Add(const QString &Name, const QString &SourceFile);
     TwzPackResult Replace(qsizetype Row, const QString &SourceFile);
     TwzPackResult Rename(qsizetype Row, const QString &NewName);
+    // Renames Rows[i] to Names[i], all or none: each new name is checked as
+    // Rename checks it, none may come to the name (as Find compares names)
+    // of an entry that keeps it, and no two of them to one name unless they
+    // shared it already. Failed names the refused row's new name; At is its
+    // place in Rows.
+    struct TwzRenameResult : TwzPackResult
+    {
+        qsizetype At = -1;
+    };
+    TwzRenameResult Rename(const QList<qsizetype> &Rows, const QStringList &Names);
+    // The rows in the folder Folder ("img" or "img\"), below it too, as Find
+    // compares names; none for an empty folder name.
+    QList<qsizetype> RowsInFolder(const QString &Folder) const;
     // Any number of rows at once, in any order.
     void Delete(QList<qsizetype> Rows);
 

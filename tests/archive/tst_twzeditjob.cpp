@@ -95,6 +95,8 @@ private slots:
     void DataFileLeadingOut();
     void Find_data();
     void Find();
+    void RenameMany_data();
+    void RenameMany();
     void InterruptedCompaction_data();
     void InterruptedCompaction();
 
@@ -567,6 +569,50 @@ void TstTwzEditJob::Find()
     QCOMPARE(job.Find("a.txt"), 0); // the lookup is built before the add
     QVERIFY(job.Add("new\\x.txt", Source("x", "x")).Ok());
     QCOMPARE(job.Find(name), row);
+}
+
+void TstTwzEditJob::RenameMany_data()
+{
+    QTest::addColumn<QList<qsizetype>>("rows");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<qsizetype>("refusedAt"); // -1: done
+    QTest::addColumn<QStringList>("after");
+    const QString kana = Decoded(KanaName);
+    const QString odd = Decoded(UnmappedName);
+    const QStringList start{"a.txt", kana, odd, "sub\\b.bin"};
+    QTest::newRow("swap two names")
+        << QList<qsizetype>{0, 1} << QStringList{kana, "a.txt"} << qsizetype(-1)
+        << QStringList{kana, "a.txt", odd, "sub\\b.bin"};
+    QTest::newRow("onto a kept name, another case and separator")
+        << QList<qsizetype>{0} << QStringList{"SUB/B.BIN"} << qsizetype(0) << start;
+    QTest::newRow("two onto one name")
+        << QList<qsizetype>{0, 3} << QStringList{"x.txt", "X.TXT"} << qsizetype(1) << start;
+    QTest::newRow("a change of case")
+        << QList<qsizetype>{3} << QStringList{"SUB\\B.bin"} << qsizetype(-1)
+        << QStringList{"a.txt", kana, odd, "SUB\\B.bin"};
+    QTest::newRow("a refused name leaves the others")
+        << QList<qsizetype>{0, 3} << QStringList{"ok.txt", "..\\b.bin"} << qsizetype(1) << start;
+}
+
+void TstTwzEditJob::RenameMany()
+{
+    QFETCH(QList<qsizetype>, rows);
+    QFETCH(QStringList, names);
+    QFETCH(qsizetype, refusedAt);
+    QFETCH(QStringList, after);
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    const TwzEditJob::TwzRenameResult renamed = job.Rename(rows, names);
+    QCOMPARE(renamed.Ok(), refusedAt < 0);
+    QCOMPARE(renamed.At, refusedAt);
+    if (refusedAt >= 0)
+        QCOMPARE(renamed.Path, names[refusedAt]);
+    QStringList now;
+    for (qsizetype i = 0; i < job.Count(); ++i)
+        now.append(job.Name(i));
+    QCOMPARE(now, after);
+    QCOMPARE(job.HasChanges(), refusedAt < 0);
+    QCOMPARE(job.RowsInFolder("SUB/"), QList<qsizetype>{3});
 }
 
 void TstTwzEditJob::InterruptedCompaction_data()

@@ -206,8 +206,8 @@ void TstCmbToolEdit::Refusals_data()
     QTest::newRow("nothing to delete") << QStringList{"delete", "game.cmb", "x*"} << QString()
                                        << "cmbtool: x*: no such entry in game.cmb";
     QTest::newRow("rename to a taken name")
-        << QStringList{"rename", "game.cmb", "a.txt", "SUB\\b.txt"} << QString()
-        << "cmbtool: SUB\\b.txt: game.cmb has an entry of that name already";
+        << QStringList{"rename", "game.cmb", "a.txt", "SUB/b.txt"} << QString()
+        << "cmbtool: SUB\\b.txt: another entry has that name";
     QTest::newRow("rename to a bad name") << QStringList{"rename", "game.cmb", "a.txt", "..\\a.txt"}
                                           << QString() << "cmbtool: ..\\a.txt: the name";
     QTest::newRow("rename a missing entry") << QStringList{"rename", "game.cmb", "zz", "a"}
