@@ -25,9 +25,9 @@ QString Tr(const char *English)
 constexpr QByteArrayView InterimPrefix(".");
 constexpr QByteArrayView InterimSuffix(".compacting");
 
-std::optional<TwzPackNotice> Problem(const QString &Path, int Error)
+TwzResult Problem(const QString &Path, int Error)
 {
-    return TwzPackNotice{Path, TwzSystemReason(Error)};
+    return TwzResult::Failure(TwzSystemReason(Error), Path);
 }
 
 bool Exists(int Folder, const char *Name, struct stat &St)
@@ -77,9 +77,8 @@ int TwzDataFileSwap::PrepareIndex(TwzAtomicFile &File, int Folder, QByteArrayVie
     return ::fdatasync(File.Handle()) == 0 ? 0 : errno;
 }
 
-std::optional<TwzPackNotice> TwzDataFileSwap::Swap(int Folder, const QString &IndexFile,
-                                                   const QString &DataFile, TwzAtomicFile &Data,
-                                                   TwzAtomicFile &First, TwzAtomicFile &Final)
+TwzResult TwzDataFileSwap::Swap(int Folder, const QString &IndexFile, const QString &DataFile,
+                                TwzAtomicFile &Data, TwzAtomicFile &First, TwzAtomicFile &Final)
 {
     const QByteArray indexName = QFile::encodeName(QFileInfo(IndexFile).fileName());
     const QByteArray dataName = QFile::encodeName(QFileInfo(DataFile).fileName());
@@ -98,10 +97,10 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Swap(int Folder, const QString &In
     if (const int error = Final.Publish(indexName.constData(), true))
         return Problem(IndexFile, error);
     ::unlinkat(Folder, interim.constData(), 0);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
+TwzResult TwzDataFileSwap::Finish(const QString &IndexFile)
 {
     const QByteArray folderPath = QFile::encodeName(QFileInfo(IndexFile).absolutePath());
     const int folder =
@@ -118,11 +117,11 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
         index = TwzRegularFile::ReadAll(IndexFile);
         content = TwzIndexReader::Walk(index, TwzEncoding::Auto, [](const TwzEntryView &) {});
     } catch (const TwzError &) {
-        return std::nullopt;
+        return {};
     }
     if (!content.DataFileLine || content.DataFileLine->contains(QLatin1Char('\\')) ||
         content.DataFileLine->contains(QLatin1Char('/')))
-        return std::nullopt;
+        return {};
     const QByteArray lineName = QFile::encodeName(*content.DataFileLine);
     const QByteArray dataName = DataNameOf(lineName);
     struct stat interimSt, dataSt;
@@ -133,7 +132,7 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
         if (Exists(folder, interim.constData(), interimSt) && S_ISREG(interimSt.st_mode) &&
             ::unlinkat(folder, interim.constData(), 0) != 0 && errno != ENOENT)
             return Problem(QFileInfo(IndexFile).dir().filePath(QFile::decodeName(interim)), errno);
-        return std::nullopt;
+        return {};
     }
 
     // The index names the interim name: the fresh data file is the
@@ -142,10 +141,10 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
     const bool hasInterim = Exists(folder, lineName.constData(), interimSt);
     const bool hasData = Exists(folder, dataName.constData(), dataSt);
     if (!hasInterim && !hasData)
-        return TwzPackNotice{
-            IndexFile,
+        return TwzResult::Failure(
             Tr(QT_TRANSLATE_NOOP("TwzDataFileSwap", "names the data file %1, which is missing"))
-                .arg(QFile::decodeName(lineName))};
+                .arg(QFile::decodeName(lineName)),
+            IndexFile);
     if (hasInterim &&
         !(hasData && dataSt.st_ino == interimSt.st_ino && dataSt.st_dev == interimSt.st_dev)) {
         if (const int error = LinkOver(folder, lineName.constData(), dataName.constData()))
@@ -168,5 +167,5 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
     if (const int error = file.Publish(indexName.constData(), true))
         return Problem(IndexFile, error);
     ::unlinkat(folder, lineName.constData(), 0);
-    return std::nullopt;
+    return {};
 }

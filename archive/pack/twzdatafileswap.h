@@ -1,12 +1,10 @@
 #pragma once
 
-#include "twzinputwalker.h"
+#include "twzresult.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
-#include <optional>
 
 class TwzAtomicFile;
 
@@ -34,13 +32,12 @@ public:
     // Folder holds the index IndexFile and the data file DataFile (paths for
     // messages). Data is the fresh data file, complete and on disk; the
     // indexes are prepared: First names the interim name, Final the data
-    // file. A problem names the file and the system's reason.
-    static std::optional<TwzPackNotice> Swap(int Folder, const QString &IndexFile,
-                                             const QString &DataFile, TwzAtomicFile &Data,
-                                             TwzAtomicFile &First, TwzAtomicFile &Final);
+    // file. Failed names the file and the system's reason.
+    static TwzResult Swap(int Folder, const QString &IndexFile, const QString &DataFile,
+                          TwzAtomicFile &Data, TwzAtomicFile &First, TwzAtomicFile &Final);
 
     // Completes a swap that a crash cut short in the folder of IndexFile:
     // an index naming an interim name gets the data file, and an interim
     // name that no index needs goes. Does nothing when nothing is left over.
-    static std::optional<TwzPackNotice> Finish(const QString &IndexFile);
+    static TwzResult Finish(const QString &IndexFile);
 };

@@ -602,8 +602,8 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
 TwzEditJob::TwzStatus TwzEditJob::FinishInterruptedSave()
 {
     const bool unchanged = StampOf(FIndexFile) == FIndexStamp && StampOf(FDataPath) == FDataStamp;
-    if (auto problem = TwzDataFileSwap::Finish(FIndexFile)) {
-        FProblems.append(*problem);
+    if (const TwzResult finished = TwzDataFileSwap::Finish(FIndexFile); !finished.Ok()) {
+        FProblems.append({finished.Path, finished.Reason});
         return TwzStatus::Failed;
     }
     // Loaded while the index named the interim name: the same archive now
@@ -859,9 +859,10 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
         return Fail(FIndexFile, error);
     if (Stopped())
         return TwzStatus::Cancelled;
-    if (auto problem = TwzDataFileSwap::Swap(folder.Get(), FIndexFile, FDataPath, data, firstIndex,
-                                             finalIndex)) {
-        FProblems.append(*problem);
+    if (const TwzResult swapped = TwzDataFileSwap::Swap(folder.Get(), FIndexFile, FDataPath, data,
+                                                        firstIndex, finalIndex);
+        !swapped.Ok()) {
+        FProblems.append({swapped.Path, swapped.Reason});
         return TwzStatus::Failed;
     }
     Adopt(FIndexFile, final.Bytes(), FWriteEncoding);
