@@ -87,13 +87,22 @@ TwzEditJob::TwzStatus TwzEditJob::Fail(const QString &Path, int Error)
     return TwzStatus::Failed;
 }
 
+TwzEditJob::TwzStatus TwzEditJob::Locked(const TwzResult &Result)
+{
+    if (Result.Status == TwzResult::TwzStatus::Stopped)
+        return TwzStatus::Cancelled;
+    FProblems.append({Result.Path, Result.Reason});
+    return TwzStatus::Failed;
+}
+
 TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Encoding,
                                        bool KeepLocked)
 {
     FProblems.clear();
     if (KeepLocked) {
-        if (const int error = FHeldLock.Acquire(IndexFile, FLockWaiting, &FStop))
-            return error == ECANCELED ? TwzStatus::Cancelled : Fail(IndexFile, error);
+        if (const TwzResult locked = FHeldLock.Acquire(IndexFile, FLockWaiting, &FStop);
+            !locked.Ok())
+            return Locked(locked);
     }
     // Taken before reading: a change while it is read shows as a change.
     const TStamp stamp = StampOf(IndexFile);
@@ -578,8 +587,8 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
                                                "new archive")));
     TwzWriterLock lock;
     if (!FHeldLock.Held()) {
-        if (const int error = lock.Acquire(FIndexFile, FLockWaiting, &FStop))
-            return error == ECANCELED ? TwzStatus::Cancelled : Fail(FIndexFile, error);
+        if (const TwzResult locked = lock.Acquire(FIndexFile, FLockWaiting, &FStop); !locked.Ok())
+            return Locked(locked);
     }
     if (const TwzStatus status = FinishInterruptedSave(); status != TwzStatus::Done)
         return status;
@@ -908,8 +917,8 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
     const bool sameFolder =
         !FIndexFile.isEmpty() && QFileInfo(FIndexFile).absolutePath() == info.absolutePath();
     if (!(sameFolder && FHeldLock.Held())) {
-        if (const int error = lock.Acquire(IndexFile, FLockWaiting, &FStop))
-            return error == ECANCELED ? TwzStatus::Cancelled : Fail(IndexFile, error);
+        if (const TwzResult locked = lock.Acquire(IndexFile, FLockWaiting, &FStop); !locked.Ok())
+            return Locked(locked);
     }
     TwzSaveOptions options = Options;
     options.Compact = true;

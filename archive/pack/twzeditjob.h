@@ -194,6 +194,8 @@ private:
     TwzStatus Refuse(const QString &Path, const QString &Reason,
                      TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other);
     TwzStatus Fail(const QString &Path, int Error);
+    // The status for a writer lock that was not taken: Cancelled when stopped.
+    TwzStatus Locked(const TwzResult &Result);
     bool CheckName(const QString &Name, TwzPackNotice *Refusal) const;
     static bool StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Refusal);
     bool IsUnreadable(const TRow &Row) const;

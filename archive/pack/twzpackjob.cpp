@@ -117,6 +117,14 @@ TwzPackJob::TwzStatus TwzPackJob::Fail(const QString &Path, int Error)
     return TwzStatus::Failed;
 }
 
+TwzPackJob::TwzStatus TwzPackJob::Locked(const TwzResult &Result)
+{
+    if (Result.Status == TwzResult::TwzStatus::Stopped)
+        return TwzStatus::Cancelled;
+    FProblems.append({Result.Path, Result.Reason});
+    return TwzStatus::Failed;
+}
+
 bool TwzPackJob::OpenOutput()
 {
     const QString &index = FSettings.IndexFile;
@@ -421,8 +429,9 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
 
     // Released on return, after both files have their names.
     TwzWriterLock lock;
-    if (const int error = lock.Acquire(FSettings.IndexFile, FSettings.LockWaiting, &FStop))
-        return error == ECANCELED ? TwzStatus::Cancelled : Fail(FSettings.IndexFile, error);
+    if (const TwzResult locked = lock.Acquire(FSettings.IndexFile, FSettings.LockWaiting, &FStop);
+        !locked.Ok())
+        return Locked(locked);
     TwzAtomicFile data;
     TwzAtomicFile index;
     if (const int error = data.Create(FOutput))

@@ -107,6 +107,8 @@ private:
     // back as written; false with a problem noted when it does not.
     bool BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack);
     TwzStatus Fail(const QString &Path, int Error);
+    // The status for a writer lock that was not taken: Cancelled when stopped.
+    TwzStatus Locked(const TwzResult &Result);
     // Packs one input that was not read ahead: nullopt to go on, or how Run ends.
     std::optional<TwzStatus> PackFile(qsizetype Input, TwzInputOpener &Opener,
                                       TwzDataAppender &Appender, QList<TPlaced> &Placed,

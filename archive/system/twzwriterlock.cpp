@@ -15,14 +15,17 @@ QString TwzWriterLock::WaitingText(const QString &IndexFile)
         .arg(IndexFile);
 }
 
-int TwzWriterLock::Acquire(const QString &IndexFile, const std::function<void()> &Waiting,
-                           const std::atomic<bool> *Stop)
+TwzResult TwzWriterLock::Acquire(const QString &IndexFile, const std::function<void()> &Waiting,
+                                 const std::atomic<bool> *Stop)
 {
     Release();
     const QByteArray folder = QFile::encodeName(QFileInfo(IndexFile).absolutePath());
     const int handle = TwzOpenAt(AT_FDCWD, folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto failed = [&](int Error) {
+        return TwzResult::Failure(TwzSystemReason(Error), QFile::decodeName(folder));
+    };
     if (handle < 0)
-        return errno == EACCES ? 0 : errno;
+        return errno == EACCES ? TwzResult() : failed(errno);
     bool told = false;
     for (;;) {
         if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
@@ -31,21 +34,21 @@ int TwzWriterLock::Acquire(const QString &IndexFile, const std::function<void()>
         if (error != EWOULDBLOCK && error != EINTR) {
             ::close(handle);
             // A file system without locks still gets the archive written.
-            return error == ENOLCK || error == EOPNOTSUPP ? 0 : error;
+            return error == ENOLCK || error == EOPNOTSUPP ? TwzResult() : failed(error);
         }
         if (!told && Waiting)
             Waiting();
         told = true;
         if (Stop && Stop->load(std::memory_order_relaxed)) {
             ::close(handle);
-            return ECANCELED;
+            return {TwzResult::TwzStatus::Stopped, QString(), QString()};
         }
         // Polled rather than blocked on, so that a stop is seen soon.
         const timespec pause{0, 50'000'000};
         ::nanosleep(&pause, nullptr);
     }
     FHandle = handle;
-    return 0;
+    return {};
 }
 
 void TwzWriterLock::Release()

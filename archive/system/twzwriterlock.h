@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzresult.h"
+
 #include <QString>
 
 #include <atomic>
@@ -19,12 +21,12 @@ public:
     TwzWriterLock &operator=(const TwzWriterLock &) = delete;
 
     // Locks the folder of IndexFile, waiting while another writer holds it;
-    // Waiting is called once before the wait. Returns 0, ECANCELED when Stop
-    // was set while waiting, or the errno why the folder cannot be locked.
+    // Waiting is called once before the wait. Stopped when Stop was set
+    // while waiting; Failed with the folder and why it cannot be locked.
     // A folder that may not be read (only searched and written) is written
     // without the lock, since it cannot be taken there.
-    int Acquire(const QString &IndexFile, const std::function<void()> &Waiting = {},
-                const std::atomic<bool> *Stop = nullptr);
+    TwzResult Acquire(const QString &IndexFile, const std::function<void()> &Waiting = {},
+                      const std::atomic<bool> *Stop = nullptr);
     void Release();
     bool Held() const { return FHandle >= 0; }
 

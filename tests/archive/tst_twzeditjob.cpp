@@ -482,7 +482,7 @@ void TstTwzEditJob::StopLeavesArchive()
 void TstTwzEditJob::WaitsForAnotherWriter()
 {
     TwzWriterLock other;
-    QCOMPARE(other.Acquire(Path("game.cmb")), 0);
+    QVERIFY(other.Acquire(Path("game.cmb")).Ok());
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
     QVERIFY(job.Add("new.txt", Source("n", "new")).Ok());
