@@ -5,6 +5,7 @@
 #include "twzindextext.h"
 #include "twztwothreads.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -205,16 +206,21 @@ qsizetype LastLineStart(QByteArrayView Window)
     return 0;
 }
 
-// Auto chooses UTF-8 only if the whole text is valid: a first pass checks
-// it window by window, stopping at the first fault.
-TwzEncoding ResolveAuto(TwzIndexText &Text)
+// Whether the text from where Text's window starts up to Stop (-1: its
+// end) is valid UTF-8, window by window, stopping at the first fault or
+// when Given turns false. Ended tells whether the text ends before Stop.
+bool ValidUpTo(TwzIndexText &Text, qint64 Stop, const std::atomic<bool> &Given, bool &Ended)
 {
-    bool valid;
+    Ended = false;
     for (;;) {
         const QByteArrayView window = Text.Window();
+        const qint64 start = Text.WindowStart();
+        // Stop begins a line: no character is cut there.
+        if (Stop >= 0 && start + window.size() >= Stop)
+            return TwzLineDecoder::IsValidUtf8(window.first(Stop - start));
         if (Text.AtEnd()) {
-            valid = TwzLineDecoder::IsValidUtf8(window);
-            break;
+            Ended = true;
+            return TwzLineDecoder::IsValidUtf8(window);
         }
         // A character cut by the window's end is checked with the next.
         qsizetype cut = window.size();
@@ -228,11 +234,35 @@ TwzEncoding ResolveAuto(TwzIndexText &Text)
                 break;
             }
         }
-        if (!TwzLineDecoder::IsValidUtf8(window.first(cut))) {
-            valid = false;
-            break;
-        }
+        if (!Given.load(std::memory_order_relaxed) ||
+            !TwzLineDecoder::IsValidUtf8(window.first(cut)))
+            return false;
         Text.Advance(cut);
+    }
+}
+
+// Auto chooses UTF-8 only if the whole text is valid. A text in Shift-JIS
+// shows it in its first window; a longer valid one is checked in two
+// halves by two threads. The second half counts only if the text reaches
+// it, so only the second thread gives up early, once the first found a
+// fault.
+TwzEncoding ResolveAuto(TwzIndexText &Text)
+{
+    const std::atomic<bool> goOn = true;
+    bool valid = true, ended = false;
+    const QByteArrayView first = Text.Window();
+    const qint64 size = Text.SizeHint();
+    const qint64 half =
+        Text.AtEnd() || size <= TwzIndexReader::DefaultSplit ? -1 : Text.LineStartAfter(size / 2);
+    if (half <= first.size() || !TwzLineDecoder::IsValidUtf8(first.first(LastLineStart(first)))) {
+        valid = ValidUpTo(Text, -1, goOn, ended);
+    } else {
+        const std::unique_ptr<TwzIndexText> rest = Text.ReaderAt(half);
+        std::atomic<bool> firstValid = true;
+        bool restValid = true, restEnded = false;
+        TwzOnTwoThreads([&] { firstValid = ValidUpTo(Text, half, goOn, ended); },
+                        [&] { restValid = ValidUpTo(*rest, -1, firstValid, restEnded); });
+        valid = firstValid && (ended || restValid);
     }
     Text.Rewind();
     return valid ? TwzEncoding::Utf8 : TwzEncoding::Cp932;
@@ -303,11 +333,12 @@ inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnd
 // Stop, when not negative, is where the next reader's part of the text
 // begins (a line start): the sections from there on are left to it, and -1
 // is returned once every section before it has been examined.
-qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineDecoder &Decoder,
-                     SectionNames &Names, TwzIndexContent &Content,
+qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, bool Plain,
+                     TwzLineDecoder &Decoder, SectionNames &Names, TwzIndexContent &Content,
                      const TwzIndexReader::TwzEntryVisitor &Visit)
 {
     TwzEntryView entry;
+    entry.NameIsPlain = Plain;
     const char *data = Window.data();
     const qsizetype size = Window.size();
     // No line that starts before Stop reaches it: a "[" from there on
@@ -367,7 +398,8 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
 // Walks the text to its end, or with Stop (not negative) up to that place
 // in the text; Reached tells whether the text went that far.
 TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
-                         const TwzIndexReader::TwzEntryVisitor &Visit, bool *Reached = nullptr)
+                         const TwzIndexReader::TwzEntryVisitor &Visit, bool *Reached = nullptr,
+                         bool Screen = true)
 {
     TwzLineDecoder decoder(Resolved);
     SectionNames names(decoder);
@@ -376,11 +408,21 @@ TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
     for (;;) {
         const QByteArrayView window = Text.Window();
         const bool atEnd = Text.AtEnd();
-        if (!names.IsCp932())
-            names.SetAllValid(TwzLineDecoder::IsValidUtf8(
-                window.first(atEnd ? window.size() : LastLineStart(window))));
+        // Names of a window that is valid UTF-8 pass through as they are;
+        // when screened, those of a window without control bytes are plain.
+        bool plain = false;
+        if (!names.IsCp932()) {
+            const QByteArrayView lines =
+                window.first(atEnd ? window.size() : LastLineStart(window));
+            bool control = true;
+            const bool valid = Screen ? TwzLineDecoder::IsValidUtf8(lines, control)
+                                      : TwzLineDecoder::IsValidUtf8(lines);
+            names.SetAllValid(valid);
+            plain = valid && !control;
+        }
         const qsizetype stop = Stop < 0 ? -1 : qMax<qint64>(Stop - Text.WindowStart(), 0);
-        const qsizetype keep = WalkWindow(window, atEnd, stop, decoder, names, content, Visit);
+        const qsizetype keep =
+            WalkWindow(window, atEnd, stop, plain, decoder, names, content, Visit);
         if (keep < 0) {
             if (Reached)
                 *Reached = true;
@@ -447,7 +489,7 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
     };
     TwzIndexContent content;
     if (!tail) {
-        content = WalkText(Text, resolved, -1, append(head));
+        content = WalkText(Text, resolved, -1, append(head), nullptr, false);
     } else {
         // Each half on its own thread. The second half counts only if the
         // first reached it: a NUL or the end of the file may come first.
@@ -456,14 +498,15 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
         std::exception_ptr restFailed;
         bool reached = false;
         const qint64 split = tail->WindowStart();
-        TwzOnTwoThreads([&] { content = WalkText(Text, resolved, split, append(head), &reached); },
-                        [&] {
-                            try {
-                                restContent = WalkText(*tail, resolved, -1, append(rest));
-                            } catch (...) {
-                                restFailed = std::current_exception();
-                            }
-                        });
+        TwzOnTwoThreads(
+            [&] { content = WalkText(Text, resolved, split, append(head), &reached, false); },
+            [&] {
+                try {
+                    restContent = WalkText(*tail, resolved, -1, append(rest), nullptr, false);
+                } catch (...) {
+                    restFailed = std::current_exception();
+                }
+            });
         if (reached) {
             if (restFailed)
                 std::rethrow_exception(restFailed);
@@ -484,4 +527,16 @@ TwzIndexContent TwzIndexReader::Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                      const TwzEntryVisitor &Visit)
 {
     return WalkText(Text, Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding, -1, Visit);
+}
+
+TwzEncoding TwzIndexReader::Resolve(TwzIndexText &Text, TwzEncoding Encoding)
+{
+    return Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding;
+}
+
+TwzIndexContent TwzIndexReader::WalkPart(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
+                                         const TwzEntryVisitor &Visit, bool &Reached)
+{
+    Reached = false;
+    return WalkText(Text, Resolved, Stop, Visit, &Reached);
 }
