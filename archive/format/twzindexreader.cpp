@@ -323,6 +323,34 @@ inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnd
     return true;
 }
 
+// FindLine for a line that should hold a number. The usual one, one to
+// nine digits ended by CR or LF, is read while it is found: Parsed, with
+// its Value. Any other goes to FindLine and is parsed later.
+inline bool FindNumberLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnds &Line,
+                           qint32 &Value, bool &Parsed)
+{
+    const char *data = Window.data();
+    const qsizetype size = Window.size();
+    const qsizetype most = qMin(size, Start + 9);
+    qsizetype i = Start;
+    qint32 value = 0;
+    for (; i < most; ++i) {
+        const unsigned digit = static_cast<unsigned char>(data[i]) - unsigned('0');
+        if (digit > 9)
+            break;
+        value = value * 10 + static_cast<qint32>(digit);
+    }
+    Parsed = false;
+    if (i > Start && i + 1 < size && (data[i] == '\n' || data[i] == '\r')) {
+        // After a CR, an LF belongs to the same break.
+        Line = LineEnds{i, data[i] == '\r' && data[i + 1] == '\n' ? i + 2 : i + 1};
+        Value = value;
+        Parsed = true;
+        return true;
+    }
+    return FindLine(Window, AtEnd, Start, Line);
+}
+
 // Examines every section line of a window whose two following lines are
 // there too (or are known not to exist); returns where the next window has
 // to start for the rest. Each line counts for itself, including those a
@@ -359,13 +387,16 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, bool Pla
 
         // The line and the two after it, as far as the text has them.
         LineEnds line{}, next1{}, next2{};
+        qint32 number1 = 0, number2 = 0;
+        bool parsed1 = false, parsed2 = false;
         if (!FindLine(Window, AtEnd, lineStart, line))
             return lineStart;
         const bool has1 = line.Next < size;
-        if (has1 ? !FindLine(Window, AtEnd, line.Next, next1) : !AtEnd)
+        if (has1 ? !FindNumberLine(Window, AtEnd, line.Next, next1, number1, parsed1) : !AtEnd)
             return lineStart;
         const bool has2 = has1 && next1.Next < size;
-        if (has2 ? !FindLine(Window, AtEnd, next1.Next, next2) : has1 && !AtEnd)
+        if (has2 ? !FindNumberLine(Window, AtEnd, next1.Next, next2, number2, parsed2)
+                 : has1 && !AtEnd)
             return lineStart;
 
         from = line.End;
@@ -383,8 +414,8 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, bool Pla
                 Content.DataFileLineRaw = lineAt(line.Next, next1).toByteArray();
             }
         } else if (has2) {
-            entry.Offset = ParseNumberLine(lineAt(line.Next, next1), Decoder);
-            entry.Size = ParseNumberLine(lineAt(next1.Next, next2), Decoder);
+            entry.Offset = parsed1 ? number1 : ParseNumberLine(lineAt(line.Next, next1), Decoder);
+            entry.Size = parsed2 ? number2 : ParseNumberLine(lineAt(next1.Next, next2), Decoder);
             Visit(entry);
             // A number line holds no "[": the next section is further on.
             from = next2.End;
