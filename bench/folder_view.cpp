@@ -13,11 +13,10 @@
 //   tree_filter_cpu  the processor time of that keystroke
 //   flat_bytes       heap the window holds per entry with the flat list
 //   tree_bytes_more  what the folder tree adds to that per entry
-#include "tdesktopseam.h"
+#include "tbenchseam.h"
 #include "tentrytreemodel.h"
 #include "tfiletreeview.h"
 #include "tfrmmain.h"
-#include "tqtprogressreporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,53 +29,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
 
 namespace {
-
-// Opens nothing by itself and says every message on stderr.
-class TQuietSeam : public TDesktopSeam
-{
-public:
-    int Errors = 0;
-    QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString BrowseForFolder(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QStringList GetOpenFileNames(QWidget *, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    TSaveChoice AskToSave(QWidget *, const QString &) override { return TSaveChoice::Cancel; }
-    bool Confirm(QWidget *, const QString &, const QStringList &, const QString &) override
-    {
-        return false;
-    }
-    void ShowWarningMessage(QWidget *, const QString &Text) override { Say(Text); }
-    void ShowMessage(QWidget *, const QString &Text) override { Say(Text); }
-    void ShowError(QWidget *, const QString &Text) override
-    {
-        ++Errors;
-        Say(Text);
-    }
-    void ShellOpenFile(const QString &, const std::function<void(const QString &)> &) override {}
-    int ExecModal(QDialog &) override { return 0; }
-    std::unique_ptr<TProgressReporter> CreateProgress(QWidget *Owner, qint64 ItemCount) override
-    {
-        return std::make_unique<TQtProgressReporter>(Owner, ItemCount);
-    }
-
-private:
-    static void Say(const QString &Text) { std::fprintf(stderr, "%s\n", qPrintable(Text)); }
-};
 
 // Entries spread over Folders folders of two levels ("画像12\obj34\"), the
 // last tenth of them all in one folder ("大\"); Shift-JIS names as real
@@ -114,12 +68,6 @@ QString WriteIndex(const QString &Folder, qint64 Count, qint64 Folders)
     return Path;
 }
 
-double HeapInUse()
-{
-    const struct mallinfo2 Info = mallinfo2();
-    return double(Info.uordblks + Info.hblkhd);
-}
-
 double CpuSeconds()
 {
     timespec Time{};
@@ -142,7 +90,7 @@ struct TTimes
 bool Measure(const QString &Path, qint64 Count, TTimes &Times)
 {
     const double HeapBefore = HeapInUse();
-    TQuietSeam Seam;
+    TBenchSeam Seam;
     TfrmMain Window(Seam);
     // The view is remembered: the round before left it on.
     auto *TreeAction = Window.findChild<QAction *>(QStringLiteral("actView_FolderTree"));

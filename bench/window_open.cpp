@@ -17,11 +17,10 @@
 //                                       opens INDEX, selects all and writes it
 //                                       out into OUTDIR through the action;
 //                                       prints "writeout" with the seconds
-#include "tdesktopseam.h"
+#include "tbenchseam.h"
 #include "tentrylistmodel.h"
 #include "tfilelistview.h"
 #include "tfrmmain.h"
-#include "tqtprogressreporter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,58 +34,8 @@
 #include <algorithm>
 
 #include <cstdio>
-#include <malloc.h>
 
 namespace {
-
-// Answers the folder browser with Folder, counts messages, and shows the
-// real progress dialog; the benchmark opens files directly.
-class TQuietSeam : public TDesktopSeam
-{
-public:
-    int Errors = 0;
-    int Messages = 0;
-    QString Folder;
-    QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return Folder; }
-    QStringList GetOpenFileNames(QWidget *, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    TSaveChoice AskToSave(QWidget *, const QString &) override { return TSaveChoice::Cancel; }
-    bool Confirm(QWidget *, const QString &, const QStringList &, const QString &) override
-    {
-        return false;
-    }
-    void ShowWarningMessage(QWidget *, const QString &Text) override { Count(Text); }
-    void ShowMessage(QWidget *, const QString &Text) override { Count(Text); }
-    void ShowError(QWidget *, const QString &Text) override
-    {
-        ++Errors;
-        std::fprintf(stderr, "error: %s\n", qPrintable(Text));
-    }
-    void ShellOpenFile(const QString &, const std::function<void(const QString &)> &) override {}
-    int ExecModal(QDialog &) override { return 0; }
-    std::unique_ptr<TProgressReporter> CreateProgress(QWidget *Owner, qint64 ItemCount) override
-    {
-        return std::make_unique<TQtProgressReporter>(Owner, ItemCount);
-    }
-
-private:
-    void Count(const QString &Text)
-    {
-        // The first few tell what went wrong; a count says how often.
-        if (++Messages <= 5)
-            std::fprintf(stderr, "message: %s\n", qPrintable(Text));
-    }
-};
 
 // An index of Count entries with Shift-JIS names under a few folders, and a
 // data file they all point into.
@@ -134,13 +83,6 @@ struct TTimes
     double BytesArchive = 0; // heap the archive alone holds per entry
 };
 
-// Bytes the heap has handed out and not had back.
-double HeapInUse()
-{
-    const struct mallinfo2 Info = mallinfo2();
-    return double(Info.uordblks + Info.hblkhd);
-}
-
 // The archive by itself, as the window loads it: time and heap.
 void MeasureArchive(const QString &Path, TTimes &Times)
 {
@@ -162,7 +104,7 @@ bool Measure(const QString &Path, TTimes &Times, int &Rows)
 {
     MeasureArchive(Path, Times);
     const double HeapBefore = HeapInUse();
-    TQuietSeam Seam;
+    TBenchSeam Seam;
     TfrmMain Window(Seam);
     Window.show();
     QApplication::processEvents();
@@ -273,7 +215,7 @@ int OpenExisting(const QString &Path, int Runs)
 
 int WriteOut(const QString &Path, const QString &Folder)
 {
-    TQuietSeam Seam;
+    TBenchSeam Seam;
     Seam.Folder = Folder;
     TfrmMain Window(Seam);
     Window.show();

@@ -2,21 +2,22 @@
 
 #include "twzatomicfile.h"
 #include "twzdataappender.h"
+#include "twzdatafileswap.h"
 #include "twzentrynamerules.h"
 #include "twzerrors.h"
 #include "twzindexreader.h"
 #include "twzindexwriter.h"
+#include "twznamefold.h"
 #include "twzpackjob.h"
 #include "twzregularfile.h"
 #include "twzsyscalls.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <sys/stat.h>
 
@@ -155,6 +156,15 @@ void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEnc
         FDataLine = content.DataFileLineRaw;
     }
     FDataStamp = StampOf(FDataPath);
+    // Kept open, so that the kept entries' bytes are the ones loaded even
+    // when the data file is replaced on disk before a save under another
+    // name. One that cannot be opened now is tried again, by name, then.
+    FData.Close();
+    try {
+        if (FDataStamp.Exists)
+            FData.Open(FDataPath);
+    } catch (const TwzFileOpenError &) {
+    }
     FRows.clear();
     FRows.resize(FLoaded.Count());
     for (qsizetype i = 0; i < FRows.size(); ++i)
@@ -189,13 +199,13 @@ qsizetype TwzEditJob::Find(const QString &Name) const
         FLookup.clear();
         FLookup.reserve(FRows.size());
         for (qsizetype i = 0; i < FRows.size(); ++i) {
-            const QString key = this->Name(i).toCaseFolded();
+            const QString key = TwzNameFold::Key(this->Name(i));
             if (!FLookup.contains(key))
                 FLookup.insert(key, i);
         }
         FLookupValid = true;
     }
-    return FLookup.value(Name.toCaseFolded(), -1);
+    return FLookup.value(TwzNameFold::Key(Name), -1);
 }
 
 bool TwzEditJob::CheckName(const QString &Name, TwzPackNotice *Refusal) const
@@ -238,8 +248,8 @@ bool TwzEditJob::Add(const QString &Name, const QString &SourceFile, TwzPackNoti
         return false;
     FSources.append({SourceFile, size});
     FRows.append({-1, FSources.size() - 1, Name});
-    if (FLookupValid && !FLookup.contains(Name.toCaseFolded()))
-        FLookup.insert(Name.toCaseFolded(), FRows.size() - 1);
+    if (FLookupValid && !FLookup.contains(TwzNameFold::Key(Name)))
+        FLookup.insert(TwzNameFold::Key(Name), FRows.size() - 1);
     FChanges.append({TwzChangeKind::Added, Name, QString(), SourceFile});
     return true;
 }
@@ -405,20 +415,10 @@ bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
     return true;
 }
 
-int TwzEditJob::PrepareIndex(TwzAtomicFile &File, int Folder, const QByteArray &Index)
-{
-    if (const int error = File.Create(Folder))
-        return error;
-    if (const int error = TwzWriteAll(File.Handle(), Index.constData(), size_t(Index.size())))
-        return error;
-    // On disk before its name replaces the old index.
-    return ::fdatasync(File.Handle()) == 0 ? 0 : errno;
-}
-
 int TwzEditJob::PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index)
 {
     TwzAtomicFile file;
-    if (const int error = PrepareIndex(file, Folder, Index))
+    if (const int error = TwzDataFileSwap::PrepareIndex(file, Folder, Index))
         return error;
     return file.Publish(QFile::encodeName(QFileInfo(IndexFile).fileName()).constData(), true);
 }
@@ -501,6 +501,8 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
         if (const int error = lock.Acquire(FIndexFile, FLockWaiting, &FStop))
             return error == ECANCELED ? TwzStatus::Cancelled : Fail(FIndexFile, error);
     }
+    if (const TwzStatus status = FinishInterruptedSave(); status != TwzStatus::Done)
+        return status;
     if (StampOf(FIndexFile) != FIndexStamp)
         return Refuse(FIndexFile, QStringLiteral("has changed on disk since it was opened; save "
                                                  "it as a new archive instead"));
@@ -513,6 +515,27 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
 
     QList<TPlaced> placed;
     return compact ? Compact(placed, Progress) : Append(placed, Progress);
+}
+
+TwzEditJob::TwzStatus TwzEditJob::FinishInterruptedSave()
+{
+    const bool unchanged = StampOf(FIndexFile) == FIndexStamp && StampOf(FDataPath) == FDataStamp;
+    if (auto problem = TwzDataFileSwap::Finish(FIndexFile)) {
+        FProblems.append(*problem);
+        return TwzStatus::Failed;
+    }
+    // Loaded while the index named the interim name: the same archive now
+    // names its data file, and this save goes on from there.
+    const QByteArray dataLine = TwzDataFileSwap::DataNameOf(FDataLine);
+    if (unchanged && !dataLine.isEmpty() && StampOf(FIndexFile) != FIndexStamp) {
+        FDataLine = dataLine;
+        const QFileInfo interim(FDataPath);
+        FDataPath = interim.dir().filePath(
+            QFile::decodeName(TwzDataFileSwap::DataNameOf(QFile::encodeName(interim.fileName()))));
+        FIndexStamp = StampOf(FIndexFile);
+        FDataStamp = StampOf(FDataPath);
+    }
+    return TwzStatus::Done;
 }
 
 TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const QString &Label,
@@ -635,17 +658,17 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
 TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<TPlaced> &Placed,
                                           const TwzProgress &Progress)
 {
-    TwzRegularFile old;
     // Unreadable rows are left out here (with consent): nothing to open for them.
     const bool keeps = std::any_of(FRows.cbegin(), FRows.cend(), [this](const TRow &Row) {
         return Row.Source < 0 && !IsUnreadable(Row);
     });
     try {
-        if (keeps)
-            old.Open(FDataPath);
+        if (keeps && FData.Handle() < 0)
+            FData.Open(FDataPath);
     } catch (const TwzFileOpenError &e) {
         return Refuse(FDataPath, e.Reason());
     }
+    const TwzRegularFile &old = FData;
     TwzDataAppender appender(Out, 0);
     Placed.reserve(FRows.size());
     qint64 done = 0;
@@ -728,59 +751,29 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
     if (Stopped())
         return TwzStatus::Cancelled;
 
-    // The index and its data file cannot be renamed together. So the fresh
-    // data file first gets a name of its own and an index that names it;
-    // then it takes the data file's name as well, the index names that, and
-    // the extra name goes. Every step leaves an index whose data file is
-    // whole and its own. Both indexes are written beforehand, so that the
-    // moments in which a crash would leave the extra name are short.
-    QByteArray temporary;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".cmb%08x.bin", QRandomGenerator::global()->generate());
-        temporary = name;
-        struct stat st;
-        if (::fstatat(folder.Get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            break;
-    }
+    // The fresh data file takes the old one's place in steps: both indexes
+    // are written beforehand, so that the steps follow each other closely.
     TwzIndexWriter first(FWriteEncoding);
     TwzIndexWriter final(FWriteEncoding);
-    if (!BuildIndex(first, temporary, Placed) || !BuildIndex(final, FDataLine, Placed))
+    if (!BuildIndex(first, TwzDataFileSwap::InterimName(FDataLine), Placed) ||
+        !BuildIndex(final, FDataLine, Placed))
         return TwzStatus::Refused;
     const THandle indexFolder(OpenFolderOf(FIndexFile));
     if (indexFolder.Get() < 0)
         return Fail(FIndexFile, errno);
     TwzAtomicFile firstIndex, finalIndex;
-    if (const int error = PrepareIndex(firstIndex, indexFolder.Get(), first.Bytes()))
+    if (const int error =
+            TwzDataFileSwap::PrepareIndex(firstIndex, indexFolder.Get(), first.Bytes()))
         return Fail(FIndexFile, error);
-    if (const int error = PrepareIndex(finalIndex, indexFolder.Get(), final.Bytes()))
+    if (const int error =
+            TwzDataFileSwap::PrepareIndex(finalIndex, indexFolder.Get(), final.Bytes()))
         return Fail(FIndexFile, error);
     if (Stopped())
         return TwzStatus::Cancelled;
-
-    const QByteArray indexName = QFile::encodeName(QFileInfo(FIndexFile).fileName());
-    const QByteArray dataName = QFile::encodeName(QFileInfo(FDataPath).fileName());
-    if (const int error = data.Publish(temporary.constData(), false))
-        return Fail(FDataPath, error);
-    auto removeTemporary = qScopeGuard([&] { ::unlinkat(folder.Get(), temporary.constData(), 0); });
-    if (const int error = firstIndex.Publish(indexName.constData(), true))
-        return Fail(FIndexFile, error);
-    // From here the archive is the new one.
-    removeTemporary.dismiss();
-    if (::unlinkat(folder.Get(), dataName.constData(), 0) != 0 && errno != ENOENT)
-        return Fail(FDataPath, errno);
-    if (::linkat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData(), 0) == 0) {
-        if (const int error = finalIndex.Publish(indexName.constData(), true))
-            return Fail(FIndexFile, error);
-        ::unlinkat(folder.Get(), temporary.constData(), 0);
-    } else {
-        // A file system without hard links: for a moment the index names
-        // a file that has just been renamed.
-        if (::renameat(folder.Get(), temporary.constData(), folder.Get(), dataName.constData()) !=
-            0)
-            return Fail(FDataPath, errno);
-        if (const int error = finalIndex.Publish(indexName.constData(), true))
-            return Fail(FIndexFile, error);
+    if (auto problem = TwzDataFileSwap::Swap(folder.Get(), FIndexFile, FDataPath, data, firstIndex,
+                                             finalIndex)) {
+        FProblems.append(*problem);
+        return TwzStatus::Failed;
     }
     Adopt(FIndexFile, final.Bytes(), FWriteEncoding);
     FIndexStamp = StampOf(FIndexFile);

@@ -3,6 +3,7 @@
 #include "twzentrystore.h"
 #include "twzinputwalker.h"
 #include "twzlinedecoder.h"
+#include "twzregularfile.h"
 #include "twzwriterlock.h"
 
 #include <QByteArray>
@@ -93,7 +94,7 @@ public:
     qint64 Offset(qsizetype Row) const;
     bool HasNewBytes(qsizetype Row) const { return FRows[Row].Source >= 0; }
     // The first row whose name equals Name as the archive compares names
-    // (case folded); -1 when none.
+    // (case folded, "/" as "\", as every lookup of names does); -1 when none.
     qsizetype Find(const QString &Name) const;
 
     // Each returns false with Refusal (the name or file, and why) when
@@ -184,6 +185,9 @@ private:
     static bool StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Refusal);
     bool IsUnreadable(const TRow &Row) const;
 
+    // Completes what a save cut short by a crash left (an interim data
+    // file name); the job follows when it had loaded that state.
+    TwzStatus FinishInterruptedSave();
     // Checks what Save needs and decides whether it compacts; Refused with
     // problems noted when it cannot be saved.
     // InPlace: the archive's own data file is written.
@@ -206,8 +210,6 @@ private:
             FRawNameStarts[Original], FRawNameStarts[Original + 1] - FRawNameStarts[Original]);
     }
     QByteArrayView ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const;
-    // Makes File in Folder with the bytes Index, on disk, without a name.
-    static int PrepareIndex(class TwzAtomicFile &File, int Folder, const QByteArray &Index);
     // Publishes Index as the index file IndexFile (in the folder Folder).
     int PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index);
     // The index for Placed, naming the data file by DataLine; checked by
@@ -224,6 +226,7 @@ private:
     TwzEncoding FWriteEncoding = TwzEncoding::Cp932;
     TStamp FIndexStamp;
     TStamp FDataStamp;
+    TwzRegularFile FData; // the data file as loaded; closed when it was missing
     TwzEntryStore FLoaded;
     QByteArray FRawNames;            // the loaded names' bytes, one after another
     QList<qsizetype> FRawNameStarts; // where each begins; one more at the end

@@ -93,6 +93,10 @@ private slots:
     void WaitsForAnotherWriter();
     void SaveAs();
     void DataFileLeadingOut();
+    void Find_data();
+    void Find();
+    void InterruptedCompaction_data();
+    void InterruptedCompaction();
 
 private:
     QString Path(const QString &Name) const { return FDir->filePath(Name); }
@@ -293,6 +297,8 @@ void TstTwzEditJob::ChangedOnDisk_data()
     QTest::newRow("data grown") << "game.bin" << QByteArray("AAAAATEXTODDBBBBBBmore") << false;
     // The same size and bytes, another file.
     QTest::newRow("data replaced") << "game.bin" << QByteArray() << true;
+    QTest::newRow("data replaced by other bytes")
+        << "game.bin" << QByteArray("ZZZZZZZZZZZZZZZZZZ") << true;
 }
 
 void TstTwzEditJob::ChangedOnDisk()
@@ -316,9 +322,11 @@ void TstTwzEditJob::ChangedOnDisk()
     QCOMPARE(job.Problems().size(), 1);
     QVERIFY(job.Problems()[0].Reason.contains("changed on disk"));
     QCOMPARE(Snapshot(), before);
-    // Saving under another name is still possible.
+    // Saving under another name is still possible, with the bytes loaded.
     QCOMPARE(job.SaveAs(Path("copy.cmb")), TwzEditJob::TwzStatus::Done);
-    QCOMPARE(Entries(Path("copy.cmb")).size(), 5);
+    TEntries entries = FStart;
+    entries.append(qMakePair(QString("new.txt"), QByteArray("new")));
+    QCOMPARE(Entries(Path("copy.cmb")), entries);
 }
 
 void TstTwzEditJob::Unreadable_data()
@@ -533,3 +541,95 @@ void TstTwzEditJob::DataFileLeadingOut()
 
 QTEST_GUILESS_MAIN(TstTwzEditJob)
 #include "tst_twzeditjob.moc"
+
+void TstTwzEditJob::Find_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qsizetype>("row");
+    QTest::newRow("as stored") << "sub\\b.bin" << qsizetype(3);
+    QTest::newRow("case") << "SUB\\B.BIN" << qsizetype(3);
+    QTest::newRow("slash") << "sub/b.bin" << qsizetype(3);
+    QTest::newRow("kana") << Decoded(KanaName) << qsizetype(1);
+    QTest::newRow("full-width differs") << "ａ.txt" << qsizetype(-1);
+    QTest::newRow("added, slash") << "NEW/X.TXT" << qsizetype(4);
+    QTest::newRow("none") << "sub" << qsizetype(-1);
+}
+
+void TstTwzEditJob::Find()
+{
+    QFETCH(QString, name);
+    QFETCH(qsizetype, row);
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    QCOMPARE(job.Find("a.txt"), 0); // the lookup is built before the add
+    QVERIFY(job.Add("new\\x.txt", Source("x", "x")));
+    QCOMPARE(job.Find(name), row);
+}
+
+void TstTwzEditJob::InterruptedCompaction_data()
+{
+    // The folder as a compaction that deleted a.txt left it, killed after
+    // each of its steps: which index is in place, which files hold the old
+    // and the fresh data file ("=": one file by two names).
+    QTest::addColumn<bool>("indexNamesInterim");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("interim");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("fresh file named") << false << "old"
+                                      << "fresh" << false;
+    QTest::newRow("index names it") << true << "old"
+                                    << "fresh" << true;
+    QTest::newRow("old data file gone") << true << "none"
+                                        << "fresh" << true;
+    QTest::newRow("linked") << true << "="
+                            << "fresh" << true;
+    QTest::newRow("renamed, no hard links") << true << "fresh"
+                                            << "none" << true;
+    QTest::newRow("index names the data file") << false << "="
+                                               << "fresh" << true;
+}
+
+void TstTwzEditJob::InterruptedCompaction()
+{
+    QFETCH(bool, indexNamesInterim);
+    QFETCH(QString, dataFile);
+    QFETCH(QString, interim);
+    QFETCH(bool, compacted);
+    const QByteArray fresh = "TEXTODDBBBBBB";
+    const QList<std::tuple<QByteArray, int, int>> freshEntries = {
+        {KanaName, 0, 4}, {UnmappedName, 4, 3}, {"sub\\b.bin", 7, 6}};
+    if (compacted)
+        QVERIFY(WriteFile(
+            Path("game.cmb"),
+            IndexOf(freshEntries, indexNamesInterim ? ".game.bin.compacting" : "game.bin")));
+    if (interim == "fresh")
+        QVERIFY(WriteFile(Path(".game.bin.compacting"), fresh));
+    if (dataFile == "none")
+        QVERIFY(QFile::remove(Path("game.bin")));
+    else if (dataFile == "fresh")
+        QVERIFY(QFile::remove(Path("game.bin")) && WriteFile(Path("game.bin"), fresh));
+    else if (dataFile == "=")
+        QVERIFY(QFile::remove(Path("game.bin")) &&
+                ::link(QFile::encodeName(Path(".game.bin.compacting")).constData(),
+                       QFile::encodeName(Path("game.bin")).constData()) == 0);
+    TEntries entries = FStart;
+    if (compacted)
+        entries.removeFirst();
+    // Each state reads whole, but for the moment in which a file system
+    // without hard links has renamed the fresh file before the index follows.
+    if (interim != "none")
+        QCOMPARE(Entries(Path("game.cmb")), entries);
+
+    // The next save finishes what was left, and saves.
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
+    entries.append(qMakePair(QString("new.txt"), QByteArray("new")));
+    QCOMPARE(Entries(Path("game.cmb")), entries);
+    QVERIFY(ReadFile(Path("game.cmb")).startsWith("[BinaryCombineData]\r\ngame.bin\r\n"));
+    QCOMPARE(ReadFile(Path("game.bin")), (compacted ? fresh : FData) + "new");
+    QCOMPARE(Tree(FDir->path()).filter(QRegularExpression("^[^/]*$")),
+             QStringList({"game.bin", "game.cmb", "src"}));
+    QCOMPARE(job.DataFilePath(), Path("game.bin"));
+}

@@ -341,30 +341,28 @@ void TstCmbToolEdit::KilledAnywhere()
         QVERIFY2(found == before || found == after, qPrintable(QString::number(point)));
         (found == before ? oldSeen : newSeen)++;
         QStringList files = Tree(FDir->path()).filter(QRegularExpression("^[^/]*$"));
-        // A compaction gives its fresh data file a name of its own for a
-        // moment, and may be killed while it has that name.
-        const QStringList extra = files.filter(QRegularExpression("^\\.cmb[0-9a-f]{8}\\.bin$"));
-        if (compact && dataName != "game.bin") {
-            // Killed while the index named that file: the old data file
-            // may be gone or have the new bytes already.
-            QVERIFY(extra == QStringList{dataName});
-            files.removeOne(dataName);
+        // A compaction gives its fresh data file an interim name for a
+        // moment, and may be killed while it has that name: the index may
+        // name it then.
+        QVERIFY2(dataName == "game.bin" || (compact && dataName == ".game.bin.compacting"),
+                 qPrintable(dataName));
+        if (files.removeOne(".game.bin.compacting")) {
+            QVERIFY(compact);
+            extraSeen++;
             if (!files.contains("game.bin"))
                 files.append("game.bin");
             files.sort();
-            extraSeen++;
-        } else if (compact) {
-            QVERIFY(extra.size() <= 1);
-            for (const QString &name : extra) {
-                files.removeOne(name);
-                QVERIFY(QFile::remove(Path(name)));
-            }
-            extraSeen += extra.size();
         }
         QCOMPARE(files.join(' '), QString("game.bin game.cmb tree"));
+        // The next writer finishes what the killed one left.
+        QCOMPARE(Run({"compact", "game.cmb"}).Code, 0);
+        QCOMPARE(ReadArchive(FDir->path(), &dataName), found);
+        QCOMPARE(dataName, QString("game.bin"));
+        QCOMPARE(Tree(FDir->path()).filter(QRegularExpression("^[^/]*$")).join(' '),
+                 QString("game.bin game.cmb tree"));
     }
-    qInfo("%d kills left the old archive, %d the new one, %d an extra data file", oldSeen, newSeen,
-          extraSeen);
+    qInfo("%d kills left the old archive, %d the new one, %d an interim data file name", oldSeen,
+          newSeen, extraSeen);
 }
 
 void TstCmbToolEdit::ConcurrentCreates()
