@@ -156,15 +156,20 @@ public:
     // through untouched. Checked for each window even when a first pass
     // found the whole text valid: the file may have changed since.
     void SetAllValid(bool Valid) { FAllValid = Valid; }
+    // Whether the lines about to be read hold no control byte: their names
+    // are plain unless converting one says otherwise.
+    void SetPlain(bool Plain) { FPlain = Plain; }
 
     // The name between the brackets of a trimmed line that starts with "[";
     // false when the line, decoded, does not end with "]".
-    bool Name(QByteArrayView Trimmed, QByteArrayView &NameUtf8)
+    bool Name(QByteArrayView Trimmed, QByteArrayView &NameUtf8, bool &Plain)
     {
+        Plain = false;
         if (FAllValid || (!FCp932 && TwzLineDecoder::IsValidUtf8(Trimmed))) {
             if (Trimmed.back() != ']')
                 return false;
             NameUtf8 = Trimmed.sliced(1, Trimmed.size() - 2);
+            Plain = FAllValid && FPlain;
             return true;
         }
         if (FCp932) {
@@ -172,12 +177,14 @@ public:
             if (FBuffer.size() < room)
                 FBuffer.resize(room);
             char *const begin = FBuffer.data();
-            const char *end = TwzCp932Table::Instance().ToUtf8(Trimmed, begin);
+            bool marked = true;
+            const char *end = TwzCp932Table::Instance().ToUtf8(Trimmed, begin, &marked);
             // "]" in the output is the byte 0x5D read on its own, never the
             // trail byte of a character.
             if (end[-1] != ']')
                 return false;
             NameUtf8 = QByteArrayView(begin + 1, end - begin - 2);
+            Plain = FPlain && !marked;
             return true;
         }
         // UTF-8 asked for, bytes that are not: the decoder's replacements.
@@ -193,6 +200,7 @@ private:
     TwzLineDecoder &FDecoder;
     const bool FCp932;
     bool FAllValid = false;
+    bool FPlain = false;
     QByteArray FBuffer;
 };
 
@@ -204,6 +212,34 @@ qsizetype LastLineStart(QByteArrayView Window)
             return i;
     }
     return 0;
+}
+
+// Whether Text holds a byte below 0x20 other than CR and LF, or DEL.
+bool HasAsciiControl(QByteArrayView Text)
+{
+    const char *data = Text.data();
+    const qsizetype size = Text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), del = _mm_set1_epi8(0x7F);
+    __m128i found = _mm_setzero_si128();
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes);
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        found = _mm_or_si128(
+            found, _mm_or_si128(_mm_andnot_si128(breaks, low), _mm_cmpeq_epi8(bytes, del)));
+    }
+    if (_mm_movemask_epi8(found))
+        return true;
+#endif
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 // Whether the text from where Text's window starts up to Stop (-1: its
@@ -361,12 +397,11 @@ inline bool FindNumberLine(QByteArrayView Window, bool AtEnd, qsizetype Start, L
 // Stop, when not negative, is where the next reader's part of the text
 // begins (a line start): the sections from there on are left to it, and -1
 // is returned once every section before it has been examined.
-qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, bool Plain,
-                     TwzLineDecoder &Decoder, SectionNames &Names, TwzIndexContent &Content,
+qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineDecoder &Decoder,
+                     SectionNames &Names, TwzIndexContent &Content,
                      const TwzIndexReader::TwzEntryVisitor &Visit)
 {
     TwzEntryView entry;
-    entry.NameIsPlain = Plain;
     const char *data = Window.data();
     const qsizetype size = Window.size();
     // No line that starts before Stop reaches it: a "[" from there on
@@ -401,7 +436,7 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, bool Pla
 
         from = line.End;
         const QByteArrayView trimmed = TrimBytes(Window.sliced(lineStart, line.End - lineStart));
-        if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
+        if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8, entry.NameIsPlain))
             continue;
         entry.NameRaw = trimmed.sliced(1, trimmed.size() - 2);
         Content.HasSection = true;
@@ -439,21 +474,21 @@ TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
     for (;;) {
         const QByteArrayView window = Text.Window();
         const bool atEnd = Text.AtEnd();
-        // Names of a window that is valid UTF-8 pass through as they are;
-        // when screened, those of a window without control bytes are plain.
-        bool plain = false;
-        if (!names.IsCp932()) {
-            const QByteArrayView lines =
-                window.first(atEnd ? window.size() : LastLineStart(window));
+        // Names of a window that is valid UTF-8 pass through as they are.
+        // When screened, a window without control bytes has plain names;
+        // in Shift-JIS, a byte below 0x80 is always a character of its own.
+        const QByteArrayView lines = window.first(atEnd ? window.size() : LastLineStart(window));
+        if (names.IsCp932()) {
+            names.SetPlain(Screen && !HasAsciiControl(lines));
+        } else {
             bool control = true;
             const bool valid = Screen ? TwzLineDecoder::IsValidUtf8(lines, control)
                                       : TwzLineDecoder::IsValidUtf8(lines);
             names.SetAllValid(valid);
-            plain = valid && !control;
+            names.SetPlain(valid && !control);
         }
         const qsizetype stop = Stop < 0 ? -1 : qMax<qint64>(Stop - Text.WindowStart(), 0);
-        const qsizetype keep =
-            WalkWindow(window, atEnd, stop, plain, decoder, names, content, Visit);
+        const qsizetype keep = WalkWindow(window, atEnd, stop, decoder, names, content, Visit);
         if (keep < 0) {
             if (Reached)
                 *Reached = true;

@@ -259,6 +259,13 @@ const QByteArray IxBom = B("\357\273\277[BinaryCombineData]\015\012"
                            "4\015\012"
                            "\015\012"
                            "");
+// Shift-JIS without an ASCII control: a C1 control from a single byte, a
+// mark and an ideographic space, and a name with 0x80 and 0x5C as trail bytes.
+const QByteArray IxCp932NoAsciiControl =
+    B("[BinaryCombineData]\015\012data.bin\015\012\015\012[a\200b.txt]"
+      "\015\0121\015\0122\015\012\015\012[\201\246note\201@.txt]\015\0123\015\0124\015\012\015\012["
+      "\203\200\203\\\\\225\\.txt]\015\0125\015\0126\015\012");
+
 // A large index made of pseudo-random but fixed entries: names of every
 // length (some longer than a read window), control characters and their
 // look-alikes, every kind of line break and blank, hexadecimal and negative
@@ -816,6 +823,14 @@ void TstCmbToolListOutput::Output_data()
              "{\"name\":\"x\",\"offset\":7,\"size\":4}\012"
              "]}\012"
              "");
+    QTest::newRow("CP932, a C1 control alone, names")
+        << IxCp932NoAsciiControl << QStringList{} << 0
+        << B("a\\302\\200b.txt\012\342\200\273note\343\200\200."
+             "txt\012\343\203\240\343\202\275\\\350\241\250.txt\012");
+    QTest::newRow("CP932, a C1 control alone, long")
+        << IxCp932NoAsciiControl << QStringList{QStringLiteral("-l")} << 0
+        << B("1\0112\011a\\302\\200b.txt\0123\0114\011\342\200\273note\343\200\200."
+             "txt\0125\0116\011\343\203\240\343\202\275\\\350\241\250.txt\012");
 }
 
 void TstCmbToolListOutput::Output()
