@@ -25,6 +25,7 @@ TwzIndexText::TwzIndexText(QByteArrayView Bytes, qsizetype WindowSize)
     FData = Bytes.data();
     FLength = nul ? static_cast<const char *>(nul) - Bytes.data() : Bytes.size();
     FMemoryEnd = FLength;
+    FWhole = true;
     FAtEnd = true;
 }
 
@@ -170,7 +171,8 @@ std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start) const
     other->FReadFrom = FReadFrom;
     other->FStart = Start;
     other->FMemoryEnd = FMemoryEnd;
-    if (FFromMemory && FData != FBuffer) { // the whole text in memory
+    other->FWhole = FWhole;
+    if (FWhole) {
         other->FData = FSource.data() + Start;
         other->FLength = qMax<qint64>(FMemoryEnd - Start, 0);
         other->FAtEnd = true;

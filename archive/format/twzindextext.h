@@ -71,8 +71,9 @@ private:
     QString FFileName;
     QByteArrayView FSource; // when reading from memory
     bool FFromMemory = false;
-    // Where the text in memory ends, when it is served whole: fixed, so
-    // that readers of other parts are made while this one moves on.
+    // Whether the text in memory is served whole, and where it ends: fixed,
+    // so that readers of other parts are made while this one moves on.
+    bool FWhole = false;
     qint64 FMemoryEnd = 0;
     qsizetype FWindowSize;
     char *FBuffer = nullptr;
