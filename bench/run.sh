@@ -288,9 +288,9 @@ elif [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
     "$(echo "scale=1; $rss * 1024 / 1000000" | bc)" "" "" B
   eval "$unmount"
   # The archive of 20,000 entries and 1.5 GB (0-150 KiB each, as section 8
-  # changes), then 20,000 entries of 0-8 KiB and 8 of 64 MiB. The last row of
-  # each set, the same tree as plain files on tmpfs, shows what so many files
-  # cost without a mount.
+  # changes), then 20,000 entries of 0-8 KiB and 8 of 64 MiB. The last rows of
+  # each set, the same tree as plain files on tmpfs, show what cat and cp -r
+  # of so many files cost without a mount.
   "$gen" --tree "$work/large" 20000 0 153600
   for set in large small big; do
     case $set in
@@ -306,6 +306,8 @@ elif [ -w /dev/fuse ] && command -v fusermount3 >/dev/null; then
       "$(remount "$work/$set/archive.cmb"); $fresh"
     interleaved "no mount, $label: cat of every file of the tree on tmpfs" "cat of the data file" \
       "find $work/$set/tree -type f -exec cat {} + >/dev/null" "cat $work/$set/archive.bin >/dev/null"
+    interleaved "no mount, $label: cp -r of the tree on tmpfs" "cmbtool extract" \
+      "cp -r $work/$set/tree/. $out" "$tool extract -q -C $out $work/$set/archive.cmb" "$fresh"
   done
   rm -rf "$work/large"
   eval "$unmount"

@@ -51,7 +51,12 @@ void TBackground::Ready()
 {
     if (FReady < 0)
         return;
-    ::setsid();
+    // A process group of its own, so that the terminal's signals (Ctrl+C,
+    // the hangup when it closes) do not reach it, but the caller's
+    // session: the scheduler shares the processor between sessions, and a
+    // server in a session of its own waits behind every busy session for
+    // each request, while the program that asked (find, cp) waits on it.
+    ::setpgid(0, 0);
     if (::chdir("/") != 0) {
         // Stays where it was: the mount does not depend on it.
     }

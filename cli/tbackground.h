@@ -10,9 +10,9 @@ public:
     // Forks. In the parent, waits for the child and never returns; in the
     // child, returns true. False when the process cannot fork (errno says why).
     static bool Fork();
-    // In the child: leaves the terminal (a session of its own, "/" as the
-    // working folder, the standard streams on /dev/null) and lets the parent
-    // exit with 0.
+    // In the child: leaves the terminal's signals (a process group of its
+    // own in the same session, "/" as the working folder, the standard
+    // streams on /dev/null) and lets the parent exit with 0.
     static void Ready();
 
 private:

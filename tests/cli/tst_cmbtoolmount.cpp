@@ -113,6 +113,7 @@ private slots:
     void ForegroundStopsCleanly_data();
     void ForegroundStopsCleanly();
     void UnmountLeavesNoProcess();
+    void BackgroundLeavesTerminalSignals();
     void Errors_data();
     void Errors();
 
@@ -474,6 +475,35 @@ void TstCmbToolMount::UnmountLeavesNoProcess()
     QCOMPARE(QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), FMount}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(ServersOf(FMount).isEmpty(), 10000);
     QVERIFY(!IsMounted(FMount));
+}
+
+// The server in the background does not get what the terminal sends the
+// command's job (Ctrl+C), but stays in the caller's session, where the
+// programs that use the mount are, for the scheduler to share time with them.
+void TstCmbToolMount::BackgroundLeavesTerminalSignals()
+{
+    MakeArchive(FDir->path(), {{"x", "y"}});
+    QProcess job;
+    job.setWorkingDirectory(FDir->path());
+    // As a shell starts a job: a process group of its own.
+    job.setChildProcessModifier([] { ::setpgid(0, 0); });
+    job.start(QStringLiteral(CMBTOOL_PATH),
+              {QStringLiteral("mount"), QStringLiteral("a.cmb"), FMount});
+    QVERIFY(job.waitForStarted());
+    const pid_t jobGroup = pid_t(job.processId());
+    QVERIFY(jobGroup > 0);
+    QVERIFY(job.waitForFinished(120000));
+    QCOMPARE(job.exitCode(), 0);
+    const QList<int> servers = ServersOf(FMount);
+    QCOMPARE(servers.size(), 1);
+    const pid_t server = servers.first();
+    QCOMPARE(::getsid(server), ::getsid(0));
+    QVERIFY(::getpgid(server) != jobGroup);
+    QVERIFY(::getpgid(server) != ::getpgrp());
+    ::kill(-jobGroup, SIGINT); // none left in the job's group: nothing to stop
+    QTest::qWait(200);
+    QVERIFY(IsMounted(FMount));
+    QCOMPARE(CmbTestFiles::ReadFile(FMount + QStringLiteral("/x")), QByteArray("y"));
 }
 
 void TstCmbToolMount::Errors_data()
