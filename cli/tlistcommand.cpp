@@ -85,9 +85,9 @@ int RunOnTwoThreads(TCommandContext &Context, TwzEncoding Encoding, TListPrinter
     if (!Context.Load([&] { TwzCMB::ScanIndex(Context.IndexName(), Encoding, first, second); }))
         return TCommandContext::Trouble;
     for (const TListPartSink *sink : {&first, &second}) {
-        if (sink->Out().Failed()) {
+        if (sink->Failed()) {
             TCommandContext::Complain(QCoreApplication::translate("cmbtool", "standard output: %1")
-                                          .arg(sink->Out().errorString()));
+                                          .arg(sink->ErrorString()));
             return TCommandContext::SomeFailed;
         }
     }

@@ -182,6 +182,19 @@ std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start) const
     return other;
 }
 
+void TwzIndexText::Restart(qint64 Start)
+{
+    FStart = Start;
+    if (FWhole) {
+        FData = FSource.data() + Start;
+        FLength = qMax<qint64>(FMemoryEnd - Start, 0);
+        return;
+    }
+    FLength = 0;
+    FAtEnd = false;
+    Fill();
+}
+
 std::unique_ptr<TwzIndexText> TwzIndexText::SplitOff(qint64 About) const
 {
     const qint64 split = LineStartAfter(About);

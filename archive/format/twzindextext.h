@@ -58,6 +58,9 @@ public:
     // and a reader that starts at Start, which must be such a place.
     qint64 LineStartAfter(qint64 About) const;
     std::unique_ptr<TwzIndexText> ReaderAt(qint64 Start) const;
+    // Moves a reader made by ReaderAt to Start, another such place, keeping
+    // its buffer: a reader per thread serves part after part.
+    void Restart(qint64 Start);
 
     // The largest number of bytes held at once, for measuring.
     qsizetype Capacity() const { return FCapacity; }

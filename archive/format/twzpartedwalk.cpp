@@ -11,69 +11,44 @@
 namespace {
 
 // What the two threads share: which part is taken next, whose turn it is
-// to be handed, and what the handed parts said.
+// to be handed, and what each part gave. A thread walks ahead of the turn,
+// holding up to MostHeld parts, so that neither waits for the other while
+// it is busy or off its core; a part is handed by the thread that walked it.
 class TwzParts
 {
 public:
+    static constexpr int MostHeld = 2;
+
     TwzParts(TwzIndexText &Text, TwzEncoding Resolved, std::vector<qint64> &&Starts)
-        : FText(Text), FResolved(Resolved), FStarts(std::move(Starts))
+        : FText(Text), FResolved(Resolved), FStarts(std::move(Starts)), FParts(FStarts.size())
     {
         FContent.Encoding = Resolved;
     }
 
-    // Takes parts and walks them with Sink until none is left or the walk
-    // has ended.
     void Work(TwzPartedWalk::TwzSink &Sink)
     {
+        int held = 0;
+        std::unique_ptr<TwzIndexText> reader; // this thread's, for the parts after the first
+        std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
-            size_t part;
-            {
-                const std::lock_guard<std::mutex> lock(FLock);
-                if (FEnded || FNext >= FStarts.size())
-                    return;
-                part = FNext++;
+            HandOwn(Sink, held, lock);
+            if (FEnded)
+                break;
+            if (FNext >= FStarts.size() || held >= MostHeld) {
+                if (held == 0)
+                    return; // nothing left to walk or hand
+                FChanged.wait(lock, [&] { return FEnded || AtTurn(Sink); });
+                continue;
             }
-            TwzIndexContent content;
-            bool reached = false;
-            std::exception_ptr failed;
-            try {
-                // The first part is read by the caller's reader; the others
-                // each by their own, from their first line on.
-                std::unique_ptr<TwzIndexText> own =
-                    part == 0 ? nullptr : FText.ReaderAt(FStarts[part]);
-                const qint64 stop = part + 1 < FStarts.size() ? FStarts[part + 1] : -1;
-                content = TwzIndexReader::WalkPart(
-                    own ? *own : FText, FResolved, stop,
-                    [&Sink](const TwzEntryView &Entry) { Sink.Visit(Entry); }, reached);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            std::unique_lock<std::mutex> lock(FLock);
-            FTurned.wait(lock, [&] { return FTurn == part || FEnded; });
-            if (FEnded || failed) {
-                Sink.Drop();
-                // A failure counts unless a part before ended the text or failed.
-                if (!FEnded)
-                    FFailed = failed;
-                End();
-                return;
-            }
-            FContent.HasSection = FContent.HasSection || content.HasSection;
-            if (content.DataFileLine) {
-                FContent.DataFileLine = std::move(content.DataFileLine);
-                FContent.DataFileLineRaw = std::move(content.DataFileLineRaw);
-            }
-            // Handed without the lock, so that the other thread takes its
-            // next part meanwhile; the turn stays here until it is done.
+            const size_t part = FNext++;
             lock.unlock();
-            const bool goOn = Sink.Hand();
+            Walk(Sink, part, reader);
             lock.lock();
-            // A part that did not reach the next one met the text's end.
-            if (!goOn || (!reached && part + 1 < FStarts.size()))
-                End();
-            ++FTurn;
-            FTurned.notify_all();
+            ++held;
+            FChanged.notify_all();
         }
+        lock.unlock();
+        Sink.Drop();
     }
 
     TwzIndexContent Result()
@@ -84,17 +59,85 @@ public:
     }
 
 private:
+    struct TwzPart
+    {
+        const TwzPartedWalk::TwzSink *Owner = nullptr; // set once walked
+        bool Reached = false;
+        std::exception_ptr Failed;
+        TwzIndexContent Content;
+    };
+
+    // Whether the part whose turn it is was walked by Sink.
+    bool AtTurn(const TwzPartedWalk::TwzSink &Sink) const
+    {
+        return FTurn < FParts.size() && FParts[FTurn].Owner == &Sink;
+    }
+
+    void Walk(TwzPartedWalk::TwzSink &Sink, size_t Part, std::unique_ptr<TwzIndexText> &Reader)
+    {
+        TwzPart result;
+        try {
+            // The first part is read by the caller's reader; the others
+            // by the thread's own, from their first line on.
+            if (Part > 0 && !Reader)
+                Reader = FText.ReaderAt(FStarts[Part]);
+            else if (Part > 0)
+                Reader->Restart(FStarts[Part]);
+            const qint64 stop = Part + 1 < FStarts.size() ? FStarts[Part + 1] : -1;
+            result.Content = TwzIndexReader::WalkPart(
+                Part > 0 ? *Reader : FText, FResolved, stop,
+                [&Sink](const TwzEntryView &Entry) { Sink.Visit(Entry); }, result.Reached);
+        } catch (...) {
+            result.Failed = std::current_exception();
+        }
+        // A failed part is held empty: it counts when its turn comes.
+        Sink.Close(!result.Failed);
+        result.Owner = &Sink;
+        const std::lock_guard<std::mutex> lock(FLock);
+        FParts[Part] = std::move(result);
+    }
+
+    // Hands Sink's parts while it is their turn.
+    void HandOwn(TwzPartedWalk::TwzSink &Sink, int &Held, std::unique_lock<std::mutex> &Lock)
+    {
+        while (!FEnded && AtTurn(Sink)) {
+            TwzPart &part = FParts[FTurn];
+            if (part.Failed) {
+                FFailed = part.Failed;
+                End();
+                return;
+            }
+            FContent.HasSection = FContent.HasSection || part.Content.HasSection;
+            if (part.Content.DataFileLine) {
+                FContent.DataFileLine = std::move(part.Content.DataFileLine);
+                FContent.DataFileLineRaw = std::move(part.Content.DataFileLineRaw);
+            }
+            // Handed without the lock: the other thread goes on meanwhile,
+            // and the turn stays here until it is done.
+            Lock.unlock();
+            const bool goOn = Sink.Hand();
+            Lock.lock();
+            --Held;
+            // A part that did not reach the next one met the text's end.
+            if (!goOn || (!part.Reached && FTurn + 1 < FParts.size()))
+                End();
+            ++FTurn;
+            FChanged.notify_all();
+        }
+    }
+
     void End()
     {
         FEnded = true;
-        FTurned.notify_all();
+        FChanged.notify_all();
     }
 
     TwzIndexText &FText;
     const TwzEncoding FResolved;
     const std::vector<qint64> FStarts;
     std::mutex FLock;
-    std::condition_variable FTurned;
+    std::condition_variable FChanged;
+    std::vector<TwzPart> FParts;
     size_t FNext = 0;
     size_t FTurn = 0;
     bool FEnded = false;
@@ -124,9 +167,11 @@ TwzIndexContent TwzPartedWalk::Walk(TwzIndexText &Text, TwzEncoding Encoding, Tw
             content = TwzIndexReader::Walk(
                 Text, resolved, [&First](const TwzEntryView &Entry) { First.Visit(Entry); });
         } catch (...) {
+            First.Close(false);
             First.Drop();
             throw;
         }
+        First.Close(true);
         First.Hand();
         return content;
     }

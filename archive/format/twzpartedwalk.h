@@ -11,20 +11,22 @@ class TwzPartedWalk
 {
 public:
     // What one thread does with the parts it walks: Visit sees a part's
-    // entries on that thread, then the part is handed or dropped. Hand runs
-    // in text order, one part at a time, after the parts before it were
-    // handed, and returns false to stop the walk (the output is gone). Drop
-    // forgets a part the text does not reach or that failed.
+    // entries on that thread, then Close ends the part, which the sink holds
+    // (emptied when Keep is false: the part failed). A sink holds a few
+    // parts at most. Hand gives out the oldest part held: it runs in text
+    // order, after the parts before were handed, and returns false to stop
+    // the walk (the output is gone). Drop forgets every part held.
     class TwzSink
     {
     public:
         virtual ~TwzSink() = default;
         virtual void Visit(const TwzEntryView &Entry) = 0;
+        virtual void Close(bool Keep) = 0;
         virtual bool Hand() = 0;
         virtual void Drop() = 0;
     };
 
-    static constexpr qint64 DefaultPartSize = 2 << 20;
+    static constexpr qint64 DefaultPartSize = 1 << 20;
 
     // Walks Text as TwzIndexReader::Walk does (entries are not kept). A text
     // of fewer than two parts is walked on this thread with First alone.

@@ -21,17 +21,26 @@ class TRecorder : public TwzPartedWalk::TwzSink
 public:
     explicit TRecorder(QByteArray &Handed) : FHanded(Handed) {}
     void Visit(const TwzEntryView &Entry) override { FPart += Describe(Entry); }
+    void Close(bool Keep) override
+    {
+        FHeld.append(Keep ? FPart : QByteArray());
+        FPart.clear();
+    }
     bool Hand() override
     {
-        FHanded += FPart;
-        FPart.clear();
+        FHanded += FHeld.takeFirst();
         return true;
     }
-    void Drop() override { FPart.clear(); }
+    void Drop() override
+    {
+        FPart.clear();
+        FHeld.clear();
+    }
 
 private:
     QByteArray &FHanded;
     QByteArray FPart;
+    QList<QByteArray> FHeld;
 };
 
 // An index of Count entries with every kind of line break, blank lines and
