@@ -209,6 +209,7 @@ int Run(TCommandContext &Context)
     job.SetKeepExisting(parser.isSet(QStringLiteral("keep-old-files")));
     job.SetSkipExisting(parser.isSet(QStringLiteral("skip-old-files")));
     job.SetStripComponents(strip);
+    job.SetNamesOfFailuresOnly(!verbose);
     if (all)
         job.AddAllEntries();
     for (const qsizetype index : chosen)

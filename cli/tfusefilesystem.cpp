@@ -117,7 +117,6 @@ void Read(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_f
         fs.Prefetcher().Began(entry);
     thread_local TReadPipe pipe;
     if (Size >= SpliceFrom && pipe.Holds(Size)) {
-        errno = 0;
         const qint64 got = TwzEntryReader::SplicePart(fs.DataFile(), offset, size, Offset,
                                                       pipe.In(), qint64(Size));
         if (got == 0) {
@@ -132,7 +131,7 @@ void Read(fuse_req_t Request, fuse_ino_t Node, size_t Size, off_t Offset, fuse_f
                 pipe.Close(); // the bytes may still be in it
             return;
         }
-        if (errno != EINVAL) {
+        if (got != TwzEntryReader::NotSpliceable) {
             pipe.Close();
             fuse_reply_err(Request, EIO);
             return;

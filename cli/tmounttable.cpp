@@ -2,6 +2,7 @@
 
 #include "twzcmb.h"
 #include "twzentryreader.h"
+#include "twzextraction.h"
 #include "twzregularfile.h"
 #include "twzsafepath.h"
 
@@ -137,9 +138,7 @@ void TMountTable::Build(const TwzCMB &Archive, const TwzRegularFile &DataFile,
             if (reason.isEmpty())
                 reason = QCoreApplication::translate("cmbtool", "the name is too long");
         } else if (folderEntry) {
-            reason = QCoreApplication::translate(
-                         "cmbtool", "the name denotes a folder, but the entry holds %1 bytes")
-                         .arg(bytes);
+            reason = TwzExtraction::FolderWithBytesReason(bytes);
         } else if (nextLater != later.cend() && nextLater->first == quint32(entry)) {
             const TNode keeper = nextLater->second;
             ++nextLater;

@@ -63,9 +63,10 @@ int Run(TCommandContext &Context)
                                        .arg(session.IndexFile())});
     }
     for (const auto &[row, name] : std::as_const(renames)) {
-        TwzPackNotice refusal;
-        if (problems.isEmpty() && !job.Rename(row, name, &refusal))
-            problems.append(refusal);
+        if (!problems.isEmpty())
+            break;
+        if (const TwzPackResult renamed = job.Rename(row, name); !renamed.Ok())
+            problems.append(renamed.Notice());
     }
     if (!problems.isEmpty()) {
         for (const TwzPackNotice &notice : std::as_const(problems))

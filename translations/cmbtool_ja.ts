@@ -472,10 +472,6 @@ output.</source>
         <translation>名前が長すぎます</translation>
     </message>
     <message>
-        <source>the name denotes a folder, but the entry holds %1 bytes</source>
-        <translation>名前はフォルダを表していますが、エントリは %1 バイトを持っています</translation>
-    </message>
-    <message>
         <source>a folder of the same name (case ignored) is there</source>
         <translation>同じ名前 (大文字と小文字を区別せず) のフォルダがあります</translation>
     </message>

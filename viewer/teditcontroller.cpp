@@ -29,17 +29,17 @@ constexpr qsizetype MostLines = 20;
 
 QStringList ProblemLines(const QList<TwzPackNotice> &Problems)
 {
-    QStringList Lines;
-    for (const TwzPackNotice &Problem : Problems) {
-        if (Lines.size() == MostLines) {
-            Lines << TEditController::tr("... and %1 more").arg(Problems.size() - MostLines);
+    QStringList lines;
+    for (const TwzPackNotice &problem : Problems) {
+        if (lines.size() == MostLines) {
+            lines << TEditController::tr("... and %1 more").arg(Problems.size() - MostLines);
             break;
         }
-        Lines << (Problem.Path.isEmpty()
-                      ? Problem.Reason
-                      : QStringLiteral("%1: %2").arg(Problem.Path, Problem.Reason));
+        lines << (problem.Path.isEmpty()
+                      ? problem.Reason
+                      : QStringLiteral("%1: %2").arg(problem.Path, problem.Reason));
     }
-    return Lines;
+    return lines;
 }
 
 } // namespace
@@ -55,15 +55,15 @@ TEditController::~TEditController() = default;
 
 TEditController::TStamp TEditController::StampOf(const QString &Path)
 {
-    TStamp Stamp;
-    struct stat St;
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0)
-        return Stamp;
-    Stamp.Device = St.st_dev;
-    Stamp.Inode = St.st_ino;
-    Stamp.Size = St.st_size;
-    Stamp.ModifiedNs = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-    return Stamp;
+    TStamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return stamp;
+    stamp.Device = st.st_dev;
+    stamp.Inode = st.st_ino;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
 }
 
 void TEditController::Opened(const QString &IndexFile, TwzEncoding Encoding)
@@ -79,50 +79,50 @@ TwzEditJob *TEditController::Job(const TwzCMB &Shown)
 {
     if (FJob)
         return FJob.get();
-    auto Job = std::make_unique<TwzEditJob>();
+    auto job = std::make_unique<TwzEditJob>();
     if (!FIndexFile.isEmpty()) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto RestoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         // The rows must be the entries on show, or a change would hit
         // another entry than the one chosen.
-        const QString Changed =
+        const QString changed =
             tr("%1 has changed on disk since it was opened. Open it again to change it.")
                 .arg(FIndexFile);
         if (StampOf(FIndexFile) != FOpenedStamp) {
-            FSeam.ShowError(&FWindow, Changed);
+            FSeam.ShowError(&FWindow, changed);
             return nullptr;
         }
-        if (Job->Load(FIndexFile, FEncoding) != TwzEditJob::TwzStatus::Done) {
-            ShowProblems(tr("%1 cannot be changed").arg(FIndexFile), Job->Problems());
+        if (job->Load(FIndexFile, FEncoding) != TwzEditJob::TwzStatus::Done) {
+            ShowProblems(tr("%1 cannot be changed").arg(FIndexFile), job->Problems());
             return nullptr;
         }
-        if (Job->Count() != Shown.Count()) {
-            FSeam.ShowError(&FWindow, Changed);
+        if (job->Count() != Shown.Count()) {
+            FSeam.ShowError(&FWindow, changed);
             return nullptr;
         }
     }
-    FJob = std::move(Job);
+    FJob = std::move(job);
     return FJob.get();
 }
 
 void TEditController::ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Selected,
                                qsizetype Current)
 {
-    TwzEntryStore Entries;
-    QHash<qsizetype, QString> NewBytes;
-    FJob->Snapshot(Entries, NewBytes);
-    auto Archive = std::make_unique<TwzCMB>();
-    Archive->AdoptChanged(Shown, std::move(Entries), std::move(NewBytes));
-    FShowChanged(std::move(Archive), Selected, Current);
+    TwzEntryStore entries;
+    QHash<qsizetype, QString> newBytes;
+    FJob->Snapshot(entries, newBytes);
+    auto archive = std::make_unique<TwzCMB>();
+    archive->AdoptChanged(Shown, std::move(entries), std::move(newBytes));
+    FShowChanged(std::move(archive), Selected, Current);
     emit ChangesChanged();
 }
 
 void TEditController::ShowProblems(const QString &Text, const QList<TwzPackNotice> &Problems)
 {
-    const QStringList Lines = ProblemLines(Problems);
-    FSeam.ShowError(&FWindow, Lines.isEmpty()
+    const QStringList lines = ProblemLines(Problems);
+    FSeam.ShowError(&FWindow, lines.isEmpty()
                                   ? Text
-                                  : Text + QLatin1Char('\n') + Lines.join(QLatin1Char('\n')));
+                                  : Text + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 bool TEditController::MayDiscard(const TwzCMB &Shown, const QString &Caption)
@@ -153,59 +153,58 @@ void TEditController::New()
 
 void TEditController::AddFiles(const TwzCMB &Shown, const QString &Folder, const QString &Start)
 {
-    const QStringList Files = FSeam.GetOpenFileNames(&FWindow, tr("Add Files"), Start);
-    if (!Files.isEmpty())
-        AddPaths(Shown, Files, Folder);
+    const QStringList files = FSeam.GetOpenFileNames(&FWindow, tr("Add Files"), Start);
+    if (!files.isEmpty())
+        AddPaths(Shown, files, Folder);
 }
 
 void TEditController::AddFolder(const TwzCMB &Shown, const QString &Folder, const QString &Start)
 {
-    const QString Chosen =
+    const QString chosen =
         FSeam.BrowseForFolder(&FWindow, tr("Choose the folder to add with its sub-folders"), Start);
-    if (!Chosen.isEmpty())
-        AddPaths(Shown, {Chosen}, Folder);
+    if (!chosen.isEmpty())
+        AddPaths(Shown, {chosen}, Folder);
 }
 
 void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, const QString &Folder)
 {
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return;
     // Each file or folder is named from its own folder: "a.txt", "img\b.png".
-    QMap<QString, QStringList> ByFolder;
-    for (const QString &Path : Paths) {
-        const QFileInfo Info(Path);
-        ByFolder[Info.absolutePath()] << Info.fileName();
+    QMap<QString, QStringList> byFolder;
+    for (const QString &path : Paths) {
+        const QFileInfo info(path);
+        byFolder[info.absolutePath()] << info.fileName();
     }
-    QList<qsizetype> Rows;
-    QList<TwzPackNotice> Problems;
-    for (auto Item = ByFolder.cbegin(); Item != ByFolder.cend(); ++Item) {
-        TwzEditInputs::TwzOutcome Outcome =
-            TwzEditInputs::Put(*Edit, Item.key(), Item.value(), Folder);
-        Rows << Outcome.Rows;
-        Problems << Outcome.Problems << Outcome.Skipped;
+    QList<qsizetype> rows;
+    QList<TwzPackNotice> problems;
+    for (auto item = byFolder.cbegin(); item != byFolder.cend(); ++item) {
+        TwzEditInputs::TwzOutcome outcome =
+            TwzEditInputs::Put(*edit, item.key(), item.value(), Folder);
+        rows << outcome.Rows;
+        problems << outcome.Problems << outcome.Skipped;
     }
-    if (!Rows.isEmpty())
-        ShowRows(Shown, Rows, Rows.first());
-    if (!Problems.isEmpty())
-        ShowProblems(tr("Not added:"), Problems);
+    if (!rows.isEmpty())
+        ShowRows(Shown, rows, rows.first());
+    if (!problems.isEmpty())
+        ShowProblems(tr("Not added:"), problems);
 }
 
 void TEditController::Replace(const TwzCMB &Shown, qsizetype Entry, const QString &Start)
 {
     if (Entry < 0 || Entry >= Shown.Count())
         return;
-    const QString Name = Shown.ItemName(Entry);
-    const QString File = FSeam.GetOpenFileName(&FWindow, tr("Replace \"%1\" with").arg(Name),
+    const QString name = Shown.ItemName(Entry);
+    const QString file = FSeam.GetOpenFileName(&FWindow, tr("Replace \"%1\" with").arg(name),
                                                tr("All Files (*)"), Start);
-    if (File.isEmpty())
+    if (file.isEmpty())
         return;
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return;
-    TwzPackNotice Refusal;
-    if (!Edit->Replace(Entry, File, &Refusal)) {
-        ShowProblems(tr("\"%1\" was not replaced:").arg(Name), {Refusal});
+    if (const TwzPackResult replaced = edit->Replace(Entry, file); !replaced.Ok()) {
+        ShowProblems(tr("\"%1\" was not replaced:").arg(name), {replaced.Notice()});
         return;
     }
     ShowRows(Shown, {Entry}, Entry);
@@ -215,14 +214,14 @@ void TEditController::Delete(const TwzCMB &Shown, const QList<qsizetype> &Entrie
 {
     if (Entries.isEmpty())
         return;
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return;
-    Edit->Delete(Entries);
+    edit->Delete(Entries);
     // The entry that took the place of the first one deleted is selected.
-    const qsizetype First = *std::min_element(Entries.cbegin(), Entries.cend());
-    const qsizetype Current = std::min(First, Edit->Count() - 1);
-    ShowRows(Shown, Current >= 0 ? QList<qsizetype>{Current} : QList<qsizetype>(), Current);
+    const qsizetype first = *std::min_element(Entries.cbegin(), Entries.cend());
+    const qsizetype current = std::min(first, edit->Count() - 1);
+    ShowRows(Shown, current >= 0 ? QList<qsizetype>{current} : QList<qsizetype>(), current);
 }
 
 void TEditController::Rename(const TwzCMB &Shown, qsizetype Entry, const QString &Name)
@@ -235,67 +234,66 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
 {
     if (FBusy.Busy || Entries.isEmpty() || Entries.size() != Names.size())
         return;
-    for (const qsizetype Entry : Entries) {
-        if (Entry < 0 || Entry >= Shown.Count())
+    for (const qsizetype entry : Entries) {
+        if (entry < 0 || entry >= Shown.Count())
             return;
     }
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return;
-    const auto Refuse = [&](qsizetype i, const QString &Why) {
+    const auto refuse = [&](qsizetype i, const QString &Why) {
         if (Folder.isEmpty()) {
-            RefuseRename(Edit->Name(Entries[i]), Names[i], Why);
+            RefuseRename(edit->Name(Entries[i]), Names[i], Why);
             return;
         }
-        const QString Old = Edit->Name(Entries[i]);
-        const QString Text = tr("The folder \"%1\" was not renamed; nothing under it was. "
+        const QString old = edit->Name(Entries[i]);
+        const QString text = tr("The folder \"%1\" was not renamed; nothing under it was. "
                                 "\"%2\" cannot become \"%3\":")
-                                 .arg(Folder, Old, Names[i]);
-        FSeam.ShowError(&FWindow, Text + QLatin1Char('\n') + Why);
+                                 .arg(Folder, old, Names[i]);
+        FSeam.ShowError(&FWindow, text + QLatin1Char('\n') + Why);
     };
     // Every name is checked before any changes, so that a refusal leaves
     // them all as they were. Entries are looked up by name, case ignored:
     // another of the same name would be found in its place.
-    const TwzIndexWriter Writer(Edit->WriteEncoding());
-    QHash<qsizetype, qsizetype> Renamed; // entry -> its place in Entries
+    const TwzIndexWriter writer(edit->WriteEncoding());
+    QHash<qsizetype, qsizetype> renamed; // entry -> its place in Entries
     for (qsizetype i = 0; i < Entries.size(); ++i)
-        Renamed.insert(Entries[i], i);
-    QHash<QString, qsizetype> Taken; // folded new name -> its place in Entries
+        renamed.insert(Entries[i], i);
+    QHash<QString, qsizetype> taken; // folded new name -> its place in Entries
     for (qsizetype i = 0; i < Entries.size(); ++i) {
-        if (Names[i] == Edit->Name(Entries[i]))
+        if (Names[i] == edit->Name(Entries[i]))
             continue;
-        TwzPackNotice::TwzKind Kind;
-        const QString Why = TwzPackJob::NameRefusal(Names[i], Writer, Kind);
-        if (!Why.isEmpty()) {
-            Refuse(i, Why);
+        TwzPackNotice::TwzKind kind;
+        const QString why = TwzPackJob::NameRefusal(Names[i], writer, kind);
+        if (!why.isEmpty()) {
+            refuse(i, why);
             return;
         }
-        const QString Folded = Names[i].toCaseFolded();
-        const qsizetype Other = Edit->Find(Names[i]);
+        const QString folded = Names[i].toCaseFolded();
+        const qsizetype other = edit->Find(Names[i]);
         // An entry outside the batch keeps its name; one inside it may be
         // leaving that name.
-        if (Other >= 0 && Other != Entries[i] &&
-            (!Renamed.contains(Other) || Names[Renamed.value(Other)].toCaseFolded() == Folded)) {
-            Refuse(i, tr("another entry has that name"));
+        if (other >= 0 && other != Entries[i] &&
+            (!renamed.contains(other) || Names[renamed.value(other)].toCaseFolded() == folded)) {
+            refuse(i, tr("another entry has that name"));
             return;
         }
         // Two of the batch may not come to one name, unless they had one
         // already (case ignored) and only keep it.
-        const auto Same = Taken.constFind(Folded);
-        if (Same != Taken.constEnd() &&
-            Edit->Name(Entries[*Same]).toCaseFolded() != Edit->Name(Entries[i]).toCaseFolded()) {
-            Refuse(i, tr("another entry has that name"));
+        const auto same = taken.constFind(folded);
+        if (same != taken.constEnd() &&
+            edit->Name(Entries[*same]).toCaseFolded() != edit->Name(Entries[i]).toCaseFolded()) {
+            refuse(i, tr("another entry has that name"));
             return;
         }
-        Taken.insert(Folded, i);
+        taken.insert(folded, i);
     }
     for (qsizetype i = 0; i < Entries.size(); ++i) {
-        TwzPackNotice Refusal;
         // Checked above, so not expected; the window still shows what the
         // job holds, and says which one stayed.
-        if (!Edit->Rename(Entries[i], Names[i], &Refusal)) {
+        if (const TwzPackResult renamed = edit->Rename(Entries[i], Names[i]); !renamed.Ok()) {
             ShowRows(Shown, Entries, Entries.first());
-            Refuse(i, Refusal.Reason);
+            refuse(i, renamed.Reason);
             return;
         }
     }
@@ -306,42 +304,42 @@ TwzEditJob::TwzStatus TEditController::RunSave(
     qint64 Items, qint64 Bytes,
     const std::function<TwzEditJob::TwzStatus(const TwzEditJob::TwzProgress &)> &Work)
 {
-    const TBusyScope Busy(FWindow, FBusy);
-    std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(&FWindow, Items);
-    Progress->SetByteCount(Bytes);
-    std::atomic<qint64> ItemsDone{0};
-    std::atomic<qint64> BytesDone{0};
+    const TBusyScope busy(FWindow, FBusy);
+    std::unique_ptr<TProgressReporter> progress = FSeam.CreateProgress(&FWindow, Items);
+    progress->SetByteCount(Bytes);
+    std::atomic<qint64> itemsDone{0};
+    std::atomic<qint64> bytesDone{0};
     // Asked before the work starts too, so that a stop at once is a stop.
-    bool Stopping = false;
-    if (!Progress->Report(0, 0)) {
+    bool stopping = false;
+    if (!progress->Report(0, 0)) {
         FJob->Stop();
-        Stopping = true;
+        stopping = true;
     }
-    auto Status = TwzEditJob::TwzStatus::Failed;
-    std::exception_ptr Error;
-    std::unique_ptr<QThread> Thread(QThread::create([&] {
+    auto status = TwzEditJob::TwzStatus::Failed;
+    std::exception_ptr error;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
-            Status = Work([&](qint64 EntriesDone, qint64 Written) {
-                ItemsDone.store(EntriesDone, std::memory_order_relaxed);
-                BytesDone.store(Written, std::memory_order_relaxed);
+            status = Work([&](qint64 EntriesDone, qint64 Written) {
+                itemsDone.store(EntriesDone, std::memory_order_relaxed);
+                bytesDone.store(Written, std::memory_order_relaxed);
             });
         } catch (...) {
-            Error = std::current_exception();
+            error = std::current_exception();
         }
     }));
-    Thread->start();
-    while (!Thread->wait(QDeadlineTimer(20))) {
-        if (!Stopping && (!Progress->Report(ItemsDone.load(std::memory_order_relaxed),
-                                            BytesDone.load(std::memory_order_relaxed)) ||
+    thread->start();
+    while (!thread->wait(QDeadlineTimer(20))) {
+        if (!stopping && (!progress->Report(itemsDone.load(std::memory_order_relaxed),
+                                            bytesDone.load(std::memory_order_relaxed)) ||
                           FBusy.CloseRequested)) {
             FJob->Stop();
-            Stopping = true;
+            stopping = true;
         }
     }
-    Progress.reset();
-    if (Error)
-        std::rethrow_exception(Error);
-    return Status;
+    progress.reset();
+    if (error)
+        std::rethrow_exception(error);
+    return status;
 }
 
 bool TEditController::Saved(TwzEditJob::TwzStatus Status, const QString &Target, bool &Retry)
@@ -358,17 +356,17 @@ bool TEditController::Saved(TwzEditJob::TwzStatus Status, const QString &Target,
                                             .arg(Target));
         return false;
     case TwzEditJob::TwzStatus::Refused: {
-        QStringList Unreadable;
-        for (const TwzPackNotice &Problem : FJob->Problems()) {
-            if (Problem.Kind == TwzPackNotice::TwzKind::Unreadable)
-                Unreadable << Problem.Path;
+        QStringList unreadable;
+        for (const TwzPackNotice &problem : FJob->Problems()) {
+            if (problem.Kind == TwzPackNotice::TwzKind::Unreadable)
+                unreadable << problem.Path;
         }
-        if (!Unreadable.isEmpty() && Unreadable.size() == FJob->Problems().size()) {
+        if (!unreadable.isEmpty() && unreadable.size() == FJob->Problems().size()) {
             Retry = FSeam.Confirm(&FWindow,
                                   tr("These %n entries cannot be read from the data file, so the "
                                      "saved archive cannot hold them. Save without them?",
-                                     nullptr, int(Unreadable.size())),
-                                  Unreadable, tr("Save Without Them"));
+                                     nullptr, int(unreadable.size())),
+                                  unreadable, tr("Save Without Them"));
             return false;
         }
         ShowProblems(tr("%1 was not saved:").arg(Target), FJob->Problems());
@@ -385,40 +383,40 @@ bool TEditController::Save(const TwzCMB &Shown, bool Compact)
 {
     if (FBusy.Busy)
         return false;
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return false;
-    if (Edit->IndexFile().isEmpty())
+    if (edit->IndexFile().isEmpty())
         return SaveAs(Shown, QString());
-    if (!Edit->HasChanges() && !Compact)
+    if (!edit->HasChanges() && !Compact)
         return true;
     // Checked first: the refusal offers a new archive instead.
-    if (Edit->ChangedOnDisk()) {
+    if (edit->ChangedOnDisk()) {
         if (FSeam.Confirm(&FWindow,
                           tr("%1 or its data file has changed on disk since it was opened; "
                              "saving the changes into it could mix the two. Save them as a new "
                              "archive?")
-                              .arg(Edit->IndexFile()),
+                              .arg(edit->IndexFile()),
                           {}, tr("Save As...")))
-            return SaveAs(Shown, Edit->IndexFile());
+            return SaveAs(Shown, edit->IndexFile());
         return false;
     }
-    TwzEditJob::TwzSaveOptions Options{Compact, false};
+    TwzEditJob::TwzSaveOptions options{Compact, false};
     for (;;) {
-        qint64 NewRows = 0;
-        for (qsizetype Row = 0; Row < Edit->Count(); ++Row)
-            NewRows += Edit->HasNewBytes(Row) ? 1 : 0;
-        const TwzEditJob::TwzStatus Status = RunSave(
-            Compact ? Edit->Count() : NewRows,
-            Compact ? Edit->NewBytes() + Edit->KeptBytes() : Edit->NewBytes(),
-            [&](const TwzEditJob::TwzProgress &Progress) { return Edit->Save(Options, Progress); });
-        bool Retry = false;
-        const QString Target = Edit->IndexFile();
-        if (Saved(Status, Target, Retry))
+        qint64 newRows = 0;
+        for (qsizetype row = 0; row < edit->Count(); ++row)
+            newRows += edit->HasNewBytes(row) ? 1 : 0;
+        const TwzEditJob::TwzStatus status = RunSave(
+            Compact ? edit->Count() : newRows,
+            Compact ? edit->NewBytes() + edit->KeptBytes() : edit->NewBytes(),
+            [&](const TwzEditJob::TwzProgress &Progress) { return edit->Save(options, Progress); });
+        bool retry = false;
+        const QString target = edit->IndexFile();
+        if (Saved(status, target, retry))
             return true;
-        if (!Retry || Options.DropUnreadable)
+        if (!retry || options.DropUnreadable)
             return false;
-        Options.DropUnreadable = true;
+        options.DropUnreadable = true;
     }
 }
 
@@ -426,50 +424,50 @@ bool TEditController::SaveAs(const TwzCMB &Shown, const QString &Start)
 {
     if (FBusy.Busy)
         return false;
-    TwzEditJob *Edit = Job(Shown);
-    if (!Edit)
+    TwzEditJob *edit = Job(Shown);
+    if (!edit)
         return false;
-    QString File =
+    QString file =
         FSeam.GetSaveFileName(&FWindow, tr("Save As"), tr("cmb (*.cmb);;All Files (*)"), Start);
-    if (File.isEmpty())
+    if (file.isEmpty())
         return false;
-    if (QFileInfo(File).suffix().isEmpty())
-        File += QStringLiteral(".cmb");
-    const QFileInfo Index(File);
-    const QString Data =
-        Index.absolutePath() + QLatin1Char('/') + Index.completeBaseName() + QStringLiteral(".bin");
-    const bool SameArchive =
-        !Edit->IndexFile().isEmpty() &&
-        Index.absoluteFilePath() == QFileInfo(Edit->IndexFile()).absoluteFilePath();
-    const bool OwnData =
-        !Edit->DataFilePath().isEmpty() &&
-        QFileInfo(Data).absoluteFilePath() == QFileInfo(Edit->DataFilePath()).absoluteFilePath();
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".cmb");
+    const QFileInfo index(file);
+    const QString data =
+        index.absolutePath() + QLatin1Char('/') + index.completeBaseName() + QStringLiteral(".bin");
+    const bool sameArchive =
+        !edit->IndexFile().isEmpty() &&
+        index.absoluteFilePath() == QFileInfo(edit->IndexFile()).absoluteFilePath();
+    const bool ownData =
+        !edit->DataFilePath().isEmpty() &&
+        QFileInfo(data).absoluteFilePath() == QFileInfo(edit->DataFilePath()).absoluteFilePath();
     // Another index on this archive's data file would leave the archive
     // with bytes that are no longer its own.
-    if (OwnData && !SameArchive) {
+    if (ownData && !sameArchive) {
         FSeam.ShowError(&FWindow, tr("%1 would take the place of the data file of %2, the archive "
                                      "being changed. Choose another name.")
-                                      .arg(Data, Edit->IndexFile()));
+                                      .arg(data, edit->IndexFile()));
         return false;
     }
-    if (!OwnData && QFileInfo::exists(Data) &&
+    if (!ownData && QFileInfo::exists(data) &&
         !FSeam.Confirm(&FWindow,
-                       tr("%1 exists already. Replace it with the new data file?").arg(Data), {},
+                       tr("%1 exists already. Replace it with the new data file?").arg(data), {},
                        tr("Replace")))
         return false;
-    TwzEditJob::TwzSaveOptions Options{true, false};
+    TwzEditJob::TwzSaveOptions options{true, false};
     for (;;) {
-        const TwzEditJob::TwzStatus Status =
-            RunSave(Edit->Count(), Edit->NewBytes() + Edit->KeptBytes(),
+        const TwzEditJob::TwzStatus status =
+            RunSave(edit->Count(), edit->NewBytes() + edit->KeptBytes(),
                     [&](const TwzEditJob::TwzProgress &Progress) {
-                        return Edit->SaveAs(File, QString(), Options, Progress);
+                        return edit->SaveAs(file, QString(), options, Progress);
                     });
-        bool Retry = false;
-        if (Saved(Status, File, Retry))
+        bool retry = false;
+        if (Saved(status, file, retry))
             return true;
-        if (!Retry || Options.DropUnreadable)
+        if (!retry || options.DropUnreadable)
             return false;
-        Options.DropUnreadable = true;
+        options.DropUnreadable = true;
     }
 }
 
@@ -477,21 +475,21 @@ bool TEditController::RefuseUnsaved(const TwzCMB &Shown, const QList<qsizetype> 
 {
     if (!Shown.HasNewBytes())
         return false;
-    QStringList Names;
-    for (const qsizetype Entry : Entries) {
-        if (!Shown.ItemSource(Entry).isEmpty())
-            Names << Shown.ItemName(Entry);
+    QStringList names;
+    for (const qsizetype entry : Entries) {
+        if (!Shown.ItemSource(entry).isEmpty())
+            names << Shown.ItemName(entry);
     }
-    if (Names.isEmpty())
+    if (names.isEmpty())
         return false;
-    if (Names.size() > MostLines) {
-        const qsizetype More = Names.size() - MostLines;
-        Names.resize(MostLines);
-        Names << tr("... and %1 more").arg(More);
+    if (names.size() > MostLines) {
+        const qsizetype more = names.size() - MostLines;
+        names.resize(MostLines);
+        names << tr("... and %1 more").arg(more);
     }
     FSeam.ShowWarningMessage(&FWindow, tr("Added and replaced entries can be written out once "
                                           "the archive has been saved:") +
-                                           QLatin1Char('\n') + Names.join(QLatin1Char('\n')));
+                                           QLatin1Char('\n') + names.join(QLatin1Char('\n')));
     return true;
 }
 

@@ -25,8 +25,8 @@ namespace {
 
 QByteArray Utf8Name(const TwzCMB &Archive, qsizetype Entry)
 {
-    const QUtf8StringView Name = Archive.ItemNameUtf8(Entry);
-    return QByteArray(Name.data(), Name.size());
+    const QUtf8StringView name = Archive.ItemNameUtf8(Entry);
+    return QByteArray(name.data(), name.size());
 }
 
 } // namespace
@@ -42,8 +42,8 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     // The tree takes turns with the list in the list's place.
     FArea = new QStackedWidget(FList.parentWidget());
     FArea->setObjectName(QStringLiteral("stFiles"));
-    if (QLayout *Layout = FList.parentWidget() ? FList.parentWidget()->layout() : nullptr)
-        delete Layout->replaceWidget(&FList, FArea);
+    if (QLayout *layout = FList.parentWidget() ? FList.parentWidget()->layout() : nullptr)
+        delete layout->replaceWidget(&FList, FArea);
     FArea->addWidget(&FList);
     FTree = new TFileTreeView(FArea);
     FTree->setObjectName(QStringLiteral("tvFiles"));
@@ -78,11 +78,11 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     FStatusBar.addWidget(FCurrentName, 2);
     FCurrentName->hide();
 
-    QItemSelectionModel *Selection = FList.selectionModel();
-    connect(Selection, &QItemSelectionModel::selectionChanged, this, &TEntryBrowser::UpdateStatus);
+    QItemSelectionModel *selection = FList.selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &TEntryBrowser::UpdateStatus);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TEntryBrowser::UpdateStatus);
     // What a write-out left in the status bar gives way to what is shown now.
-    connect(Selection, &QItemSelectionModel::selectionChanged, &FStatusBar,
+    connect(selection, &QItemSelectionModel::selectionChanged, &FStatusBar,
             &QStatusBar::clearMessage);
     connect(FModel, &QAbstractItemModel::modelReset, &FStatusBar, &QStatusBar::clearMessage);
     connect(FList.header(), &QHeaderView::sectionClicked, this, &TEntryBrowser::SortByColumn);
@@ -90,23 +90,23 @@ TEntryBrowser::TEntryBrowser(TFileListView &List, QToolBar &FilterBar, QStatusBa
     connect(FFilter, &TFilterEdit::Dismissed, this, &TEntryBrowser::FilterDismissed);
     connect(FFilter, &TFilterEdit::LeaveDown, this, [this] { EnterList(true); });
     connect(FFilter, &TFilterEdit::LeaveForward, this, [this] { EnterList(false); });
-    connect(Selection, &QItemSelectionModel::currentChanged, this,
+    connect(selection, &QItemSelectionModel::currentChanged, this,
             [this] { emit CurrentEntryChanged(CurrentEntry()); });
-    connect(Selection, &QItemSelectionModel::selectionChanged, this,
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
             &TEntryBrowser::SelectionChanged);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TEntryBrowser::SelectionChanged);
 
-    QItemSelectionModel *TreeSelection = FTree->selectionModel();
-    connect(TreeSelection, &QItemSelectionModel::selectionChanged, this,
+    QItemSelectionModel *treeSelection = FTree->selectionModel();
+    connect(treeSelection, &QItemSelectionModel::selectionChanged, this,
             &TEntryBrowser::UpdateStatus);
     connect(FTreeModel, &QAbstractItemModel::modelReset, this, &TEntryBrowser::UpdateStatus);
-    connect(TreeSelection, &QItemSelectionModel::selectionChanged, &FStatusBar,
+    connect(treeSelection, &QItemSelectionModel::selectionChanged, &FStatusBar,
             &QStatusBar::clearMessage);
-    connect(TreeSelection, &QItemSelectionModel::selectionChanged, this,
+    connect(treeSelection, &QItemSelectionModel::selectionChanged, this,
             &TEntryBrowser::SelectionChanged);
     connect(FTreeModel, &QAbstractItemModel::modelReset, this, &TEntryBrowser::SelectionChanged);
     connect(FTree->header(), &QHeaderView::sectionClicked, this, &TEntryBrowser::SortByColumn);
-    connect(TreeSelection, &QItemSelectionModel::currentChanged, this, [this] {
+    connect(treeSelection, &QItemSelectionModel::currentChanged, this, [this] {
         UpdateCurrentName();
         emit CurrentEntryChanged(CurrentEntry());
     });
@@ -129,8 +129,8 @@ void TEntryBrowser::SetFolderTree(bool On)
     if (On == FTreeOn)
         return;
     // The entry the user is on stays the current one, selected.
-    const int Current = CurrentEntry();
-    const bool HadFocus = ActiveView()->hasFocus();
+    const int current = CurrentEntry();
+    const bool hadFocus = ActiveView()->hasFocus();
     FTreeOn = On;
     FSettings.SetFolderTree(On);
     if (On) {
@@ -143,20 +143,20 @@ void TEntryBrowser::SetFolderTree(bool On)
             FStatusBar.showMessage(tr("Not enough memory to show the folders"));
         }
         OpenTreeFolders();
-        const QModelIndex Index = FTreeModel->IndexOfEntry(Current);
-        if (Index.isValid())
-            SetCurrentRow(*FTree, Index);
+        const QModelIndex index = FTreeModel->IndexOfEntry(current);
+        if (index.isValid())
+            SetCurrentRow(*FTree, index);
     } else {
         KeepSelection([&] { FModel->SetFilter(FFilter->text()); });
         // The tree holds memory for each entry: none while it is not shown.
         FTreeModel->SetArchive(nullptr);
-        const int Row = FModel->RowOf(Current);
-        if (Row >= 0)
-            SetCurrentRow(FList, FModel->index(Row));
+        const int row = FModel->RowOf(current);
+        if (row >= 0)
+            SetCurrentRow(FList, FModel->index(row));
     }
     FArea->setCurrentWidget(ActiveView());
     FArea->setFocusProxy(ActiveView());
-    if (HadFocus)
+    if (hadFocus)
         ActiveView()->setFocus(Qt::OtherFocusReason);
     FCurrentName->setVisible(On);
     UpdateCurrentName();
@@ -174,8 +174,8 @@ void TEntryBrowser::SetCurrentRow(QAbstractItemView &View, const QModelIndex &In
 
 void TEntryBrowser::UpdateCurrentName()
 {
-    const qsizetype Entry = FTreeOn ? FTreeModel->EntryAt(FTree->currentIndex()) : -1;
-    FCurrentName->setText(Entry >= 0 ? FTreeModel->Caption(Entry) : QString());
+    const qsizetype entry = FTreeOn ? FTreeModel->EntryAt(FTree->currentIndex()) : -1;
+    FCurrentName->setText(entry >= 0 ? FTreeModel->Caption(entry) : QString());
 }
 
 void TEntryBrowser::OpenTreeFolders()
@@ -184,10 +184,10 @@ void TEntryBrowser::OpenTreeFolders()
         FTree->expandAll();
         return;
     }
-    for (const QString &Prefix : std::as_const(FOpenBeforeFilter)) {
-        const QModelIndex Index = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(Prefix));
-        if (Index.isValid())
-            FTree->expand(Index);
+    for (const QString &prefix : std::as_const(FOpenBeforeFilter)) {
+        const QModelIndex index = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(prefix));
+        if (index.isValid())
+            FTree->expand(index);
     }
     FOpenBeforeFilter.clear();
 }
@@ -197,7 +197,7 @@ void TEntryBrowser::ShowArchive(const TwzCMB *Archive, bool NewIndex)
     if (NewIndex && !FFilter->text().isEmpty()) {
         // Cleared before the new entries come, so that they are not
         // filtered once for nothing.
-        const QSignalBlocker Quiet(FFilter);
+        const QSignalBlocker quiet(FFilter);
         FFilter->clear();
         FModel->SetFilter(QString());
         FTreeModel->SetFilter(QString());
@@ -236,72 +236,72 @@ void TEntryBrowser::RestoreSettings()
 QStringList TEntryBrowser::SelectedCaptions() const
 {
     if (FTreeOn) {
-        QStringList Captions;
-        for (const qsizetype Entry :
+        QStringList captions;
+        for (const qsizetype entry :
              FTreeModel->SelectedEntries(FTree->selectionModel()->selection()))
-            Captions << FTreeModel->Caption(Entry);
-        return Captions;
+            captions << FTreeModel->Caption(entry);
+        return captions;
     }
     // The rows are what is shown: a filter's hidden entries are never selected.
-    const auto Runs = TEntryListModel::Runs(FList.selectionModel()->selection());
-    QStringList Captions;
-    for (const auto &[First, Last] : Runs) {
-        for (int Row = First; Row <= Last; ++Row)
-            Captions << FModel->Caption(Row);
+    const auto runs = TEntryListModel::Runs(FList.selectionModel()->selection());
+    QStringList captions;
+    for (const auto &[first, last] : runs) {
+        for (int row = first; row <= last; ++row)
+            captions << FModel->Caption(row);
     }
-    return Captions;
+    return captions;
 }
 
 QList<qsizetype> TEntryBrowser::SelectedEntries() const
 {
-    QList<qsizetype> Entries;
+    QList<qsizetype> entries;
     if (FTreeOn) {
-        const std::vector<qsizetype> Under =
+        const std::vector<qsizetype> under =
             FTreeModel->SelectedEntries(FTree->selectionModel()->selection());
-        return QList<qsizetype>(Under.begin(), Under.end());
+        return QList<qsizetype>(under.begin(), under.end());
     }
-    for (const auto &[First, Last] : TEntryListModel::Runs(FList.selectionModel()->selection())) {
-        for (int Row = First; Row <= Last && Row < FModel->rowCount(); ++Row)
-            Entries << FModel->EntryAt(Row);
+    for (const auto &[first, last] : TEntryListModel::Runs(FList.selectionModel()->selection())) {
+        for (int row = first; row <= last && row < FModel->rowCount(); ++row)
+            entries << FModel->EntryAt(row);
     }
-    return Entries;
+    return entries;
 }
 
 qsizetype TEntryBrowser::FirstSelectedEntry() const
 {
     if (FTreeOn) {
-        const std::vector<qsizetype> Entries =
+        const std::vector<qsizetype> entries =
             FTreeModel->SelectedEntries(FTree->selectionModel()->selection(), false);
-        return Entries.empty() ? -1 : Entries.front();
+        return entries.empty() ? -1 : entries.front();
     }
-    const int Row = FirstSelectedRow();
-    return Row < 0 ? -1 : FModel->EntryAt(Row);
+    const int row = FirstSelectedRow();
+    return row < 0 ? -1 : FModel->EntryAt(row);
 }
 
 void TEntryBrowser::EditName()
 {
-    QAbstractItemView *View = ActiveView();
+    QAbstractItemView *view = ActiveView();
     // An editor open already (a click on a selected name) keeps going.
-    QWidget *Focus = QApplication::focusWidget();
-    if (Focus && View->viewport()->isAncestorOf(Focus))
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && view->viewport()->isAncestorOf(focus))
         return;
-    QItemSelectionModel *Selection = View->selectionModel();
-    QModelIndex Index;
+    QItemSelectionModel *selection = view->selectionModel();
+    QModelIndex index;
     if (FTreeOn) {
         // A folder's row is renamed as readily as an entry's.
-        const QModelIndex Current = Selection->currentIndex().siblingAtColumn(0);
-        if (Current.isValid() && Selection->isSelected(Current))
-            Index = Current;
-        else if (Selection->hasSelection())
-            Index = QModelIndex(Selection->selection().first().topLeft()).siblingAtColumn(0);
-    } else if (const int Row = FirstSelectedRow(); Row >= 0) {
-        Index = FModel->index(Row);
+        const QModelIndex current = selection->currentIndex().siblingAtColumn(0);
+        if (current.isValid() && selection->isSelected(current))
+            index = current;
+        else if (selection->hasSelection())
+            index = QModelIndex(selection->selection().first().topLeft()).siblingAtColumn(0);
+    } else if (const int row = FirstSelectedRow(); row >= 0) {
+        index = FModel->index(row);
     }
-    if (!Index.isValid())
+    if (!index.isValid())
         return;
-    Selection->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
-    View->scrollTo(Index);
-    View->edit(Index);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    view->scrollTo(index);
+    view->edit(index);
 }
 
 bool TEntryBrowser::HasSelection() const
@@ -313,9 +313,9 @@ bool TEntryBrowser::EntrySelected() const
 {
     if (!FTreeOn)
         return HasSelection();
-    for (const QItemSelectionRange &Range : FTree->selectionModel()->selection()) {
-        for (int Row = Range.top(); Row <= Range.bottom(); ++Row) {
-            if (FTreeModel->EntryAt(FTreeModel->index(Row, 0, Range.parent())) >= 0)
+    for (const QItemSelectionRange &range : FTree->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (FTreeModel->EntryAt(FTreeModel->index(row, 0, range.parent())) >= 0)
                 return true;
         }
     }
@@ -326,25 +326,25 @@ QString TEntryBrowser::ShownFolder() const
 {
     if (!FTreeOn)
         return QString();
-    const QModelIndex Current = FTree->currentIndex();
-    TEntryTreeModel::TFolder Folder = FTreeModel->FolderAt(Current);
-    if (Folder == TEntryTreeModel::NoFolder) {
-        const qsizetype Entry = FTreeModel->EntryAt(Current);
-        if (Entry < 0)
+    const QModelIndex current = FTree->currentIndex();
+    TEntryTreeModel::TFolder folder = FTreeModel->FolderAt(current);
+    if (folder == TEntryTreeModel::NoFolder) {
+        const qsizetype entry = FTreeModel->EntryAt(current);
+        if (entry < 0)
             return QString();
-        Folder = FTreeModel->Tree().EntryFolder(Entry);
+        folder = FTreeModel->Tree().EntryFolder(entry);
     }
-    return FTreeModel->FolderPrefix(Folder);
+    return FTreeModel->FolderPrefix(folder);
 }
 
 int TEntryBrowser::FirstSelectedRow() const
 {
-    int First = -1;
-    for (const QItemSelectionRange &Range : FList.selectionModel()->selection()) {
-        if (First < 0 || Range.top() < First)
-            First = Range.top();
+    int first = -1;
+    for (const QItemSelectionRange &range : FList.selectionModel()->selection()) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
     }
-    return First;
+    return first;
 }
 
 int TEntryBrowser::CurrentEntry() const
@@ -352,8 +352,8 @@ int TEntryBrowser::CurrentEntry() const
     if (FTreeOn)
         return int(FTreeModel->EntryAt(FTree->currentIndex()));
     // Rows are not entries once the list is sorted or filtered.
-    const QModelIndex Current = FList.selectionModel()->currentIndex();
-    return Current.isValid() ? int(FModel->EntryAt(Current.row())) : -1;
+    const QModelIndex current = FList.selectionModel()->currentIndex();
+    return current.isValid() ? int(FModel->EntryAt(current.row())) : -1;
 }
 
 void TEntryBrowser::SelectAll()
@@ -363,22 +363,22 @@ void TEntryBrowser::SelectAll()
 
 void TEntryBrowser::KeepTreeSelection(const std::function<void()> &Change)
 {
-    QItemSelectionModel *Selection = FTree->selectionModel();
-    std::vector<bool> Folders, Entries;
-    FTreeModel->MarkSelected(Selection->selection(), Folders, Entries);
-    const QModelIndex Current = Selection->currentIndex();
-    const TEntryTreeModel::TFolder CurrentFolder = FTreeModel->FolderAt(Current);
-    const qsizetype CurrentEntry = FTreeModel->EntryAt(Current);
+    QItemSelectionModel *selection = FTree->selectionModel();
+    std::vector<bool> folders, entries;
+    FTreeModel->MarkSelected(selection->selection(), folders, entries);
+    const QModelIndex current = selection->currentIndex();
+    const TEntryTreeModel::TFolder currentFolder = FTreeModel->FolderAt(current);
+    const qsizetype currentEntry = FTreeModel->EntryAt(current);
     Change();
-    const QItemSelection Kept = FTreeModel->SelectionOf(Folders, Entries);
-    if (!Kept.isEmpty())
-        Selection->select(Kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const QModelIndex Now = CurrentFolder != TEntryTreeModel::NoFolder
-                                ? FTreeModel->IndexOfFolder(CurrentFolder)
-                                : FTreeModel->IndexOfEntry(CurrentEntry);
-    if (Now.isValid()) {
-        Selection->setCurrentIndex(Now, QItemSelectionModel::NoUpdate);
-        FTree->scrollTo(Now);
+    const QItemSelection kept = FTreeModel->SelectionOf(folders, entries);
+    if (!kept.isEmpty())
+        selection->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex now = currentFolder != TEntryTreeModel::NoFolder
+                                ? FTreeModel->IndexOfFolder(currentFolder)
+                                : FTreeModel->IndexOfEntry(currentEntry);
+    if (now.isValid()) {
+        selection->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+        FTree->scrollTo(now);
     }
     UpdateCurrentName();
     emit CurrentEntryChanged(this->CurrentEntry());
@@ -386,19 +386,19 @@ void TEntryBrowser::KeepTreeSelection(const std::function<void()> &Change)
 
 void TEntryBrowser::KeepSelection(const std::function<void()> &Change)
 {
-    QItemSelectionModel *Selection = FList.selectionModel();
-    const std::vector<bool> Entries = FModel->SelectedEntries(Selection->selection());
-    const QModelIndex Current = Selection->currentIndex();
-    const qsizetype CurrentEntry = Current.isValid() ? FModel->EntryAt(Current.row()) : -1;
+    QItemSelectionModel *selection = FList.selectionModel();
+    const std::vector<bool> entries = FModel->SelectedEntries(selection->selection());
+    const QModelIndex current = selection->currentIndex();
+    const qsizetype currentEntry = current.isValid() ? FModel->EntryAt(current.row()) : -1;
     Change();
-    const QItemSelection Kept = FModel->SelectionOf(Entries);
-    if (!Kept.isEmpty())
-        Selection->select(Kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QItemSelection kept = FModel->SelectionOf(entries);
+    if (!kept.isEmpty())
+        selection->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The keyboard goes on from the row it was on, if that is still shown.
-    const int CurrentRow = FModel->RowOf(CurrentEntry);
-    if (CurrentRow >= 0) {
-        Selection->setCurrentIndex(FModel->index(CurrentRow), QItemSelectionModel::NoUpdate);
-        FList.scrollTo(FModel->index(CurrentRow));
+    const int currentRow = FModel->RowOf(currentEntry);
+    if (currentRow >= 0) {
+        selection->setCurrentIndex(FModel->index(currentRow), QItemSelectionModel::NoUpdate);
+        FList.scrollTo(FModel->index(currentRow));
     }
     // A reset moves the current row without saying so.
     emit CurrentEntryChanged(this->CurrentEntry());
@@ -409,28 +409,28 @@ void TEntryBrowser::SortByColumn(int Section)
     if (FBusy.Busy)
         return;
     // A second click on the same column turns the order round.
-    const Qt::SortOrder Order =
+    const Qt::SortOrder order =
         FModel->SortColumn() == Section && FModel->SortOrder() == Qt::AscendingOrder
             ? Qt::DescendingOrder
             : Qt::AscendingOrder;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (FTreeOn) {
         // Within every folder; the tree keeps what is open and selected itself.
-        const Qt::SortOrder TreeOrder =
+        const Qt::SortOrder treeOrder =
             FTreeModel->SortColumn() == Section && FTreeModel->SortOrder() == Qt::AscendingOrder
                 ? Qt::DescendingOrder
                 : Qt::AscendingOrder;
-        FTreeModel->sort(Section, TreeOrder);
+        FTreeModel->sort(Section, treeOrder);
         QGuiApplication::restoreOverrideCursor();
-        FTree->header()->setSortIndicator(Section, TreeOrder);
+        FTree->header()->setSortIndicator(Section, treeOrder);
         FTree->header()->setSortIndicatorShown(true);
         return;
     }
-    KeepSelection([&] { FModel->sort(Section, Order); });
+    KeepSelection([&] { FModel->sort(Section, order); });
     QGuiApplication::restoreOverrideCursor();
-    QHeaderView *Header = FList.header();
-    Header->setSortIndicator(Section, Order);
-    Header->setSortIndicatorShown(true);
+    QHeaderView *header = FList.header();
+    header->setSortIndicator(Section, order);
+    header->setSortIndicatorShown(true);
 }
 
 void TEntryBrowser::SortByIndex()
@@ -456,19 +456,19 @@ void TEntryBrowser::SetDetails(bool On)
         FTreeModel->SetDetails(On);
     if (On) {
         // Room for the largest number an entry can have.
-        const int Width =
+        const int width =
             FList.fontMetrics().horizontalAdvance(QStringLiteral("2,147,483,647")) + 16;
-        FList.header()->resizeSection(TEntryListModel::SizeColumn, Width);
-        FList.header()->resizeSection(TEntryListModel::OffsetColumn, Width);
-        FTree->header()->resizeSection(TEntryTreeModel::SizeColumn, Width);
-        FTree->header()->resizeSection(TEntryTreeModel::OffsetColumn, Width);
+        FList.header()->resizeSection(TEntryListModel::SizeColumn, width);
+        FList.header()->resizeSection(TEntryListModel::OffsetColumn, width);
+        FTree->header()->resizeSection(TEntryTreeModel::SizeColumn, width);
+        FTree->header()->resizeSection(TEntryTreeModel::OffsetColumn, width);
         // Names keep at least the width they had alone. Not while the window
         // is made: it comes back at the size it was left at.
-        QWidget *Window = FList.window();
-        const int Needed = 160 + 2 * Width + (Window->width() - FList.viewport()->width());
-        if (Window->isVisible() && Window->width() < Needed && !Window->isMaximized() &&
-            !Window->isFullScreen())
-            Window->resize(Needed, Window->height());
+        QWidget *window = FList.window();
+        const int needed = 160 + 2 * width + (window->width() - FList.viewport()->width());
+        if (window->isVisible() && window->width() < needed && !window->isMaximized() &&
+            !window->isFullScreen())
+            window->resize(needed, window->height());
     }
     FSettings.SetDetails(On);
 }
@@ -517,13 +517,13 @@ void TEntryBrowser::EnterList(bool FirstRow)
         FTree->setFocus(Qt::TabFocusReason);
         if (FTreeModel->rowCount() == 0)
             return;
-        QItemSelectionModel *Selection = FTree->selectionModel();
-        if (!FirstRow && Selection->hasSelection()) {
-            const QModelIndex Current = Selection->currentIndex();
-            if (!Current.isValid() || !Selection->isSelected(Current.siblingAtColumn(0))) {
-                const QModelIndex First = Selection->selection().first().topLeft();
-                Selection->setCurrentIndex(First, QItemSelectionModel::NoUpdate);
-                FTree->scrollTo(First);
+        QItemSelectionModel *selection = FTree->selectionModel();
+        if (!FirstRow && selection->hasSelection()) {
+            const QModelIndex current = selection->currentIndex();
+            if (!current.isValid() || !selection->isSelected(current.siblingAtColumn(0))) {
+                const QModelIndex first = selection->selection().first().topLeft();
+                selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+                FTree->scrollTo(first);
             }
             return;
         }
@@ -533,18 +533,18 @@ void TEntryBrowser::EnterList(bool FirstRow)
     FList.setFocus(Qt::TabFocusReason);
     if (FModel->rowCount() == 0)
         return;
-    QItemSelectionModel *Selection = FList.selectionModel();
-    const int Selected = FirstSelectedRow();
-    if (!FirstRow && Selected >= 0) {
+    QItemSelectionModel *selection = FList.selectionModel();
+    const int selected = FirstSelectedRow();
+    if (!FirstRow && selected >= 0) {
         // Enter and the entry commands act on what is selected already.
-        const QModelIndex Current = Selection->currentIndex();
-        if (!Current.isValid() || !Selection->isRowSelected(Current.row())) {
-            Selection->setCurrentIndex(FModel->index(Selected), QItemSelectionModel::NoUpdate);
-            FList.scrollTo(FModel->index(Selected));
+        const QModelIndex current = selection->currentIndex();
+        if (!current.isValid() || !selection->isRowSelected(current.row())) {
+            selection->setCurrentIndex(FModel->index(selected), QItemSelectionModel::NoUpdate);
+            FList.scrollTo(FModel->index(selected));
         }
         return;
     }
-    Selection->setCurrentIndex(FModel->index(0),
+    selection->setCurrentIndex(FModel->index(0),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     FList.scrollTo(FModel->index(0));
 }
@@ -553,55 +553,55 @@ TEntryBrowser::TMemo TEntryBrowser::Remember(const TwzCMB &Archive) const
 {
     // An entry stays selected when it reads the same in the new encoding:
     // its bytes and its place are unchanged, only its name may read otherwise.
-    TMemo Memo;
+    TMemo memo;
     if (FTreeOn) {
-        std::vector<bool> Folders, Entries;
-        QItemSelectionModel *Selection = FTree->selectionModel();
-        FTreeModel->MarkSelected(Selection->selection(), Folders, Entries);
-        for (size_t Entry = 0; Entry < Entries.size(); ++Entry) {
-            if (Entries[Entry])
-                Memo.Selected.emplace_back(qsizetype(Entry), Utf8Name(Archive, qsizetype(Entry)));
+        std::vector<bool> folders, entries;
+        QItemSelectionModel *selection = FTree->selectionModel();
+        FTreeModel->MarkSelected(selection->selection(), folders, entries);
+        for (size_t entry = 0; entry < entries.size(); ++entry) {
+            if (entries[entry])
+                memo.Selected.emplace_back(qsizetype(entry), Utf8Name(Archive, qsizetype(entry)));
         }
-        for (size_t Folder = 0; Folder < Folders.size(); ++Folder) {
-            if (Folders[Folder])
-                Memo.SelectedFolders << FTreeModel->FolderPrefix(TEntryTreeModel::TFolder(Folder));
+        for (size_t folder = 0; folder < folders.size(); ++folder) {
+            if (folders[folder])
+                memo.SelectedFolders << FTreeModel->FolderPrefix(TEntryTreeModel::TFolder(folder));
         }
-        const QModelIndex Current = Selection->currentIndex();
-        Memo.Current = FTreeModel->EntryAt(Current);
-        if (Memo.Current >= 0)
-            Memo.CurrentName = Utf8Name(Archive, Memo.Current);
-        else if (FTreeModel->FolderAt(Current) != TEntryTreeModel::NoFolder)
-            Memo.CurrentFolder = FTreeModel->FolderPrefix(FTreeModel->FolderAt(Current));
-        Memo.SortColumn = FTreeModel->SortColumn();
-        Memo.SortOrder = FTreeModel->SortOrder();
-        Memo.OpenFolders = OpenFolders();
-        return Memo;
+        const QModelIndex current = selection->currentIndex();
+        memo.Current = FTreeModel->EntryAt(current);
+        if (memo.Current >= 0)
+            memo.CurrentName = Utf8Name(Archive, memo.Current);
+        else if (FTreeModel->FolderAt(current) != TEntryTreeModel::NoFolder)
+            memo.CurrentFolder = FTreeModel->FolderPrefix(FTreeModel->FolderAt(current));
+        memo.SortColumn = FTreeModel->SortColumn();
+        memo.SortOrder = FTreeModel->SortOrder();
+        memo.OpenFolders = OpenFolders();
+        return memo;
     }
-    QItemSelectionModel *Selection = FList.selectionModel();
-    const std::vector<bool> Entries = FModel->SelectedEntries(Selection->selection());
-    for (size_t Entry = 0; Entry < Entries.size(); ++Entry) {
-        if (Entries[Entry])
-            Memo.Selected.emplace_back(qsizetype(Entry), Utf8Name(Archive, qsizetype(Entry)));
+    QItemSelectionModel *selection = FList.selectionModel();
+    const std::vector<bool> entries = FModel->SelectedEntries(selection->selection());
+    for (size_t entry = 0; entry < entries.size(); ++entry) {
+        if (entries[entry])
+            memo.Selected.emplace_back(qsizetype(entry), Utf8Name(Archive, qsizetype(entry)));
     }
-    const QModelIndex CurrentIndex = Selection->currentIndex();
-    Memo.Current = CurrentIndex.isValid() ? FModel->EntryAt(CurrentIndex.row()) : -1;
-    if (Memo.Current >= 0)
-        Memo.CurrentName = Utf8Name(Archive, Memo.Current);
-    Memo.SortColumn = FModel->SortColumn();
-    Memo.SortOrder = FModel->SortOrder();
-    return Memo;
+    const QModelIndex currentIndex = selection->currentIndex();
+    memo.Current = currentIndex.isValid() ? FModel->EntryAt(currentIndex.row()) : -1;
+    if (memo.Current >= 0)
+        memo.CurrentName = Utf8Name(Archive, memo.Current);
+    memo.SortColumn = FModel->SortColumn();
+    memo.SortOrder = FModel->SortOrder();
+    return memo;
 }
 
 void TEntryBrowser::Restore(const TwzCMB &Archive, const TMemo &Memo)
 {
-    const auto Same = [&Archive](qsizetype Entry, const QByteArray &Name) {
+    const auto same = [&Archive](qsizetype Entry, const QByteArray &Name) {
         if (Entry >= Archive.Count())
             return false;
-        const QUtf8StringView Now = Archive.ItemNameUtf8(Entry);
-        return QByteArrayView(Now.data(), Now.size()) == QByteArrayView(Name);
+        const QUtf8StringView now = Archive.ItemNameUtf8(Entry);
+        return QByteArrayView(now.data(), now.size()) == QByteArrayView(Name);
     };
     if (FTreeOn) {
-        RestoreTree(Archive, Memo, Same);
+        RestoreTree(Archive, Memo, same);
         return;
     }
     if (Memo.SortColumn != TEntryListModel::NoSort) {
@@ -609,21 +609,21 @@ void TEntryBrowser::Restore(const TwzCMB &Archive, const TMemo &Memo)
         FList.header()->setSortIndicator(Memo.SortColumn, Memo.SortOrder);
         FList.header()->setSortIndicatorShown(true);
     }
-    std::vector<bool> Kept(size_t(Archive.Count()), false);
-    for (const auto &[Entry, Name] : Memo.Selected) {
-        if (Same(Entry, Name))
-            Kept[size_t(Entry)] = true;
+    std::vector<bool> kept(size_t(Archive.Count()), false);
+    for (const auto &[entry, name] : Memo.Selected) {
+        if (same(entry, name))
+            kept[size_t(entry)] = true;
     }
-    QItemSelectionModel *Selection = FList.selectionModel();
-    const QItemSelection Rows = FModel->SelectionOf(Kept);
-    if (!Rows.isEmpty())
-        Selection->select(Rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const int CurrentRow = Memo.Current >= 0 && Same(Memo.Current, Memo.CurrentName)
+    QItemSelectionModel *selection = FList.selectionModel();
+    const QItemSelection rows = FModel->SelectionOf(kept);
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int currentRow = Memo.Current >= 0 && same(Memo.Current, Memo.CurrentName)
                                ? FModel->RowOf(Memo.Current)
                                : -1;
-    if (CurrentRow >= 0) {
-        Selection->setCurrentIndex(FModel->index(CurrentRow), QItemSelectionModel::NoUpdate);
-        FList.scrollTo(FModel->index(CurrentRow));
+    if (currentRow >= 0) {
+        selection->setCurrentIndex(FModel->index(currentRow), QItemSelectionModel::NoUpdate);
+        FList.scrollTo(FModel->index(currentRow));
     }
 }
 
@@ -635,47 +635,47 @@ void TEntryBrowser::RestoreTree(const TwzCMB &Archive, const TMemo &Memo,
         FTree->header()->setSortIndicator(Memo.SortColumn, Memo.SortOrder);
         FTree->header()->setSortIndicatorShown(true);
     }
-    for (const QString &Prefix : Memo.OpenFolders) {
-        const QModelIndex Index = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(Prefix));
-        if (Index.isValid())
-            FTree->expand(Index);
+    for (const QString &prefix : Memo.OpenFolders) {
+        const QModelIndex index = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(prefix));
+        if (index.isValid())
+            FTree->expand(index);
     }
-    std::vector<bool> Entries(size_t(Archive.Count()), false);
-    for (const auto &[Entry, Name] : Memo.Selected) {
-        if (Same(Entry, Name))
-            Entries[size_t(Entry)] = true;
+    std::vector<bool> entries(size_t(Archive.Count()), false);
+    for (const auto &[entry, name] : Memo.Selected) {
+        if (Same(entry, name))
+            entries[size_t(entry)] = true;
     }
-    std::vector<bool> Folders(size_t(FTreeModel->Tree().FolderCount()), false);
-    for (const QString &Prefix : Memo.SelectedFolders) {
-        const TEntryTreeModel::TFolder Folder = FTreeModel->FindFolder(Prefix);
-        if (Folder != TEntryTreeModel::NoFolder)
-            Folders[Folder] = true;
+    std::vector<bool> folders(size_t(FTreeModel->Tree().FolderCount()), false);
+    for (const QString &prefix : Memo.SelectedFolders) {
+        const TEntryTreeModel::TFolder folder = FTreeModel->FindFolder(prefix);
+        if (folder != TEntryTreeModel::NoFolder)
+            folders[folder] = true;
     }
-    QItemSelectionModel *Selection = FTree->selectionModel();
-    const QItemSelection Rows = FTreeModel->SelectionOf(Folders, Entries);
-    if (!Rows.isEmpty())
-        Selection->select(Rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QModelIndex Current;
+    QItemSelectionModel *selection = FTree->selectionModel();
+    const QItemSelection rows = FTreeModel->SelectionOf(folders, entries);
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QModelIndex current;
     if (Memo.Current >= 0 && Same(Memo.Current, Memo.CurrentName))
-        Current = FTreeModel->IndexOfEntry(Memo.Current);
+        current = FTreeModel->IndexOfEntry(Memo.Current);
     else if (!Memo.CurrentFolder.isEmpty())
-        Current = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(Memo.CurrentFolder));
-    if (Current.isValid()) {
-        Selection->setCurrentIndex(Current, QItemSelectionModel::NoUpdate);
-        FTree->scrollTo(Current);
+        current = FTreeModel->IndexOfFolder(FTreeModel->FindFolder(Memo.CurrentFolder));
+    if (current.isValid()) {
+        selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        FTree->scrollTo(current);
     }
 }
 
 QStringList TEntryBrowser::OpenFolders() const
 {
-    QStringList Open;
-    const qsizetype Folders = FTreeModel->Tree().FolderCount();
-    for (qsizetype Folder = 1; Folder < Folders; ++Folder) {
-        const QModelIndex Index = FTreeModel->IndexOfFolder(TEntryTreeModel::TFolder(Folder));
-        if (Index.isValid() && FTree->isExpanded(Index))
-            Open << FTreeModel->FolderPrefix(TEntryTreeModel::TFolder(Folder));
+    QStringList open;
+    const qsizetype folders = FTreeModel->Tree().FolderCount();
+    for (qsizetype folder = 1; folder < folders; ++folder) {
+        const QModelIndex index = FTreeModel->IndexOfFolder(TEntryTreeModel::TFolder(folder));
+        if (index.isValid() && FTree->isExpanded(index))
+            open << FTreeModel->FolderPrefix(TEntryTreeModel::TFolder(folder));
     }
-    return Open;
+    return open;
 }
 
 void TEntryBrowser::UpdateStatus()
@@ -684,35 +684,35 @@ void TEntryBrowser::UpdateStatus()
         FStatus->clear();
         return;
     }
-    qint64 Total = FModel->EntryCount();
-    qint64 Shown = FModel->rowCount();
-    qint64 Selected = 0;
-    qint64 Bytes = 0;
-    bool Filtered = FModel->Filtered();
+    qint64 total = FModel->EntryCount();
+    qint64 shown = FModel->rowCount();
+    qint64 selected = 0;
+    qint64 bytes = 0;
+    bool filtered = FModel->Filtered();
     if (FTreeOn) {
         // A selected folder counts the entries under it, once each.
-        Shown = FTreeModel->ShownEntryCount();
-        Filtered = FTreeModel->Filtered();
-        FTreeModel->Account(FTree->selectionModel()->selection(), Selected, Bytes);
+        shown = FTreeModel->ShownEntryCount();
+        filtered = FTreeModel->Filtered();
+        FTreeModel->Account(FTree->selectionModel()->selection(), selected, bytes);
     } else {
-        for (const auto &[First, Last] :
+        for (const auto &[first, last] :
              TEntryListModel::Runs(FList.selectionModel()->selection())) {
-            Selected += Last - First + 1;
-            for (int Row = First; Row <= Last; ++Row)
-                Bytes += qMax<qint64>(0, FModel->EntrySize(Row));
+            selected += last - first + 1;
+            for (int row = first; row <= last; ++row)
+                bytes += qMax<qint64>(0, FModel->EntrySize(row));
         }
     }
-    QString Text;
-    if (Selected == 0)
-        Text =
-            Filtered ? tr("Shown: %2 of %1").arg(Total).arg(Shown) : tr("Entries: %1").arg(Total);
-    else if (Filtered)
-        Text = tr("Shown: %2 of %1, selected: %3 (%4)")
-                   .arg(Total)
-                   .arg(Shown)
-                   .arg(Selected)
-                   .arg(TwzSizeText::Of(Bytes));
+    QString text;
+    if (selected == 0)
+        text =
+            filtered ? tr("Shown: %2 of %1").arg(total).arg(shown) : tr("Entries: %1").arg(total);
+    else if (filtered)
+        text = tr("Shown: %2 of %1, selected: %3 (%4)")
+                   .arg(total)
+                   .arg(shown)
+                   .arg(selected)
+                   .arg(TwzSizeText::Of(bytes));
     else
-        Text = tr("Selected: %2 of %1 (%3)").arg(Total).arg(Selected).arg(TwzSizeText::Of(Bytes));
-    FStatus->setText(Text);
+        text = tr("Selected: %2 of %1 (%3)").arg(total).arg(selected).arg(TwzSizeText::Of(bytes));
+    FStatus->setText(text);
 }

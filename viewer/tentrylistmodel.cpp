@@ -59,15 +59,15 @@ void TEntryListModel::SetFilter(const QString &Text)
         return;
     // A longer text keeps a subset of what the shorter one kept, and a
     // shorter one keeps all of it: typing and deleting test fewer names.
-    TFilterPass Pass = TFilterPass::All;
+    TFilterPass pass = TFilterPass::All;
     if (!FFilter.isEmpty() && CharacterPrefix(FFilter, Text))
-        Pass = TFilterPass::Narrowing;
+        pass = TFilterPass::Narrowing;
     else if (!Text.isEmpty() && CharacterPrefix(Text, FFilter))
-        Pass = TFilterPass::Widening;
+        pass = TFilterPass::Widening;
     beginResetModel();
     FFilter = Text;
     FMatcher = TwzWildcard::Containing(Text);
-    ApplyFilter(Pass);
+    ApplyFilter(pass);
     endResetModel();
 }
 
@@ -97,10 +97,10 @@ void TEntryListModel::SortByIndex()
 
 void TEntryListModel::BuildOrder()
 {
-    const qsizetype Count = EntryCount();
+    const qsizetype count = EntryCount();
     FOrder.clear();
     FOrder.shrink_to_fit();
-    if (FSortColumn == NoSort || Count < 2)
+    if (FSortColumn == NoSort || count < 2)
         return;
     if (FSortColumn == NameColumn) {
         BuildNameOrder();
@@ -109,35 +109,35 @@ void TEntryListModel::BuildOrder()
     // Number and entry in one word: one integer sort, and equal numbers
     // fall into index order by themselves. Descending turns the number
     // round, not the entry.
-    const bool Ascending = FSortOrder == Qt::AscendingOrder;
-    std::vector<quint64> Keyed(static_cast<size_t>(Count));
-    for (qsizetype i = 0; i < Count; ++i) {
-        const qint32 Number =
+    const bool ascending = FSortOrder == Qt::AscendingOrder;
+    std::vector<quint64> keyed(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint32 number =
             FSortColumn == SizeColumn ? FArchive->ItemSize(i) : FArchive->ItemOffset(i);
-        quint32 Rank = quint32(Number) ^ 0x80000000u;
-        if (!Ascending)
-            Rank = ~Rank;
-        Keyed[size_t(i)] = (quint64(Rank) << 32) | quint32(i);
+        quint32 rank = quint32(number) ^ 0x80000000u;
+        if (!ascending)
+            rank = ~rank;
+        keyed[size_t(i)] = (quint64(rank) << 32) | quint32(i);
     }
-    std::sort(Keyed.begin(), Keyed.end());
-    FOrder.resize(size_t(Count));
-    for (size_t i = 0; i < Keyed.size(); ++i)
-        FOrder[i] = qint32(Keyed[i] & 0xFFFFFFFFu);
+    std::sort(keyed.begin(), keyed.end());
+    FOrder.resize(size_t(count));
+    for (size_t i = 0; i < keyed.size(); ++i)
+        FOrder[i] = qint32(keyed[i] & 0xFFFFFFFFu);
 }
 
 void TEntryListModel::BuildNameOrder()
 {
     // Every name's key once, in one buffer: a comparison is then a plain
     // compare of two stretches of it.
-    const qsizetype Count = EntryCount();
-    std::string Keys;
-    std::vector<quint64> Starts(size_t(Count) + 1);
-    for (qsizetype i = 0; i < Count; ++i) {
-        Starts[size_t(i)] = Keys.size();
-        const QUtf8StringView Name = FArchive->ItemNameUtf8(i);
-        TwzNameFold::AppendSortKey(QByteArrayView(Name.data(), Name.size()), Keys);
+    const qsizetype count = EntryCount();
+    std::string keys;
+    std::vector<quint64> starts(size_t(count) + 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        starts[size_t(i)] = keys.size();
+        const QUtf8StringView name = FArchive->ItemNameUtf8(i);
+        TwzNameFold::AppendSortKey(QByteArrayView(name.data(), name.size()), keys);
     }
-    Starts[size_t(Count)] = Keys.size();
+    starts[size_t(count)] = keys.size();
     // Sorted as (key, entry) records: each comparison reads the two keys
     // directly, and equal keys fall into index order.
     struct TKeyed
@@ -146,26 +146,26 @@ void TEntryListModel::BuildNameOrder()
         quint32 Size;
         qint32 Entry;
     };
-    std::vector<TKeyed> Keyed(static_cast<size_t>(Count));
-    for (qsizetype i = 0; i < Count; ++i)
-        Keyed[size_t(i)] = {Keys.data() + Starts[size_t(i)],
-                            quint32(Starts[size_t(i) + 1] - Starts[size_t(i)]), qint32(i)};
-    Starts = {};
-    const int Sign = FSortOrder == Qt::AscendingOrder ? 1 : -1;
-    std::sort(Keyed.begin(), Keyed.end(), [Sign](const TKeyed &A, const TKeyed &B) {
-        const int Order = std::string_view(A.Key, A.Size).compare(std::string_view(B.Key, B.Size));
-        const int Result = ((Order > 0) - (Order < 0)) * Sign;
-        return Result < 0 || (Result == 0 && A.Entry < B.Entry);
+    std::vector<TKeyed> keyed(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        keyed[size_t(i)] = {keys.data() + starts[size_t(i)],
+                            quint32(starts[size_t(i) + 1] - starts[size_t(i)]), qint32(i)};
+    starts = {};
+    const int sign = FSortOrder == Qt::AscendingOrder ? 1 : -1;
+    std::sort(keyed.begin(), keyed.end(), [sign](const TKeyed &A, const TKeyed &B) {
+        const int order = std::string_view(A.Key, A.Size).compare(std::string_view(B.Key, B.Size));
+        const int result = ((order > 0) - (order < 0)) * sign;
+        return result < 0 || (result == 0 && A.Entry < B.Entry);
     });
-    FOrder.resize(size_t(Count));
-    for (size_t i = 0; i < Keyed.size(); ++i)
-        FOrder[i] = Keyed[i].Entry;
+    FOrder.resize(size_t(count));
+    for (size_t i = 0; i < keyed.size(); ++i)
+        FOrder[i] = keyed[i].Entry;
 }
 
 bool TEntryListModel::PassesFilter(qsizetype Entry)
 {
-    const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
-    return FMatcher.Matches(QByteArrayView(Name.data(), Name.size()));
+    const QUtf8StringView name = FArchive->ItemNameUtf8(Entry);
+    return FMatcher.Matches(QByteArrayView(name.data(), name.size()));
 }
 
 void TEntryListModel::ApplyFilter(TFilterPass Pass)
@@ -178,33 +178,33 @@ void TEntryListModel::ApplyFilter(TFilterPass Pass)
     }
     if (Pass == TFilterPass::Narrowing && FFiltering) {
         // What stays is a subset in the same order: in place.
-        size_t Kept = 0;
-        for (const qint32 Entry : FRows) {
-            if (PassesFilter(Entry))
-                FRows[Kept++] = Entry;
+        size_t kept = 0;
+        for (const qint32 entry : FRows) {
+            if (PassesFilter(entry))
+                FRows[kept++] = entry;
         }
-        FRows.resize(Kept);
+        FRows.resize(kept);
         return;
     }
     // Rows on show come in the order's order: a widened text keeps each as
     // it comes by, and tests only the others. The new rows go into the
     // table kept from the pass before, so that typing does not keep asking
     // the system for fresh memory.
-    const bool Widening = Pass == TFilterPass::Widening && FFiltering;
-    std::vector<qint32> &Kept = FSpareRows;
-    Kept.clear();
-    size_t Shown = 0;
-    const qsizetype Count = EntryCount();
-    for (qsizetype i = 0; i < Count; ++i) {
-        const qint32 Entry = qint32(OrderAt(i));
-        if (Widening && Shown < FRows.size() && FRows[Shown] == Entry) {
-            Kept.push_back(Entry);
-            ++Shown;
-        } else if (PassesFilter(Entry)) {
-            Kept.push_back(Entry);
+    const bool widening = Pass == TFilterPass::Widening && FFiltering;
+    std::vector<qint32> &kept = FSpareRows;
+    kept.clear();
+    size_t shown = 0;
+    const qsizetype count = EntryCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint32 entry = qint32(OrderAt(i));
+        if (widening && shown < FRows.size() && FRows[shown] == entry) {
+            kept.push_back(entry);
+            ++shown;
+        } else if (PassesFilter(entry)) {
+            kept.push_back(entry);
         }
     }
-    FRows.swap(Kept);
+    FRows.swap(kept);
     FFiltering = true;
 }
 
@@ -224,9 +224,9 @@ int TEntryListModel::RowOf(qsizetype Entry) const
         return -1;
     if (!FFiltering && FOrder.empty())
         return int(Entry);
-    const std::vector<qint32> &Rows = FFiltering ? FRows : FOrder;
-    const auto Found = std::find(Rows.begin(), Rows.end(), qint32(Entry));
-    return Found == Rows.end() ? -1 : int(Found - Rows.begin());
+    const std::vector<qint32> &rows = FFiltering ? FRows : FOrder;
+    const auto found = std::find(rows.begin(), rows.end(), qint32(Entry));
+    return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 qint64 TEntryListModel::EntrySize(int Row) const
@@ -236,52 +236,52 @@ qint64 TEntryListModel::EntrySize(int Row) const
 
 std::vector<std::pair<int, int>> TEntryListModel::Runs(const QItemSelection &Selection)
 {
-    std::vector<std::pair<int, int>> Ranges;
-    Ranges.reserve(size_t(Selection.size()));
-    for (const QItemSelectionRange &Range : Selection) {
-        if (Range.isValid())
-            Ranges.emplace_back(Range.top(), Range.bottom());
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(size_t(Selection.size()));
+    for (const QItemSelectionRange &range : Selection) {
+        if (range.isValid())
+            ranges.emplace_back(range.top(), range.bottom());
     }
-    std::sort(Ranges.begin(), Ranges.end());
+    std::sort(ranges.begin(), ranges.end());
     // Ranges of several columns of one row, or overlapping ones, count once.
-    std::vector<std::pair<int, int>> Merged;
-    for (const auto &Range : Ranges) {
-        if (!Merged.empty() && Range.first <= Merged.back().second + 1)
-            Merged.back().second = std::max(Merged.back().second, Range.second);
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, range.second);
         else
-            Merged.push_back(Range);
+            merged.push_back(range);
     }
-    return Merged;
+    return merged;
 }
 
 std::vector<bool> TEntryListModel::SelectedEntries(const QItemSelection &Selection) const
 {
-    std::vector<bool> Entries(size_t(EntryCount()), false);
-    for (const auto &[First, Last] : Runs(Selection)) {
-        for (int Row = First; Row <= Last && Row < rowCount(); ++Row)
-            Entries[size_t(EntryAt(Row))] = true;
+    std::vector<bool> entries(size_t(EntryCount()), false);
+    for (const auto &[first, last] : Runs(Selection)) {
+        for (int row = first; row <= last && row < rowCount(); ++row)
+            entries[size_t(EntryAt(row))] = true;
     }
-    return Entries;
+    return entries;
 }
 
 QItemSelection TEntryListModel::SelectionOf(const std::vector<bool> &Entries) const
 {
-    QItemSelection Selection;
-    const int Rows = rowCount();
-    const int LastColumn = columnCount() - 1;
-    for (int Row = 0; Row < Rows;) {
-        if (size_t(EntryAt(Row)) >= Entries.size() || !Entries[size_t(EntryAt(Row))]) {
-            ++Row;
+    QItemSelection selection;
+    const int rows = rowCount();
+    const int lastColumn = columnCount() - 1;
+    for (int row = 0; row < rows;) {
+        if (size_t(EntryAt(row)) >= Entries.size() || !Entries[size_t(EntryAt(row))]) {
+            ++row;
             continue;
         }
-        const int First = Row;
-        while (Row + 1 < Rows && size_t(EntryAt(Row + 1)) < Entries.size() &&
-               Entries[size_t(EntryAt(Row + 1))])
-            ++Row;
-        Selection.append(QItemSelectionRange(index(First, 0), index(Row, LastColumn)));
-        ++Row;
+        const int first = row;
+        while (row + 1 < rows && size_t(EntryAt(row + 1)) < Entries.size() &&
+               Entries[size_t(EntryAt(row + 1))])
+            ++row;
+        selection.append(QItemSelectionRange(index(first, 0), index(row, lastColumn)));
+        ++row;
     }
-    return Selection;
+    return selection;
 }
 
 QModelIndex TEntryListModel::index(int Row, int Column, const QModelIndex &Parent) const
@@ -305,18 +305,18 @@ QVariant TEntryListModel::data(const QModelIndex &Index, int Role) const
 {
     if (!Index.isValid() || Index.row() >= rowCount())
         return QVariant();
-    const qsizetype Entry = EntryAt(Index.row());
+    const qsizetype entry = EntryAt(Index.row());
     switch (Index.column()) {
     case NameColumn:
         if (Role == Qt::DisplayRole || Role == Qt::EditRole)
-            return EntryCaption(Entry);
+            return EntryCaption(entry);
         break;
     case SizeColumn:
     case OffsetColumn:
         if (Role == Qt::DisplayRole) {
-            const qint32 Value = Index.column() == SizeColumn ? FArchive->ItemSize(Entry)
-                                                              : FArchive->ItemOffset(Entry);
-            return Index.column() == SizeColumn ? FLocale.toString(Value) : QString::number(Value);
+            const qint32 value = Index.column() == SizeColumn ? FArchive->ItemSize(entry)
+                                                              : FArchive->ItemOffset(entry);
+            return Index.column() == SizeColumn ? FLocale.toString(value) : QString::number(value);
         }
         if (Role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -330,10 +330,10 @@ bool TEntryListModel::setData(const QModelIndex &Index, const QVariant &Value, i
     if (!Index.isValid() || Index.column() != NameColumn || Role != Qt::EditRole ||
         Index.row() >= rowCount())
         return false;
-    const qsizetype Entry = EntryAt(Index.row());
-    const QString Name = Value.toString();
-    if (Name != FArchive->ItemName(Entry))
-        emit RenameAsked(Entry, Name);
+    const qsizetype entry = EntryAt(Index.row());
+    const QString name = Value.toString();
+    if (name != FArchive->ItemName(entry))
+        emit RenameAsked(entry, name);
     return true;
 }
 
@@ -372,9 +372,9 @@ Qt::ItemFlags TEntryListModel::flags(const QModelIndex &Index) const
         return Qt::NoItemFlags;
     // Names can be edited in place; rows are dragged out of the list as
     // files, never moved within it.
-    Qt::ItemFlags Flags =
+    Qt::ItemFlags flags =
         Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (Index.column() == NameColumn)
-        Flags |= Qt::ItemIsEditable;
-    return Flags;
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }

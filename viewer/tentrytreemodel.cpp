@@ -24,26 +24,26 @@ bool IsSeparator(QChar C)
 // "." left out. False when there is none.
 bool ComponentSpan(QStringView Name, int N, qsizetype &Start, qsizetype &End)
 {
-    bool Found = false;
-    int Seen = 0;
+    bool found = false;
+    int seen = 0;
     for (qsizetype i = 0; i <= Name.size();) {
         qsizetype j = i;
         while (j < Name.size() && !IsSeparator(Name[j]))
             ++j;
-        const QStringView Part = Name.sliced(i, j - i);
-        if (!Part.isEmpty() && Part != u".") {
-            if (N < 0 || Seen == N) {
+        const QStringView part = Name.sliced(i, j - i);
+        if (!part.isEmpty() && part != u".") {
+            if (N < 0 || seen == N) {
                 Start = i;
                 End = j;
-                Found = true;
+                found = true;
                 if (N >= 0)
                     return true;
             }
-            ++Seen;
+            ++seen;
         }
         i = j + 1;
     }
-    return Found;
+    return found;
 }
 
 // A name for a folder or an entry's last component: something, and no
@@ -71,10 +71,10 @@ QString ComponentRefusal(const QString &Name)
 TEntryTreeModel::TEntryTreeModel(QObject *Parent) : QAbstractItemModel(Parent)
 {
     FLocale.setNumberOptions(QLocale::DefaultNumberOptions);
-    if (QStyle *Style = QApplication::style()) {
-        FFolderIcon = Style->standardIcon(QStyle::SP_DirIcon);
-        FFileIcon = Style->standardIcon(QStyle::SP_FileIcon);
-        FWarningIcon = Style->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (QStyle *style = QApplication::style()) {
+        FFolderIcon = style->standardIcon(QStyle::SP_DirIcon);
+        FFileIcon = style->standardIcon(QStyle::SP_FileIcon);
+        FWarningIcon = style->standardIcon(QStyle::SP_MessageBoxWarning);
     }
 }
 
@@ -109,22 +109,22 @@ void TEntryTreeModel::SetArchive(const TwzCMB *Archive)
 
 void TEntryTreeModel::BuildOrder()
 {
-    const auto Folders = size_t(FTree.FolderCount());
-    FRows.assign(Folders, TRows());
+    const auto folders = size_t(FTree.FolderCount());
+    FRows.assign(folders, TRows());
     FSubOrder.clear();
     FEntryOrder.clear();
-    FSubOrder.reserve(Folders > 0 ? Folders - 1 : 0);
+    FSubOrder.reserve(folders > 0 ? folders - 1 : 0);
     FEntryOrder.reserve(size_t(FTree.EntryTotal()));
-    for (size_t Folder = 0; Folder < Folders; ++Folder) {
-        TRows &Rows = FRows[Folder];
-        const auto Subs = FTree.SubFolders(TFolder(Folder));
-        const auto Entries = FTree.Entries(TFolder(Folder));
-        Rows.SubStart = quint32(FSubOrder.size());
-        Rows.SubCount = quint32(Subs.size());
-        Rows.EntryStart = quint32(FEntryOrder.size());
-        Rows.EntryCount = quint32(Entries.size());
-        FSubOrder.insert(FSubOrder.end(), Subs.begin(), Subs.end());
-        FEntryOrder.insert(FEntryOrder.end(), Entries.begin(), Entries.end());
+    for (size_t folder = 0; folder < folders; ++folder) {
+        TRows &rows = FRows[folder];
+        const auto subs = FTree.SubFolders(TFolder(folder));
+        const auto entries = FTree.Entries(TFolder(folder));
+        rows.SubStart = quint32(FSubOrder.size());
+        rows.SubCount = quint32(subs.size());
+        rows.EntryStart = quint32(FEntryOrder.size());
+        rows.EntryCount = quint32(entries.size());
+        FSubOrder.insert(FSubOrder.end(), subs.begin(), subs.end());
+        FEntryOrder.insert(FEntryOrder.end(), entries.begin(), entries.end());
     }
 }
 
@@ -149,28 +149,28 @@ void TEntryTreeModel::SetFilter(const QString &Text)
         return;
     // A longer text keeps a subset of what the shorter one kept: typing
     // tests only the entries on show.
-    const bool Narrowing = FFiltering && !FFilter.isEmpty() && Text.startsWith(FFilter) &&
+    const bool narrowing = FFiltering && !FFilter.isEmpty() && Text.startsWith(FFilter) &&
                            !FFilter.back().isHighSurrogate();
     beginResetModel();
     FFilter = Text;
     FMatcher = TwzWildcard::Containing(Text);
-    ApplyFilter(Narrowing);
+    ApplyFilter(narrowing);
     endResetModel();
 }
 
 void TEntryTreeModel::ApplyFilter(bool Narrowing)
 {
     FFiltering = !FFilter.isEmpty() && FArchive;
-    const size_t Folders = FRows.size();
+    const size_t folders = FRows.size();
     if (!FFiltering) {
         FSubShown = {};
         FEntryShown = {};
-        for (size_t Folder = 0; Folder < Folders; ++Folder) {
-            TRows &Rows = FRows[Folder];
-            Rows.SubShown = Rows.SubCount;
-            Rows.EntryShown = Rows.EntryCount;
-            Rows.ShownEntries = FTree.EntryCount(TFolder(Folder));
-            Rows.ShownBytes = FTree.TotalSize(TFolder(Folder));
+        for (size_t folder = 0; folder < folders; ++folder) {
+            TRows &rows = FRows[folder];
+            rows.SubShown = rows.SubCount;
+            rows.EntryShown = rows.EntryCount;
+            rows.ShownEntries = FTree.EntryCount(TFolder(folder));
+            rows.ShownBytes = FTree.TotalSize(TFolder(folder));
         }
         NumberRows();
         return;
@@ -181,47 +181,47 @@ void TEntryTreeModel::ApplyFilter(bool Narrowing)
     Narrowing = Narrowing && FEntryShown.size() == FEntryOrder.size();
     FEntryShown.resize(FEntryOrder.size());
     FSubShown.resize(FSubOrder.size());
-    const std::vector<quint32> &From = Narrowing ? FEntryShown : FEntryOrder;
-    for (size_t Folder = 0; Folder < Folders; ++Folder) {
-        TRows &Rows = FRows[Folder];
-        const quint32 Count = Narrowing ? Rows.EntryShown : Rows.EntryCount;
-        quint32 Shown = 0;
-        qint64 Bytes = 0;
-        for (quint32 i = 0; i < Count; ++i) {
-            const quint32 Entry = From[Rows.EntryStart + i];
-            const QUtf8StringView Name = FArchive->ItemNameUtf8(Entry);
-            if (FMatcher.Matches(QByteArrayView(Name.data(), Name.size()))) {
-                FEntryShown[Rows.EntryStart + Shown++] = Entry;
-                Bytes += qMax<qint32>(0, FArchive->ItemSize(Entry));
+    const std::vector<quint32> &from = Narrowing ? FEntryShown : FEntryOrder;
+    for (size_t folder = 0; folder < folders; ++folder) {
+        TRows &rows = FRows[folder];
+        const quint32 count = Narrowing ? rows.EntryShown : rows.EntryCount;
+        quint32 shown = 0;
+        qint64 bytes = 0;
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 entry = from[rows.EntryStart + i];
+            const QUtf8StringView name = FArchive->ItemNameUtf8(entry);
+            if (FMatcher.Matches(QByteArrayView(name.data(), name.size()))) {
+                FEntryShown[rows.EntryStart + shown++] = entry;
+                bytes += qMax<qint32>(0, FArchive->ItemSize(entry));
             }
         }
-        Rows.EntryShown = Shown;
-        Rows.ShownEntries = Shown;
-        Rows.ShownBytes = Bytes;
+        rows.EntryShown = shown;
+        rows.ShownEntries = shown;
+        rows.ShownBytes = bytes;
     }
-    for (size_t Folder = Folders; Folder-- > 1;) {
-        TRows &Parent = FRows[FTree.Parent(TFolder(Folder))];
-        Parent.ShownEntries += FRows[Folder].ShownEntries;
-        Parent.ShownBytes += FRows[Folder].ShownBytes;
+    for (size_t folder = folders; folder-- > 1;) {
+        TRows &parent = FRows[FTree.Parent(TFolder(folder))];
+        parent.ShownEntries += FRows[folder].ShownEntries;
+        parent.ShownBytes += FRows[folder].ShownBytes;
     }
-    for (TRows &Rows : FRows) {
-        quint32 Shown = 0;
-        for (quint32 i = 0; i < Rows.SubCount; ++i) {
-            const TFolder Sub = FSubOrder[Rows.SubStart + i];
-            if (FRows[Sub].ShownEntries > 0)
-                FSubShown[Rows.SubStart + Shown++] = Sub;
+    for (TRows &rows : FRows) {
+        quint32 shown = 0;
+        for (quint32 i = 0; i < rows.SubCount; ++i) {
+            const TFolder sub = FSubOrder[rows.SubStart + i];
+            if (FRows[sub].ShownEntries > 0)
+                FSubShown[rows.SubStart + shown++] = sub;
         }
-        Rows.SubShown = Shown;
+        rows.SubShown = shown;
     }
     NumberRows();
 }
 
 void TEntryTreeModel::NumberRows()
 {
-    const std::vector<TFolder> &Subs = SubRows();
-    for (TRows &Rows : FRows) {
-        for (quint32 i = 0; i < Rows.SubShown; ++i)
-            FRows[Subs[Rows.SubStart + i]].Row = i;
+    const std::vector<TFolder> &subs = SubRows();
+    for (TRows &rows : FRows) {
+        for (quint32 i = 0; i < rows.SubShown; ++i)
+            FRows[subs[rows.SubStart + i]].Row = i;
     }
 }
 
@@ -242,74 +242,74 @@ void TEntryTreeModel::Reorder(int Column, Qt::SortOrder Order)
     // The rows move under the view: what it keeps (open folders, the
     // selection, the current row) follows the folders and entries.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList Before = persistentIndexList();
-    std::vector<std::pair<TFolder, qsizetype>> Items;
-    Items.reserve(size_t(Before.size()));
-    for (const QModelIndex &Index : Before)
-        Items.emplace_back(FolderAt(Index), EntryAt(Index));
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<TFolder, qsizetype>> items;
+    items.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        items.emplace_back(FolderAt(index), EntryAt(index));
     FSortColumn = Column;
     FSortOrder = Order;
     SortFolders();
     SortEntries();
     ApplyFilter();
     // Where each entry is now, for many persistent rows at once.
-    std::vector<quint32> EntryRow;
-    if (Before.size() > 64) {
-        EntryRow.assign(size_t(FTree.EntryTotal()), quint32(-1));
-        const std::vector<quint32> &Entries = EntryRows();
-        for (const TRows &Rows : FRows)
-            for (quint32 i = 0; i < Rows.EntryShown; ++i)
-                EntryRow[Entries[Rows.EntryStart + i]] = Rows.SubShown + i;
+    std::vector<quint32> entryRow;
+    if (before.size() > 64) {
+        entryRow.assign(size_t(FTree.EntryTotal()), quint32(-1));
+        const std::vector<quint32> &entries = EntryRows();
+        for (const TRows &rows : FRows)
+            for (quint32 i = 0; i < rows.EntryShown; ++i)
+                entryRow[entries[rows.EntryStart + i]] = rows.SubShown + i;
     }
-    QModelIndexList After;
-    After.reserve(Before.size());
-    for (qsizetype i = 0; i < Before.size(); ++i) {
-        const auto &[Folder, Entry] = Items[size_t(i)];
-        QModelIndex Now;
-        if (Folder != NoFolder) {
-            Now = IndexOfFolder(Folder);
-        } else if (Entry >= 0 && !EntryRow.empty()) {
-            const quint32 Row = EntryRow[size_t(Entry)];
-            if (Row != quint32(-1))
-                Now = createIndex(int(Row), 0, quintptr(FTree.EntryFolder(Entry)));
-        } else if (Entry >= 0) {
-            Now = IndexOfEntry(Entry);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const auto &[folder, entry] = items[size_t(i)];
+        QModelIndex now;
+        if (folder != NoFolder) {
+            now = IndexOfFolder(folder);
+        } else if (entry >= 0 && !entryRow.empty()) {
+            const quint32 row = entryRow[size_t(entry)];
+            if (row != quint32(-1))
+                now = createIndex(int(row), 0, quintptr(FTree.EntryFolder(entry)));
+        } else if (entry >= 0) {
+            now = IndexOfEntry(entry);
         }
-        After.append(Now.isValid() ? Now.siblingAtColumn(Before[i].column()) : Now);
+        after.append(now.isValid() ? now.siblingAtColumn(before[i].column()) : now);
     }
-    changePersistentIndexList(Before, After);
+    changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TEntryTreeModel::SortFolders()
 {
     // Sub-folders by name (also for the offset, which a folder has not) or by size.
-    const bool Ascending = FSortOrder == Qt::AscendingOrder;
-    for (size_t Folder = 0; Folder < FRows.size(); ++Folder) {
-        const auto Subs = FTree.SubFolders(TFolder(Folder));
-        std::copy(Subs.begin(), Subs.end(), FSubOrder.begin() + FRows[Folder].SubStart);
+    const bool ascending = FSortOrder == Qt::AscendingOrder;
+    for (size_t folder = 0; folder < FRows.size(); ++folder) {
+        const auto subs = FTree.SubFolders(TFolder(folder));
+        std::copy(subs.begin(), subs.end(), FSubOrder.begin() + FRows[folder].SubStart);
     }
     if (FSortColumn == NoSort)
         return;
     if (FSortColumn == SizeColumn) {
-        for (const TRows &Rows : FRows) {
-            const auto Begin = FSubOrder.begin() + Rows.SubStart;
-            std::stable_sort(Begin, Begin + Rows.SubCount, [&](TFolder A, TFolder B) {
+        for (const TRows &rows : FRows) {
+            const auto begin = FSubOrder.begin() + rows.SubStart;
+            std::stable_sort(begin, begin + rows.SubCount, [&](TFolder A, TFolder B) {
                 const qint64 a = FTree.TotalSize(A), b = FTree.TotalSize(B);
-                return Ascending ? a < b : b < a;
+                return ascending ? a < b : b < a;
             });
         }
         return;
     }
     // The tree's order is by name; the other way round needs keys.
-    if (!Ascending) {
-        std::vector<std::string> Keys(FRows.size());
-        for (size_t Folder = 1; Folder < FRows.size(); ++Folder)
-            TwzNameFold::AppendSortKey(FTree.FolderName(TFolder(Folder)), Keys[Folder]);
-        for (const TRows &Rows : FRows) {
-            const auto Begin = FSubOrder.begin() + Rows.SubStart;
-            std::stable_sort(Begin, Begin + Rows.SubCount, [&](TFolder A, TFolder B) {
-                return Ascending ? Keys[A] < Keys[B] : Keys[B] < Keys[A];
+    if (!ascending) {
+        std::vector<std::string> keys(FRows.size());
+        for (size_t folder = 1; folder < FRows.size(); ++folder)
+            TwzNameFold::AppendSortKey(FTree.FolderName(TFolder(folder)), keys[folder]);
+        for (const TRows &rows : FRows) {
+            const auto begin = FSubOrder.begin() + rows.SubStart;
+            std::stable_sort(begin, begin + rows.SubCount, [&](TFolder A, TFolder B) {
+                return ascending ? keys[A] < keys[B] : keys[B] < keys[A];
             });
         }
     }
@@ -319,41 +319,41 @@ void TEntryTreeModel::SortEntries()
 {
     // Each folder's range from index order, then sorted in place; equal
     // keys fall into index order.
-    for (size_t Folder = 0; Folder < FRows.size(); ++Folder) {
-        const auto Entries = FTree.Entries(TFolder(Folder));
-        std::copy(Entries.begin(), Entries.end(), FEntryOrder.begin() + FRows[Folder].EntryStart);
+    for (size_t folder = 0; folder < FRows.size(); ++folder) {
+        const auto entries = FTree.Entries(TFolder(folder));
+        std::copy(entries.begin(), entries.end(), FEntryOrder.begin() + FRows[folder].EntryStart);
     }
-    const bool Ascending = FSortOrder == Qt::AscendingOrder;
+    const bool ascending = FSortOrder == Qt::AscendingOrder;
     if (FSortColumn == NoSort)
         return;
     if (FSortColumn != NameColumn) {
-        const bool Size = FSortColumn == SizeColumn;
-        for (const TRows &Rows : FRows) {
-            const auto Begin = FEntryOrder.begin() + Rows.EntryStart;
-            std::stable_sort(Begin, Begin + Rows.EntryCount, [&](quint32 A, quint32 B) {
-                const qint32 a = Size ? FArchive->ItemSize(A) : FArchive->ItemOffset(A);
-                const qint32 b = Size ? FArchive->ItemSize(B) : FArchive->ItemOffset(B);
-                return Ascending ? a < b : b < a;
+        const bool bySize = FSortColumn == SizeColumn;
+        for (const TRows &rows : FRows) {
+            const auto begin = FEntryOrder.begin() + rows.EntryStart;
+            std::stable_sort(begin, begin + rows.EntryCount, [&](quint32 A, quint32 B) {
+                const qint32 a = bySize ? FArchive->ItemSize(A) : FArchive->ItemOffset(A);
+                const qint32 b = bySize ? FArchive->ItemSize(B) : FArchive->ItemOffset(B);
+                return ascending ? a < b : b < a;
             });
         }
         return;
     }
     // Every shown name's key once, in one buffer.
-    const auto Count = size_t(FTree.EntryTotal());
-    std::string Keys;
-    std::vector<quint64> Starts(Count + 1);
-    for (size_t i = 0; i < Count; ++i) {
-        Starts[i] = Keys.size();
-        TwzNameFold::AppendSortKey(FTree.EntryName(qsizetype(i)), Keys);
+    const auto count = size_t(FTree.EntryTotal());
+    std::string keys;
+    std::vector<quint64> starts(count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        starts[i] = keys.size();
+        TwzNameFold::AppendSortKey(FTree.EntryName(qsizetype(i)), keys);
     }
-    Starts[Count] = Keys.size();
-    const auto Key = [&](quint32 Entry) {
-        return std::string_view(Keys.data() + Starts[Entry], Starts[Entry + 1] - Starts[Entry]);
+    starts[count] = keys.size();
+    const auto key = [&](quint32 Entry) {
+        return std::string_view(keys.data() + starts[Entry], starts[Entry + 1] - starts[Entry]);
     };
-    for (const TRows &Rows : FRows) {
-        const auto Begin = FEntryOrder.begin() + Rows.EntryStart;
-        std::stable_sort(Begin, Begin + Rows.EntryCount, [&](quint32 A, quint32 B) {
-            return Ascending ? Key(A) < Key(B) : Key(B) < Key(A);
+    for (const TRows &rows : FRows) {
+        const auto begin = FEntryOrder.begin() + rows.EntryStart;
+        std::stable_sort(begin, begin + rows.EntryCount, [&](quint32 A, quint32 B) {
+            return ascending ? key(A) < key(B) : key(B) < key(A);
         });
     }
 }
@@ -362,11 +362,11 @@ TEntryTreeModel::TFolder TEntryTreeModel::FolderAt(const QModelIndex &Index) con
 {
     if (!Index.isValid() || Index.model() != this)
         return NoFolder;
-    const auto Parent = TFolder(Index.internalId());
-    if (Parent >= FRows.size())
+    const auto parent = TFolder(Index.internalId());
+    if (parent >= FRows.size())
         return NoFolder;
-    const TRows &Rows = FRows[Parent];
-    return quint32(Index.row()) < Rows.SubShown ? SubRows()[Rows.SubStart + quint32(Index.row())]
+    const TRows &rows = FRows[parent];
+    return quint32(Index.row()) < rows.SubShown ? SubRows()[rows.SubStart + quint32(Index.row())]
                                                 : NoFolder;
 }
 
@@ -374,14 +374,14 @@ qsizetype TEntryTreeModel::EntryAt(const QModelIndex &Index) const
 {
     if (!Index.isValid() || Index.model() != this)
         return -1;
-    const auto Parent = TFolder(Index.internalId());
-    if (Parent >= FRows.size())
+    const auto parent = TFolder(Index.internalId());
+    if (parent >= FRows.size())
         return -1;
-    const TRows &Rows = FRows[Parent];
-    const auto Row = quint32(Index.row());
-    if (Row < Rows.SubShown || Row >= Rows.SubShown + Rows.EntryShown)
+    const TRows &rows = FRows[parent];
+    const auto row = quint32(Index.row());
+    if (row < rows.SubShown || row >= rows.SubShown + rows.EntryShown)
         return -1;
-    return EntryRows()[Rows.EntryStart + Row - Rows.SubShown];
+    return EntryRows()[rows.EntryStart + row - rows.SubShown];
 }
 
 QModelIndex TEntryTreeModel::IndexOfFolder(TFolder Folder) const
@@ -395,13 +395,13 @@ QModelIndex TEntryTreeModel::IndexOfEntry(qsizetype Entry) const
 {
     if (Entry < 0 || Entry >= FTree.EntryTotal())
         return QModelIndex();
-    const TFolder Folder = FTree.EntryFolder(Entry);
-    const TRows &Rows = FRows[Folder];
-    const auto Begin = EntryRows().begin() + Rows.EntryStart;
-    const auto Found = std::find(Begin, Begin + Rows.EntryShown, quint32(Entry));
-    if (Found == Begin + Rows.EntryShown)
+    const TFolder folder = FTree.EntryFolder(Entry);
+    const TRows &rows = FRows[folder];
+    const auto begin = EntryRows().begin() + rows.EntryStart;
+    const auto found = std::find(begin, begin + rows.EntryShown, quint32(Entry));
+    if (found == begin + rows.EntryShown)
         return QModelIndex();
-    return createIndex(int(Rows.SubShown + (Found - Begin)), 0, quintptr(Folder));
+    return createIndex(int(rows.SubShown + (found - begin)), 0, quintptr(folder));
 }
 
 qint64 TEntryTreeModel::ShownEntryCount() const
@@ -411,30 +411,30 @@ qint64 TEntryTreeModel::ShownEntryCount() const
 
 QString TEntryTreeModel::FolderPrefix(TFolder Folder) const
 {
-    QString Prefix;
+    QString prefix;
     for (; Folder != TwzNameTree::Root && Folder < FRows.size(); Folder = FTree.Parent(Folder))
-        Prefix.prepend(QString::fromUtf8(FTree.FolderName(Folder)) + u'\\');
-    return Prefix;
+        prefix.prepend(QString::fromUtf8(FTree.FolderName(Folder)) + u'\\');
+    return prefix;
 }
 
 TEntryTreeModel::TFolder TEntryTreeModel::FindFolder(const QString &Prefix) const
 {
     if (FRows.empty())
         return NoFolder;
-    TFolder Folder = TwzNameTree::Root;
+    TFolder folder = TwzNameTree::Root;
     // Case ignored, as folders are merged: a folder renamed into another
     // may show that one's spelling.
-    for (const QString &Part : Prefix.split(u'\\', Qt::SkipEmptyParts)) {
-        const QString Folded = Part.toCaseFolded();
-        const auto Subs = FTree.SubFolders(Folder);
-        const auto Found = std::find_if(Subs.begin(), Subs.end(), [&](TFolder Sub) {
-            return QString::fromUtf8(FTree.FolderName(Sub)).toCaseFolded() == Folded;
+    for (const QString &part : Prefix.split(u'\\', Qt::SkipEmptyParts)) {
+        const QString folded = part.toCaseFolded();
+        const auto subs = FTree.SubFolders(folder);
+        const auto found = std::find_if(subs.begin(), subs.end(), [&](TFolder Sub) {
+            return QString::fromUtf8(FTree.FolderName(Sub)).toCaseFolded() == folded;
         });
-        if (Found == Subs.end())
+        if (found == subs.end())
             return NoFolder;
-        Folder = *Found;
+        folder = *found;
     }
-    return Folder;
+    return folder;
 }
 
 void TEntryTreeModel::MarkSelected(const QItemSelection &Selection, std::vector<bool> &Folders,
@@ -442,17 +442,17 @@ void TEntryTreeModel::MarkSelected(const QItemSelection &Selection, std::vector<
 {
     Folders.assign(FRows.size(), false);
     Entries.assign(size_t(FTree.EntryTotal()), false);
-    for (const QItemSelectionRange &Range : Selection) {
-        if (!Range.isValid() || Range.model() != this)
+    for (const QItemSelectionRange &range : Selection) {
+        if (!range.isValid() || range.model() != this)
             continue;
-        const QModelIndex Parent = Range.parent();
-        for (int Row = Range.top(); Row <= Range.bottom(); ++Row) {
-            const QModelIndex Index = index(Row, 0, Parent);
-            const TFolder Folder = FolderAt(Index);
-            if (Folder != NoFolder)
-                Folders[Folder] = true;
-            else if (const qsizetype Entry = EntryAt(Index); Entry >= 0)
-                Entries[size_t(Entry)] = true;
+        const QModelIndex parent = range.parent();
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex at = index(row, 0, parent);
+            const TFolder folder = FolderAt(at);
+            if (folder != NoFolder)
+                Folders[folder] = true;
+            else if (const qsizetype entry = EntryAt(at); entry >= 0)
+                Entries[size_t(entry)] = true;
         }
     }
 }
@@ -460,41 +460,41 @@ void TEntryTreeModel::MarkSelected(const QItemSelection &Selection, std::vector<
 QItemSelection TEntryTreeModel::SelectionOf(const std::vector<bool> &Folders,
                                             const std::vector<bool> &Entries) const
 {
-    QItemSelection Selection;
-    const int LastColumn = columnCount() - 1;
-    const std::vector<TFolder> &Subs = SubRows();
-    const std::vector<quint32> &Shown = EntryRows();
-    for (size_t Folder = 0; Folder < FRows.size(); ++Folder) {
-        const TRows &Rows = FRows[Folder];
+    QItemSelection selection;
+    const int lastColumn = columnCount() - 1;
+    const std::vector<TFolder> &subs = SubRows();
+    const std::vector<quint32> &shown = EntryRows();
+    for (size_t folder = 0; folder < FRows.size(); ++folder) {
+        const TRows &rows = FRows[folder];
         // What lies under a selected folder is in it already: selected
         // again it would stay selected unseen once the folder is closed.
-        if (Rows.ShownEntries == 0 || (Folder != TwzNameTree::Root && Folder < Folders.size() &&
-                                       UnderMarked(TFolder(Folder), Folders)))
+        if (rows.ShownEntries == 0 || (folder != TwzNameTree::Root && folder < Folders.size() &&
+                                       UnderMarked(TFolder(folder), Folders)))
             continue;
-        const auto Marked = [&](quint32 Row) {
-            if (Row < Rows.SubShown) {
-                const TFolder Sub = Subs[Rows.SubStart + Row];
-                return Sub < Folders.size() && Folders[Sub];
+        const auto marked = [&](quint32 Row) {
+            if (Row < rows.SubShown) {
+                const TFolder sub = subs[rows.SubStart + Row];
+                return sub < Folders.size() && Folders[sub];
             }
-            const quint32 Entry = Shown[Rows.EntryStart + Row - Rows.SubShown];
-            return Entry < Entries.size() && Entries[Entry];
+            const quint32 entry = shown[rows.EntryStart + Row - rows.SubShown];
+            return entry < Entries.size() && Entries[entry];
         };
-        const quint32 RowCount = Rows.SubShown + Rows.EntryShown;
-        for (quint32 Row = 0; Row < RowCount;) {
-            if (!Marked(Row)) {
-                ++Row;
+        const quint32 rowCount = rows.SubShown + rows.EntryShown;
+        for (quint32 row = 0; row < rowCount;) {
+            if (!marked(row)) {
+                ++row;
                 continue;
             }
-            const quint32 First = Row;
-            while (Row + 1 < RowCount && Marked(Row + 1))
-                ++Row;
-            Selection.append(
-                QItemSelectionRange(createIndex(int(First), 0, quintptr(Folder)),
-                                    createIndex(int(Row), LastColumn, quintptr(Folder))));
-            ++Row;
+            const quint32 first = row;
+            while (row + 1 < rowCount && marked(row + 1))
+                ++row;
+            selection.append(
+                QItemSelectionRange(createIndex(int(first), 0, quintptr(folder)),
+                                    createIndex(int(row), lastColumn, quintptr(folder))));
+            ++row;
         }
     }
-    return Selection;
+    return selection;
 }
 
 bool TEntryTreeModel::UnderMarked(TFolder Folder, const std::vector<bool> &Marked) const
@@ -509,59 +509,59 @@ bool TEntryTreeModel::UnderMarked(TFolder Folder, const std::vector<bool> &Marke
 std::vector<qsizetype> TEntryTreeModel::SelectedEntries(const QItemSelection &Selection,
                                                         bool Under) const
 {
-    std::vector<bool> Folders, Entries;
-    MarkSelected(Selection, Folders, Entries);
+    std::vector<bool> folders, entries;
+    MarkSelected(Selection, folders, entries);
     if (!Under)
-        Folders.assign(Folders.size(), false);
-    std::vector<qsizetype> Result;
+        folders.assign(folders.size(), false);
+    std::vector<qsizetype> result;
     if (FRows.empty())
-        return Result;
+        return result;
     // Depth first through what is shown, as the rows are listed: a
     // folder's sub-folders, then its entries. A folder taken whole takes
     // everything shown below it.
-    const std::vector<TFolder> &Subs = SubRows();
-    const std::vector<quint32> &Shown = EntryRows();
+    const std::vector<TFolder> &subs = SubRows();
+    const std::vector<quint32> &shown = EntryRows();
     struct TStep
     {
         TFolder Folder;
         bool All;
         quint32 NextSub;
     };
-    std::vector<TStep> Path{{TwzNameTree::Root, false, 0}};
-    while (!Path.empty()) {
-        TStep &Step = Path.back();
-        const TRows &Rows = FRows[Step.Folder];
-        if (Step.NextSub < Rows.SubShown) {
-            const TFolder Sub = Subs[Rows.SubStart + Step.NextSub++];
-            Path.push_back({Sub, Step.All || Folders[Sub], 0});
+    std::vector<TStep> path{{TwzNameTree::Root, false, 0}};
+    while (!path.empty()) {
+        TStep &step = path.back();
+        const TRows &rows = FRows[step.Folder];
+        if (step.NextSub < rows.SubShown) {
+            const TFolder sub = subs[rows.SubStart + step.NextSub++];
+            path.push_back({sub, step.All || folders[sub], 0});
             continue;
         }
-        for (quint32 i = 0; i < Rows.EntryShown; ++i) {
-            const quint32 Entry = Shown[Rows.EntryStart + i];
-            if (Step.All || Entries[Entry])
-                Result.push_back(Entry);
+        for (quint32 i = 0; i < rows.EntryShown; ++i) {
+            const quint32 entry = shown[rows.EntryStart + i];
+            if (step.All || entries[entry])
+                result.push_back(entry);
         }
-        Path.pop_back();
+        path.pop_back();
     }
-    return Result;
+    return result;
 }
 
 void TEntryTreeModel::Account(const QItemSelection &Selection, qint64 &Entries, qint64 &Bytes) const
 {
     Entries = 0;
     Bytes = 0;
-    std::vector<bool> Folders, Marked;
-    MarkSelected(Selection, Folders, Marked);
-    for (size_t Folder = 1; Folder < Folders.size(); ++Folder) {
-        if (Folders[Folder] && !UnderMarked(FTree.Parent(TFolder(Folder)), Folders)) {
-            Entries += FRows[Folder].ShownEntries;
-            Bytes += FRows[Folder].ShownBytes;
+    std::vector<bool> folders, marked;
+    MarkSelected(Selection, folders, marked);
+    for (size_t folder = 1; folder < folders.size(); ++folder) {
+        if (folders[folder] && !UnderMarked(FTree.Parent(TFolder(folder)), folders)) {
+            Entries += FRows[folder].ShownEntries;
+            Bytes += FRows[folder].ShownBytes;
         }
     }
-    for (size_t Entry = 0; Entry < Marked.size(); ++Entry) {
-        if (Marked[Entry] && !UnderMarked(FTree.EntryFolder(qsizetype(Entry)), Folders)) {
+    for (size_t entry = 0; entry < marked.size(); ++entry) {
+        if (marked[entry] && !UnderMarked(FTree.EntryFolder(qsizetype(entry)), folders)) {
             ++Entries;
-            Bytes += qMax<qint32>(0, FArchive->ItemSize(qsizetype(Entry)));
+            Bytes += qMax<qint32>(0, FArchive->ItemSize(qsizetype(entry)));
         }
     }
 }
@@ -583,16 +583,16 @@ QString TEntryTreeModel::EntryName(qsizetype Entry) const
 
 bool TEntryTreeModel::RenamedEntry(qsizetype Entry, const QString &Name, QString &NewName) const
 {
-    const QString Caption = this->Caption(Entry);
+    const QString caption = this->Caption(Entry);
     if (FTree.IsUnsafe(Entry)) {
         // Shown whole: edited whole, as in the flat list.
         NewName = Name;
         return !Name.isEmpty();
     }
-    qsizetype Start = 0, End = 0;
-    if (!IsComponent(Name) || !ComponentSpan(Caption, -1, Start, End))
+    qsizetype start = 0, end = 0;
+    if (!IsComponent(Name) || !ComponentSpan(caption, -1, start, end))
         return false;
-    NewName = QString(Caption).replace(Start, End - Start, Name);
+    NewName = QString(caption).replace(start, end - start, Name);
     return true;
 }
 
@@ -603,21 +603,21 @@ bool TEntryTreeModel::RenamedFolder(TFolder Folder, const QString &Name, QList<q
         return false;
     // The folder is the Depth-th component of every name under it, those a
     // filter hides too: the folder must not split in two.
-    const int Component = FTree.Depth(Folder) - 1;
-    std::vector<TFolder> Pending{Folder};
-    while (!Pending.empty()) {
-        const TFolder Current = Pending.back();
-        Pending.pop_back();
-        for (const quint32 Entry : FTree.Entries(Current)) {
-            const QString Caption = this->Caption(Entry);
-            qsizetype Start = 0, End = 0;
-            if (ComponentSpan(Caption, Component, Start, End)) {
-                Entries << Entry;
-                Names << QString(Caption).replace(Start, End - Start, Name);
+    const int component = FTree.Depth(Folder) - 1;
+    std::vector<TFolder> pending{Folder};
+    while (!pending.empty()) {
+        const TFolder current = pending.back();
+        pending.pop_back();
+        for (const quint32 entry : FTree.Entries(current)) {
+            const QString caption = this->Caption(entry);
+            qsizetype start = 0, end = 0;
+            if (ComponentSpan(caption, component, start, end)) {
+                Entries << entry;
+                Names << QString(caption).replace(start, end - start, Name);
             }
         }
-        const auto Subs = FTree.SubFolders(Current);
-        Pending.insert(Pending.end(), Subs.begin(), Subs.end());
+        const auto subs = FTree.SubFolders(current);
+        pending.insert(pending.end(), subs.begin(), subs.end());
     }
     return true;
 }
@@ -626,36 +626,36 @@ QModelIndex TEntryTreeModel::index(int Row, int Column, const QModelIndex &Paren
 {
     if (Row < 0 || Column < 0 || Column >= columnCount() || FRows.empty())
         return QModelIndex();
-    TFolder Folder = TwzNameTree::Root;
+    TFolder folder = TwzNameTree::Root;
     if (Parent.isValid()) {
-        Folder = FolderAt(Parent.siblingAtColumn(0));
-        if (Folder == NoFolder)
+        folder = FolderAt(Parent.siblingAtColumn(0));
+        if (folder == NoFolder)
             return QModelIndex();
     }
-    const TRows &Rows = FRows[Folder];
-    if (quint32(Row) >= Rows.SubShown + Rows.EntryShown)
+    const TRows &rows = FRows[folder];
+    if (quint32(Row) >= rows.SubShown + rows.EntryShown)
         return QModelIndex();
-    return createIndex(Row, Column, quintptr(Folder));
+    return createIndex(Row, Column, quintptr(folder));
 }
 
 QModelIndex TEntryTreeModel::parent(const QModelIndex &Child) const
 {
     if (!Child.isValid())
         return QModelIndex();
-    const auto Folder = TFolder(Child.internalId());
-    if (Folder == TwzNameTree::Root || Folder >= FRows.size())
+    const auto folder = TFolder(Child.internalId());
+    if (folder == TwzNameTree::Root || folder >= FRows.size())
         return QModelIndex();
-    return createIndex(int(FRows[Folder].Row), 0, quintptr(FTree.Parent(Folder)));
+    return createIndex(int(FRows[folder].Row), 0, quintptr(FTree.Parent(folder)));
 }
 
 int TEntryTreeModel::rowCount(const QModelIndex &Parent) const
 {
     if (FRows.empty() || (Parent.isValid() && Parent.column() != 0))
         return 0;
-    const TFolder Folder = Parent.isValid() ? FolderAt(Parent) : TwzNameTree::Root;
-    if (Folder == NoFolder)
+    const TFolder folder = Parent.isValid() ? FolderAt(Parent) : TwzNameTree::Root;
+    if (folder == NoFolder)
         return 0;
-    return int(FRows[Folder].SubShown + FRows[Folder].EntryShown);
+    return int(FRows[folder].SubShown + FRows[folder].EntryShown);
 }
 
 bool TEntryTreeModel::hasChildren(const QModelIndex &Parent) const
@@ -672,33 +672,33 @@ QVariant TEntryTreeModel::data(const QModelIndex &Index, int Role) const
 {
     if (!Index.isValid() || !FArchive)
         return QVariant();
-    const TFolder Folder = FolderAt(Index);
-    const qsizetype Entry = Folder == NoFolder ? EntryAt(Index) : -1;
-    if (Folder == NoFolder && Entry < 0)
+    const TFolder folder = FolderAt(Index);
+    const qsizetype entry = folder == NoFolder ? EntryAt(Index) : -1;
+    if (folder == NoFolder && entry < 0)
         return QVariant();
     switch (Index.column()) {
     case NameColumn:
         if (Role == Qt::DisplayRole || Role == Qt::EditRole)
-            return Folder != NoFolder ? FolderName(Folder) : EntryName(Entry);
+            return folder != NoFolder ? FolderName(folder) : EntryName(entry);
         if (Role == Qt::DecorationRole)
-            return Folder != NoFolder      ? FFolderIcon
-                   : FTree.IsUnsafe(Entry) ? FWarningIcon
+            return folder != NoFolder      ? FFolderIcon
+                   : FTree.IsUnsafe(entry) ? FWarningIcon
                                            : FFileIcon;
-        if (Role == Qt::ToolTipRole && Entry >= 0)
-            return Caption(Entry);
+        if (Role == Qt::ToolTipRole && entry >= 0)
+            return Caption(entry);
         break;
     case SizeColumn:
     case OffsetColumn:
         if (Role == Qt::DisplayRole) {
-            if (Folder != NoFolder) {
+            if (folder != NoFolder) {
                 // A folder has no offset: its column says how many entries it holds.
                 return Index.column() == SizeColumn
-                           ? FLocale.toString(FRows[Folder].ShownBytes)
+                           ? FLocale.toString(FRows[folder].ShownBytes)
                            : TEntryBrowser::tr("Entries: %1")
-                                 .arg(FLocale.toString(FRows[Folder].ShownEntries));
+                                 .arg(FLocale.toString(FRows[folder].ShownEntries));
             }
-            return Index.column() == SizeColumn ? FLocale.toString(FArchive->ItemSize(Entry))
-                                                : QString::number(FArchive->ItemOffset(Entry));
+            return Index.column() == SizeColumn ? FLocale.toString(FArchive->ItemSize(entry))
+                                                : QString::number(FArchive->ItemOffset(entry));
         }
         if (Role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -711,36 +711,36 @@ bool TEntryTreeModel::setData(const QModelIndex &Index, const QVariant &Value, i
 {
     if (!Index.isValid() || Index.column() != NameColumn || Role != Qt::EditRole || !FArchive)
         return false;
-    const TFolder Folder = FolderAt(Index);
-    const qsizetype Entry = Folder == NoFolder ? EntryAt(Index) : -1;
-    const QString Name = Value.toString();
-    const QString Old = data(Index, Qt::EditRole).toString();
-    if (Name == Old)
+    const TFolder folder = FolderAt(Index);
+    const qsizetype entry = folder == NoFolder ? EntryAt(Index) : -1;
+    const QString name = Value.toString();
+    const QString old = data(Index, Qt::EditRole).toString();
+    if (name == old)
         return true;
     // An unsafe entry is shown, and edited, whole.
-    const bool Whole = Folder == NoFolder && Entry >= 0 && FTree.IsUnsafe(Entry);
-    const QString Why =
-        Whole ? (Name.isEmpty() ? ComponentRefusal(Name) : QString()) : ComponentRefusal(Name);
-    if (!Why.isEmpty()) {
-        emit RenameRefused(Old, Name, Why);
+    const bool whole = folder == NoFolder && entry >= 0 && FTree.IsUnsafe(entry);
+    const QString why =
+        whole ? (name.isEmpty() ? ComponentRefusal(name) : QString()) : ComponentRefusal(name);
+    if (!why.isEmpty()) {
+        emit RenameRefused(old, name, why);
         return false;
     }
-    QList<qsizetype> Entries;
-    QStringList Names;
-    if (Folder != NoFolder) {
-        if (!RenamedFolder(Folder, Name, Entries, Names))
+    QList<qsizetype> entries;
+    QStringList names;
+    if (folder != NoFolder) {
+        if (!RenamedFolder(folder, name, entries, names))
             return false;
-        const QString Old = FolderPrefix(Folder);
+        const QString old = FolderPrefix(folder);
         // The folder's own component is the last one of its prefix.
-        const QString New = FolderPrefix(FTree.Parent(Folder)) + Name + u'\\';
-        emit RenameAsked(Entries, Names, Old, New);
+        const QString renamed = FolderPrefix(FTree.Parent(folder)) + name + u'\\';
+        emit RenameAsked(entries, names, old, renamed);
         return true;
     }
-    QString NewName;
-    if (Entry < 0 || !RenamedEntry(Entry, Name, NewName))
+    QString newName;
+    if (entry < 0 || !RenamedEntry(entry, name, newName))
         return false;
     // The row shows the name the archive has until the rename comes back.
-    emit RenameAsked({Entry}, {NewName}, QString(), QString());
+    emit RenameAsked({entry}, {newName}, QString(), QString());
     return true;
 }
 
@@ -758,10 +758,10 @@ Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex &Index) const
 {
     if (!Index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags Flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (FolderAt(Index) == NoFolder)
-        Flags |= Qt::ItemNeverHasChildren;
+        flags |= Qt::ItemNeverHasChildren;
     if (Index.column() == NameColumn)
-        Flags |= Qt::ItemIsEditable;
-    return Flags;
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }

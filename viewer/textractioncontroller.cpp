@@ -23,8 +23,8 @@ namespace {
 QString BareFileName(const QString &Caption)
 {
     for (qsizetype i = Caption.size(); i > 0; --i) {
-        const QChar C = Caption[i - 1];
-        if (C == QLatin1Char('\\') || C == QLatin1Char('/') || C == QLatin1Char(':'))
+        const QChar c = Caption[i - 1];
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':'))
             return Caption.mid(i);
     }
     return Caption;
@@ -40,72 +40,72 @@ TExtractionController::TExtractionController(QWidget &Window, TDesktopSeam &Seam
 
 QWidget *TExtractionController::MessageOwner(const TProgressReporter &Progress)
 {
-    QWidget *Owner = Progress.MessageOwner();
-    return Owner ? Owner : &FWindow;
+    QWidget *owner = Progress.MessageOwner();
+    return owner ? owner : &FWindow;
 }
 
 bool TExtractionController::WriteOut(const TwzCMB &Archive, const QString &Folder,
                                      const QStringList &Captions, QString *Status)
 {
-    TwzExtraction Job(Archive);
+    TwzExtraction job(Archive);
     try {
-        Job.Open(Folder);
-    } catch (const TwzFolderOpenError &Error) { // gone since it was chosen
+        job.Open(Folder);
+    } catch (const TwzFolderOpenError &error) { // gone since it was chosen
         throw TwzError(
-            TWriteOutTexts::tr("Cannot write into folder %1 (%2)").arg(Folder, Error.Reason()));
+            TWriteOutTexts::tr("Cannot write into folder %1 (%2)").arg(Folder, error.Reason()));
     }
-    for (const QString &Caption : Captions)
-        Job.AddName(Caption);
+    for (const QString &caption : Captions)
+        job.AddName(caption);
 
-    const TBusyScope Busy(FWindow, FBusy);
-    std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(&FWindow, Captions.size());
-    Progress->SetByteCount(Job.RequestedBytes());
-    bool Collect = false;
-    bool Stopping = false;
-    qint64 Shown = 0; // failures told in a box
-    QStringList Collected;
-    const TwzExtraction::TwzSummary Summary = Job.Run(
+    const TBusyScope busy(FWindow, FBusy);
+    std::unique_ptr<TProgressReporter> progress = FSeam.CreateProgress(&FWindow, Captions.size());
+    progress->SetByteCount(job.RequestedBytes());
+    bool collect = false;
+    bool stopping = false;
+    qint64 shown = 0; // failures told in a box
+    QStringList collected;
+    const TwzExtraction::TwzSummary summary = job.Run(
         [&](const TwzExtraction::TwzResult &Result) {
             if (Result.Ok() || FBusy.CloseRequested)
                 return;
             // Once gathering or stopping, a failure goes to the summary: what
             // was in progress when the user said so is still told.
-            if (Collect || Stopping) {
-                Collected << Result.Name + QStringLiteral(": ") +
+            if (collect || stopping) {
+                collected << Result.Name + QStringLiteral(": ") +
                                  TWriteOutTexts::FailureReason(Result, true);
                 return;
             }
             // No entry starts behind the box; the ones being written finish.
-            Job.Hold(true);
-            const TFailureChoice Choice = FSeam.ShowFailure(
-                MessageOwner(*Progress), TWriteOutTexts::FailureBox(Result, true));
-            ++Shown;
-            Collect = Choice == TFailureChoice::CollectRest;
-            if (Choice == TFailureChoice::Stop || FBusy.CloseRequested) {
+            job.Hold(true);
+            const TFailureChoice choice = FSeam.ShowFailure(
+                MessageOwner(*progress), TWriteOutTexts::FailureBox(Result, true));
+            ++shown;
+            collect = choice == TFailureChoice::CollectRest;
+            if (choice == TFailureChoice::Stop || FBusy.CloseRequested) {
                 // The entries in progress finish or are dropped whole.
-                Stopping = true;
-                Job.RequestStop();
+                stopping = true;
+                job.RequestStop();
             }
-            Job.Hold(false);
+            job.Hold(false);
         },
         [&](qint64 EntriesDone, qint64 BytesDone) {
             // Results come in request order: the first one not yet reported
             // is the one the work waits for.
             if (EntriesDone < Captions.size())
-                Progress->SetCurrentItem(Captions[EntriesDone]);
-            if (!Stopping && (!Progress->Report(EntriesDone, BytesDone) || FBusy.CloseRequested))
-                Stopping = true;
-            return !Stopping;
+                progress->SetCurrentItem(Captions[EntriesDone]);
+            if (!stopping && (!progress->Report(EntriesDone, BytesDone) || FBusy.CloseRequested))
+                stopping = true;
+            return !stopping;
         });
-    Progress.reset();
+    progress.reset();
     if (FBusy.CloseRequested)
         return false;
-    if (!Collected.isEmpty())
+    if (!collected.isEmpty())
         FSeam.ShowFailureSummary(
-            &FWindow, TWriteOutTexts::SummaryHeadline(Shown + Collected.size(), Shown), Collected);
+            &FWindow, TWriteOutTexts::SummaryHeadline(shown + collected.size(), shown), collected);
     if (Status)
-        *Status = TWriteOutTexts::Status(Summary, Folder);
-    return !Summary.Cancelled;
+        *Status = TWriteOutTexts::Status(summary, Folder);
+    return !summary.Cancelled;
 }
 
 void TExtractionController::OpenWithApplication(const TwzCMB &Archive, const QString &Caption)
@@ -113,42 +113,42 @@ void TExtractionController::OpenWithApplication(const TwzCMB &Archive, const QSt
     FTemp.RemoveCopy();
     // Named as the entry's file, so the desktop picks the application by
     // its name; the bytes are those of the entry the full caption names.
-    const QString Name = BareFileName(Caption);
-    TwzExtraction Job(Archive);
-    const QString Folder = FTemp.Folder();
+    const QString name = BareFileName(Caption);
+    TwzExtraction job(Archive);
+    const QString folder = FTemp.Folder();
     try {
-        Job.Open(Folder);
-    } catch (const TwzFolderOpenError &Error) {
-        throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(Folder, Error.Reason()));
+        job.Open(folder);
+    } catch (const TwzFolderOpenError &error) {
+        throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(folder, error.Reason()));
     }
-    Job.AddName(Caption, Name);
+    job.AddName(Caption, name);
 
-    const TBusyScope Busy(FWindow, FBusy);
-    const std::unique_ptr<TProgressReporter> Progress = FSeam.CreateProgress(&FWindow, 1);
+    const TBusyScope busy(FWindow, FBusy);
+    const std::unique_ptr<TProgressReporter> progress = FSeam.CreateProgress(&FWindow, 1);
     // Written as a write-out writes: a refused name, an unreadable entry or
     // a full disk leaves nothing, and the file is complete and closed before
     // anyone is told of it.
-    TwzExtraction::TwzResult Result;
-    const TwzExtraction::TwzSummary Summary =
-        Job.Run([&](const TwzExtraction::TwzResult &Written) { Result = Written; },
+    TwzExtraction::TwzResult result;
+    const TwzExtraction::TwzSummary summary =
+        job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; },
                 [&](qint64, qint64 BytesDone) {
-                    return Progress->Report(0, BytesDone) && !FBusy.CloseRequested;
+                    return progress->Report(0, BytesDone) && !FBusy.CloseRequested;
                 });
-    if (Summary.Cancelled || FBusy.CloseRequested)
+    if (summary.Cancelled || FBusy.CloseRequested)
         return;
-    if (!Result.Ok() || Result.IsFolder) {
-        TFailureBox Box = TWriteOutTexts::FailureBox(Result, false);
-        Box.Text = TWriteOutTexts::NotWritten(Caption);
-        if (Result.Ok())
-            Box.Detail = TWriteOutTexts::tr("The name stands for a folder");
-        FSeam.ShowFailure(MessageOwner(*Progress), Box);
+    if (!result.Ok() || result.IsFolder) {
+        TFailureBox box = TWriteOutTexts::FailureBox(result, false);
+        box.Text = TWriteOutTexts::NotWritten(Caption);
+        if (result.Ok())
+            box.Detail = TWriteOutTexts::tr("The name stands for a folder");
+        FSeam.ShowFailure(MessageOwner(*progress), box);
         return;
     }
-    FTemp.SetCopy(Name);
+    FTemp.SetCopy(name);
     // The desktop answers later, if at all; the window may be gone by then.
     FSeam.ShellOpenFile(
-        Result.Path, [this, Window = QPointer<QWidget>(&FWindow), Caption](const QString &Reason) {
-            if (Window)
+        result.Path, [this, window = QPointer<QWidget>(&FWindow), Caption](const QString &Reason) {
+            if (window)
                 ShowShellFailure(Caption, Reason);
         });
 }
@@ -161,12 +161,12 @@ void TExtractionController::ShowShellFailure(const QString &Caption, const QStri
                            [this, Caption, Reason] { ShowShellFailure(Caption, Reason); });
         return;
     }
-    TFailureBox Box;
-    Box.Text =
+    TFailureBox box;
+    box.Text =
         QCoreApplication::translate("TWriteOutTexts", "Could not open \"%1\" with its application")
             .arg(Caption);
-    Box.Detail = Reason;
-    FSeam.ShowFailure(&FWindow, Box);
+    box.Detail = Reason;
+    FSeam.ShowFailure(&FWindow, box);
 }
 
 std::unique_ptr<QMimeData> TExtractionController::DragOutData(const TwzCMB &Archive,
@@ -176,38 +176,39 @@ std::unique_ptr<QMimeData> TExtractionController::DragOutData(const TwzCMB &Arch
         return nullptr;
     // A folder per drag: a drop target may still be copying from the last one.
     // It goes with the run's folder.
-    const QString Private = FTemp.Folder();
-    QTemporaryDir Folder(Private + QStringLiteral("/drag-XXXXXX"));
-    if (!Folder.isValid())
-        throw TwzFileCreateError(QStringLiteral("%1 (%2)").arg(Private, Folder.errorString()));
-    Folder.setAutoRemove(false);
+    const QString privateFolder = FTemp.Folder();
+    QTemporaryDir folder(privateFolder + QStringLiteral("/drag-XXXXXX"));
+    if (!folder.isValid())
+        throw TwzFileCreateError(
+            QStringLiteral("%1 (%2)").arg(privateFolder, folder.errorString()));
+    folder.setAutoRemove(false);
     // A drag's private folder is no place to tell the user of.
-    if (!WriteOut(Archive, Folder.path(), Captions))
+    if (!WriteOut(Archive, folder.path(), Captions))
         return nullptr;
     // What the folder holds now was written whole; a failed entry left nothing.
-    const QDir Written(Folder.path());
-    QList<QUrl> Urls;
-    for (const QString &Name : Written.entryList(
+    const QDir written(folder.path());
+    QList<QUrl> urls;
+    for (const QString &name : written.entryList(
              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
-        Urls << QUrl::fromLocalFile(Written.filePath(Name));
-    if (Urls.isEmpty())
+        urls << QUrl::fromLocalFile(written.filePath(name));
+    if (urls.isEmpty())
         return nullptr;
-    auto Data = std::make_unique<QMimeData>();
-    Data->setUrls(Urls);
-    return Data;
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
 }
 
 void TExtractionController::DragOut(const TwzCMB &Archive, const QStringList &Captions,
                                     QWidget &Source)
 {
-    std::unique_ptr<QMimeData> Data = DragOutData(Archive, Captions);
+    std::unique_ptr<QMimeData> data = DragOutData(Archive, Captions);
     // Let go while the entries were written: there is no drop to offer.
-    if (!Data || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    if (!data || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
         return;
-    auto *Drag = new QDrag(&Source);
-    QStyle *Style = Source.style();
-    const int Size = Style->pixelMetric(QStyle::PM_LargeIconSize);
-    Drag->setPixmap(Style->standardIcon(QStyle::SP_FileIcon).pixmap(Size));
-    Drag->setMimeData(Data.release());
-    Drag->exec(Qt::CopyAction, Qt::CopyAction);
+    auto *drag = new QDrag(&Source);
+    QStyle *style = Source.style();
+    const int size = style->pixelMetric(QStyle::PM_LargeIconSize);
+    drag->setPixmap(style->standardIcon(QStyle::SP_FileIcon).pixmap(size));
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }

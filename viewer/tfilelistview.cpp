@@ -25,11 +25,11 @@ TFileListView::TFileListView(QWidget *Parent) : QTableView(Parent)
     verticalHeader()->setMinimumSectionSize(1);
     // The column header as a list's report view has it: captions on the
     // left, no bold caption for the columns of selected rows.
-    QHeaderView *Columns = horizontalHeader();
-    Columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Columns->setHighlightSections(false);
-    Columns->setSectionsMovable(true);
-    Columns->setFirstSectionMovable(false);
+    QHeaderView *columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsMovable(true);
+    columns->setFirstSectionMovable(false);
     UpdateRowHeight();
 }
 
@@ -38,16 +38,16 @@ void TFileListView::UpdateRowHeight()
     // One height for every row, from the font rather than from some row's
     // text: tall enough for Japanese and Latin names alike. Set only when
     // it changes, as a change touches every row.
-    QStyleOptionViewItem Option;
-    initViewItemOption(&Option);
-    Option.features |= QStyleOptionViewItem::HasDisplay;
-    Option.text = QStringLiteral("ファイル名 Ag");
-    const int Height =
-        style()->sizeFromContents(QStyle::CT_ItemViewItem, &Option, QSize(), this).height();
-    QHeaderView *Rows = verticalHeader();
-    if (Height > 0 && Height != Rows->defaultSectionSize()) {
-        Rows->setMinimumSectionSize(qMin(Rows->minimumSectionSize(), Height));
-        Rows->setDefaultSectionSize(Height);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("ファイル名 Ag");
+    const int height =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    QHeaderView *rows = verticalHeader();
+    if (height > 0 && height != rows->defaultSectionSize()) {
+        rows->setMinimumSectionSize(qMin(rows->minimumSectionSize(), height));
+        rows->setDefaultSectionSize(height);
     }
 }
 
@@ -88,8 +88,8 @@ QModelIndex TFileListView::moveCursor(CursorAction Action, Qt::KeyboardModifiers
     case MoveLeft:
     case MoveRight: {
         // Rows are selected whole: sideways is for names wider than the list.
-        QScrollBar *Bar = horizontalScrollBar();
-        Bar->setValue(Bar->value() + (Action == MoveLeft ? -Bar->singleStep() : Bar->singleStep()));
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() + (Action == MoveLeft ? -bar->singleStep() : bar->singleStep()));
         return currentIndex();
     }
     default:
@@ -99,17 +99,17 @@ QModelIndex TFileListView::moveCursor(CursorAction Action, Qt::KeyboardModifiers
 
 void TFileListView::selectAll()
 {
-    QAbstractItemModel *Model = model();
-    QItemSelectionModel *Selection = selectionModel();
-    if (!Model || !Selection || selectionMode() == NoSelection)
+    QAbstractItemModel *shown = model();
+    QItemSelectionModel *selection = selectionModel();
+    if (!shown || !selection || selectionMode() == NoSelection)
         return;
-    const int Rows = Model->rowCount(rootIndex());
-    if (Rows == 0)
+    const int rows = shown->rowCount(rootIndex());
+    if (rows == 0)
         return;
-    const QModelIndex First = Model->index(0, 0, rootIndex());
-    const QModelIndex Last =
-        Model->index(Rows - 1, Model->columnCount(rootIndex()) - 1, rootIndex());
-    Selection->select(QItemSelection(First, Last),
+    const QModelIndex first = shown->index(0, 0, rootIndex());
+    const QModelIndex last =
+        shown->index(rows - 1, shown->columnCount(rootIndex()) - 1, rootIndex());
+    selection->select(QItemSelection(first, last),
                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -122,8 +122,8 @@ void TFileListView::mouseDoubleClickEvent(QMouseEvent *Event)
 
 void TFileListView::keyPressEvent(QKeyEvent *Event)
 {
-    const bool Plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Plain &&
+    const bool plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && plain &&
         state() != EditingState) {
         emit DblClick();
         Event->accept();
@@ -140,11 +140,11 @@ bool TFileListView::viewportEvent(QEvent *Event)
         return true;
     if (Event->type() == QEvent::ToolTip) {
         // Only a name that is cut off gets a tooltip, showing it whole.
-        const auto *Help = static_cast<QHelpEvent *>(Event);
-        const QModelIndex Index = indexAt(Help->pos());
-        const QString Text = Index.data(Qt::DisplayRole).toString();
-        if (Index.isValid() && sizeHintForIndex(Index).width() > visualRect(Index).width())
-            QToolTip::showText(Help->globalPos(), Text, viewport(), visualRect(Index));
+        const auto *help = static_cast<QHelpEvent *>(Event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.isValid() && sizeHintForIndex(index).width() > visualRect(index).width())
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
         else
             QToolTip::hideText();
         return true;

@@ -32,23 +32,23 @@ bool TFileTreeView::IsFolder(const QModelIndex &Index) const
 
 void TFileTreeView::keyPressEvent(QKeyEvent *Event)
 {
-    const bool Plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const QModelIndex Current = currentIndex().siblingAtColumn(0);
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Plain &&
+    const bool plain = (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = currentIndex().siblingAtColumn(0);
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && plain &&
         state() != EditingState) {
-        if (IsFolder(Current))
-            setExpanded(Current, !isExpanded(Current));
+        if (IsFolder(current))
+            setExpanded(current, !isExpanded(current));
         else
             emit DblClick();
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_Backspace && Plain && state() != EditingState) {
-        const QModelIndex Up = Current.parent();
-        if (Up.isValid()) {
-            selectionModel()->setCurrentIndex(Up, QItemSelectionModel::ClearAndSelect |
+    if (Event->key() == Qt::Key_Backspace && plain && state() != EditingState) {
+        const QModelIndex up = current.parent();
+        if (up.isValid()) {
+            selectionModel()->setCurrentIndex(up, QItemSelectionModel::ClearAndSelect |
                                                       QItemSelectionModel::Rows);
-            scrollTo(Up);
+            scrollTo(up);
         }
         Event->accept();
         return;
@@ -61,9 +61,9 @@ void TFileTreeView::keyPressEvent(QKeyEvent *Event)
 void TFileTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
 {
     // A folder opens or closes; an entry opens as in the list.
-    const QModelIndex Index = indexAt(Event->position().toPoint());
+    const QModelIndex index = indexAt(Event->position().toPoint());
     QTreeView::mouseDoubleClickEvent(Event);
-    if (Event->button() == Qt::LeftButton && !IsFolder(Index.siblingAtColumn(0)))
+    if (Event->button() == Qt::LeftButton && !IsFolder(index.siblingAtColumn(0)))
         emit DblClick();
 }
 

@@ -69,18 +69,18 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
     ui->actView_EncodingAuto->setData(int(TwzEncoding::Auto));
     ui->actView_EncodingShiftJis->setData(int(TwzEncoding::Cp932));
     ui->actView_EncodingUtf8->setData(int(TwzEncoding::Utf8));
-    for (QAction *Item :
+    for (QAction *item :
          {ui->actView_EncodingAuto, ui->actView_EncodingShiftJis, ui->actView_EncodingUtf8})
-        FEncodings->addAction(Item);
+        FEncodings->addAction(item);
 
     FLanguages = new QActionGroup(this);
     FLanguages->setExclusive(true);
     ui->actView_LanguageAuto->setData(int(TLanguage::TChoice::Automatic));
     ui->actView_LanguageEnglish->setData(int(TLanguage::TChoice::English));
     ui->actView_LanguageJapanese->setData(int(TLanguage::TChoice::Japanese));
-    for (QAction *Item :
+    for (QAction *item :
          {ui->actView_LanguageAuto, ui->actView_LanguageEnglish, ui->actView_LanguageJapanese})
-        FLanguages->addAction(Item);
+        FLanguages->addAction(item);
 
     SetExitShortcuts();
     // The shortcuts work anywhere in the window, also for the actions that
@@ -92,9 +92,9 @@ TfrmMain::TfrmMain(TDesktopSeam &Seam, QWidget *Parent)
                 ui->actView_Preview, ui->actView_FolderTree});
 
     FmmmiRecent = new TRecentFilesMenu(this);
-    const QList<QAction *> FileItems = ui->mmmiFile->actions();
-    const qsizetype AfterOpen = FileItems.indexOf(ui->actFile_Open) + 1;
-    ui->mmmiFile->insertMenu(FileItems.value(AfterOpen), FmmmiRecent);
+    const QList<QAction *> fileItems = ui->mmmiFile->actions();
+    const qsizetype afterOpen = fileItems.indexOf(ui->actFile_Open) + 1;
+    ui->mmmiFile->insertMenu(fileItems.value(afterOpen), FmmmiRecent);
 
     FpmMain = new QMenu(this);
     FpmMain->setObjectName(QStringLiteral("pmMain"));
@@ -205,8 +205,8 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
         FBusy.CloseRequested = true;
         // A box or progress dialog of that work is closed too, so that
         // nothing waits for an answer.
-        if (QWidget *Modal = QApplication::activeModalWidget())
-            Modal->close();
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
         Event->ignore();
         return;
     }
@@ -224,8 +224,8 @@ void TfrmMain::Guarded(const std::function<void()> &Body)
     } catch (const std::bad_alloc &) {
         // Memory that ran out outside the core says so as the core does.
         FSeam.ShowError(this, TwzApplication::ErrorDisplayText(TwzOutOfMemoryError()));
-    } catch (const std::exception &Error) {
-        FSeam.ShowError(this, TwzApplication::ErrorDisplayText(Error));
+    } catch (const std::exception &error) {
+        FSeam.ShowError(this, TwzApplication::ErrorDisplayText(error));
     } catch (...) {
         FSeam.ShowError(this, TwzApplication::ErrorDisplayText(tr("An unexpected error occurred")));
     }
@@ -234,16 +234,16 @@ void TfrmMain::Guarded(const std::function<void()> &Body)
 void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto RestoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     // A fresh archive, so that a failed load leaves the one on show intact.
-    auto Loaded = std::make_unique<TwzCMB>();
-    if (!Loaded->LoadIndex(FileName, FIndexEncoding))
+    auto loaded = std::make_unique<TwzCMB>();
+    if (!loaded->LoadIndex(FileName, FIndexEncoding))
         throw TwzFileOpenError(FileName);
     // The model lets go of the old archive before it goes.
-    FArchive.swap(Loaded);
+    FArchive.swap(loaded);
     FBrowser->ShowArchive(FArchive.get(), NewIndex);
     FPreview->SetArchive(FArchive.get());
-    Loaded.reset();
+    loaded.reset();
     FIndexFileName = FileName;
     FEdit->Opened(FileName, FIndexEncoding);
     // What is wrong with the archive as a whole is said once, now.
@@ -268,27 +268,27 @@ void TfrmMain::LoadIndex(const QString &FileName, bool NewIndex)
 
 bool TfrmMain::OpenIndexFile(const QString &FileName)
 {
-    bool Done = false;
+    bool done = false;
     if (!MayLeave())
         return false;
     Guarded([&] {
         LoadIndex(FileName);
-        Done = true;
+        done = true;
     });
-    return Done;
+    return done;
 }
 
 void TfrmMain::actFile_OpenExecute()
 {
     Guarded([&] {
         // "cmb" stays first, the one chosen; all files for an index named otherwise.
-        const QString FileName = FSeam.GetOpenFileName(
+        const QString fileName = FSeam.GetOpenFileName(
             this, tr("Open cmb File"), tr("cmb (*.cmb);;All Files (*)"), OpenDialogStart());
-        if (FileName.isEmpty())
+        if (fileName.isEmpty())
             return;
-        FLastOpenPath = FileName;
+        FLastOpenPath = fileName;
         if (MayLeave())
-            LoadIndex(FileName);
+            LoadIndex(fileName);
     });
 }
 
@@ -296,16 +296,16 @@ QString TfrmMain::OpenDialogStart() const
 {
     if (!FIndexFileName.isEmpty()) {
         // The name typed last is offered again while it is in that folder.
-        const QString Folder = QFileInfo(FIndexFileName).absolutePath();
-        if (!FLastOpenPath.isEmpty() && QFileInfo(FLastOpenPath).absolutePath() == Folder)
+        const QString folder = QFileInfo(FIndexFileName).absolutePath();
+        if (!FLastOpenPath.isEmpty() && QFileInfo(FLastOpenPath).absolutePath() == folder)
             return FLastOpenPath;
         return FIndexFileName;
     }
     if (!FLastOpenPath.isEmpty())
         return FLastOpenPath;
     // The folder of the index opened last, at an earlier start.
-    const QStringList Recent = FSettings->RecentFiles();
-    return Recent.isEmpty() ? QString() : QFileInfo(Recent.first()).absolutePath();
+    const QStringList recent = FSettings->RecentFiles();
+    return recent.isEmpty() ? QString() : QFileInfo(recent.first()).absolutePath();
 }
 
 void TfrmMain::RecentFileChosen(const QString &FileName)
@@ -332,19 +332,19 @@ void TfrmMain::actFile_WriteOutExecute()
         if (!FArchive || FEdit->RefuseUnsaved(*FArchive, SelectedEntries()))
             return;
         // It starts where the last write-out went, or beside the index.
-        QString Start = FSettings->WriteOutFolder();
-        if (Start.isEmpty() && !FIndexFileName.isEmpty())
-            Start = QFileInfo(FIndexFileName).absolutePath();
+        QString start = FSettings->WriteOutFolder();
+        if (start.isEmpty() && !FIndexFileName.isEmpty())
+            start = QFileInfo(FIndexFileName).absolutePath();
         // Owned by the window: nothing else runs while it is open.
-        const QString Folder =
-            FSeam.BrowseForFolder(this, tr("Choose the folder to write the files into"), Start);
-        if (Folder.isEmpty() || !FArchive)
+        const QString folder =
+            FSeam.BrowseForFolder(this, tr("Choose the folder to write the files into"), start);
+        if (folder.isEmpty() || !FArchive)
             return;
-        FSettings->SetWriteOutFolder(Folder);
-        QString Status;
-        FExtraction->WriteOut(*FArchive, Folder, FBrowser->SelectedCaptions(), &Status);
-        if (!Status.isEmpty())
-            ui->sbMain->showMessage(Status);
+        FSettings->SetWriteOutFolder(folder);
+        QString status;
+        FExtraction->WriteOut(*FArchive, folder, FBrowser->SelectedCaptions(), &status);
+        if (!status.isEmpty())
+            ui->sbMain->showMessage(status);
     });
 }
 
@@ -352,18 +352,18 @@ void TfrmMain::actFile_AppOpenExecute()
 {
     Guarded([&] {
         // An entry, never the entries under a folder.
-        const qsizetype Entry = FBrowser->FirstSelectedEntry();
-        if (Entry < 0 || !FArchive)
+        const qsizetype entry = FBrowser->FirstSelectedEntry();
+        if (entry < 0 || !FArchive)
             return;
-        const QString Caption = FArchive->ItemName(Entry);
-        if (!FArchive->ItemSource(Entry).isEmpty()) {
+        const QString caption = FArchive->ItemName(entry);
+        if (!FArchive->ItemSource(entry).isEmpty()) {
             // Not saved yet: the bytes are those of the file it comes from.
-            TwzCMB Unsaved;
-            Unsaved.AdoptUnsaved(*FArchive, Entry);
-            FExtraction->OpenWithApplication(Unsaved, Caption);
+            TwzCMB unsaved;
+            unsaved.AdoptUnsaved(*FArchive, entry);
+            FExtraction->OpenWithApplication(unsaved, caption);
             return;
         }
-        FExtraction->OpenWithApplication(*FArchive, Caption);
+        FExtraction->OpenWithApplication(*FArchive, caption);
     });
 }
 
@@ -385,8 +385,8 @@ void TfrmMain::lvFilesDragOut()
 void TfrmMain::actHelp_AboutExecute()
 {
     Guarded([&] {
-        TfrmAbout About(this);
-        FSeam.ExecModal(About);
+        TfrmAbout about(this);
+        FSeam.ExecModal(about);
     });
 }
 
@@ -419,32 +419,32 @@ void TfrmMain::actView_EncodingExecute(QAction *Chosen)
 {
     if (FBusy.Busy) {
         // The work in progress reads this archive; the choice stays as it was.
-        for (QAction *Item : FEncodings->actions())
-            Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+        for (QAction *item : FEncodings->actions())
+            item->setChecked(item->data().toInt() == int(FIndexEncoding));
         return;
     }
-    const auto Encoding = static_cast<TwzEncoding>(Chosen->data().toInt());
-    if (Encoding == FIndexEncoding)
+    const auto encoding = static_cast<TwzEncoding>(Chosen->data().toInt());
+    if (encoding == FIndexEncoding)
         return;
     // Changes made to the names as read so far are saved or given up
     // first; a new archive has no index to read again.
     if (!FEdit->IsNew() && !MayLeave()) {
-        for (QAction *Item : FEncodings->actions())
-            Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+        for (QAction *item : FEncodings->actions())
+            item->setChecked(item->data().toInt() == int(FIndexEncoding));
         return;
     }
     // Holds for the indexes opened later too, until set back to 自動.
-    FIndexEncoding = Encoding;
-    FSettings->SetIndexEncoding(Encoding);
+    FIndexEncoding = encoding;
+    FSettings->SetIndexEncoding(encoding);
     Guarded([&] { ReloadIndex(); });
 }
 
 void TfrmMain::actView_LanguageExecute(QAction *Chosen)
 {
-    const auto Choice = static_cast<TLanguage::TChoice>(Chosen->data().toInt());
-    FSettings->SetLanguage(Choice);
+    const auto choice = static_cast<TLanguage::TChoice>(Chosen->data().toInt());
+    FSettings->SetLanguage(choice);
     // Every window hears of the change and speaks the new language at once.
-    TLanguage::Apply(Choice);
+    TLanguage::Apply(choice);
 }
 
 void TfrmMain::changeEvent(QEvent *Event)
@@ -482,9 +482,9 @@ void TfrmMain::ReloadIndex()
     // A new archive has no index to read yet.
     if (FIndexFileName.isEmpty() || FEdit->IsNew())
         return;
-    const TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
+    const TEntryBrowser::TMemo memo = FBrowser->Remember(*FArchive);
     LoadIndex(FIndexFileName, false);
-    FBrowser->Restore(*FArchive, Memo);
+    FBrowser->Restore(*FArchive, memo);
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent *Event)
@@ -500,33 +500,33 @@ void TfrmMain::dropEvent(QDropEvent *Event)
 {
     if (FBusy.Busy || Event->source())
         return;
-    const QStringList Paths = TIndexDrop::LocalFiles(Event->mimeData());
-    if (Paths.isEmpty())
+    const QStringList paths = TIndexDrop::LocalFiles(Event->mimeData());
+    if (paths.isEmpty())
         return;
     Event->acceptProposedAction();
     // One index onto a window with nothing unsaved opens it; anything else
     // is added to the archive shown.
-    const QString FileName = TIndexDrop::IndexFile(Event->mimeData());
-    if (Paths.size() == 1 && !FileName.isEmpty() && !FEdit->HasChanges()) {
-        FLastOpenPath = FileName;
-        OpenIndexFile(FileName);
+    const QString fileName = TIndexDrop::IndexFile(Event->mimeData());
+    if (paths.size() == 1 && !fileName.isEmpty() && !FEdit->HasChanges()) {
+        FLastOpenPath = fileName;
+        OpenIndexFile(fileName);
         return;
     }
     Guarded([&] {
         if (FArchive)
-            FEdit->AddPaths(*FArchive, Paths, FBrowser->ShownFolder());
+            FEdit->AddPaths(*FArchive, paths, FBrowser->ShownFolder());
     });
 }
 
 void TfrmMain::OpenIndexFileWhenShown(const QString &FileName)
 {
-    QWindow *Window = windowHandle();
-    if (!Window || Window->isExposed()) {
+    QWindow *window = windowHandle();
+    if (!window || window->isExposed()) {
         OpenIndexFile(FileName);
         return;
     }
     FPendingIndex = FileName;
-    Window->installEventFilter(this);
+    window->installEventFilter(this);
 }
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
@@ -537,9 +537,9 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
         // After the expose has been handled: a box shown from inside it
         // would run its loop in the middle of the window's first paint.
         QTimer::singleShot(0, this, [this] {
-            const QString FileName = std::exchange(FPendingIndex, QString());
+            const QString fileName = std::exchange(FPendingIndex, QString());
             if (FArchive)
-                OpenIndexFile(FileName);
+                OpenIndexFile(fileName);
         });
     }
     return QMainWindow::eventFilter(Watched, Event);
@@ -552,11 +552,11 @@ void TfrmMain::RestoreSettings()
     ui->actView_Details->setChecked(FSettings->Details());
     ui->actView_FolderTree->setChecked(FSettings->FolderTree());
     FIndexEncoding = FSettings->IndexEncoding();
-    for (QAction *Item : FEncodings->actions())
-        Item->setChecked(Item->data().toInt() == int(FIndexEncoding));
+    for (QAction *item : FEncodings->actions())
+        item->setChecked(item->data().toInt() == int(FIndexEncoding));
     ui->actView_Preview->setChecked(FSettings->Preview());
-    for (QAction *Item : FLanguages->actions())
-        Item->setChecked(Item->data().toInt() == int(TLanguage::Choice()));
+    for (QAction *item : FLanguages->actions())
+        item->setChecked(item->data().toInt() == int(TLanguage::Choice()));
     FBrowser->RestoreSettings();
     FmmmiRecent->SetFiles(FSettings->RecentFiles());
     FSettingsBar->ShowMessage(TMessageBar::TKind::Warning, FSettings->Problem());
@@ -564,12 +564,12 @@ void TfrmMain::RestoreSettings()
 
 bool TfrmMain::MayLeave()
 {
-    bool May = false;
+    bool may = false;
     Guarded([&] {
         if (FArchive)
-            May = FEdit->MayDiscard(*FArchive, FEdit->IsNew() ? tr("Untitled") : FIndexFileName);
+            may = FEdit->MayDiscard(*FArchive, FEdit->IsNew() ? tr("Untitled") : FIndexFileName);
     });
-    return May;
+    return may;
 }
 
 QList<qsizetype> TfrmMain::SelectedEntries() const
@@ -588,63 +588,63 @@ void TfrmMain::UpdateCaption()
 {
     if (!FEdit) // a language change while the window is made
         return;
-    const QString Name = FEdit->IsNew() ? tr("Untitled") : FIndexFileName;
-    if (Name.isEmpty()) {
+    const QString name = FEdit->IsNew() ? tr("Untitled") : FIndexFileName;
+    if (name.isEmpty()) {
         setWindowTitle(TwzApplication::Title());
         return;
     }
-    setWindowTitle(FEdit->HasChanges() ? QStringLiteral("*") + Name : Name);
+    setWindowTitle(FEdit->HasChanges() ? QStringLiteral("*") + name : name);
 }
 
 void TfrmMain::UpdateEditActions()
 {
     if (!FEdit)
         return;
-    const bool Shown = FEdit->IsNew() || !FIndexFileName.isEmpty();
-    const bool Any = FBrowser->HasSelection();
+    const bool shown = FEdit->IsNew() || !FIndexFileName.isEmpty();
+    const bool any = FBrowser->HasSelection();
     ui->actFile_Save->setEnabled(FEdit->HasChanges() || FEdit->IsNew());
-    ui->actFile_SaveAs->setEnabled(Shown);
-    ui->actFile_SaveCompacted->setEnabled(Shown && !FEdit->IsNew());
+    ui->actFile_SaveAs->setEnabled(shown);
+    ui->actFile_SaveCompacted->setEnabled(shown && !FEdit->IsNew());
     // A folder's bytes cannot be replaced: an entry is needed.
     ui->actEdit_Replace->setEnabled(FBrowser->EntrySelected());
-    ui->actEdit_Delete->setEnabled(Any);
-    ui->actEdit_Rename->setEnabled(Any);
+    ui->actEdit_Delete->setEnabled(any);
+    ui->actEdit_Rename->setEnabled(any);
 }
 
 void TfrmMain::ShowChanged(std::unique_ptr<TwzCMB> Archive, const QList<qsizetype> &Selected,
                            qsizetype Current)
 {
     // The order and the open folders stay; the selection is the one given.
-    TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
-    const auto NameOf = [&Archive](qsizetype Entry) {
-        const QUtf8StringView Name = Archive->ItemNameUtf8(Entry);
-        return QByteArray(Name.data(), Name.size());
+    TEntryBrowser::TMemo memo = FBrowser->Remember(*FArchive);
+    const auto nameOf = [&Archive](qsizetype Entry) {
+        const QUtf8StringView name = Archive->ItemNameUtf8(Entry);
+        return QByteArray(name.data(), name.size());
     };
-    Memo.Selected.clear();
-    Memo.SelectedFolders.clear();
-    Memo.CurrentFolder.clear();
-    for (const qsizetype Entry : Selected)
-        Memo.Selected.emplace_back(Entry, NameOf(Entry));
-    Memo.Current = Current;
-    Memo.CurrentName = Current >= 0 ? NameOf(Current) : QByteArray();
-    if (const auto &[Old, New] = FRenamedFolder; !Old.isEmpty()) {
+    memo.Selected.clear();
+    memo.SelectedFolders.clear();
+    memo.CurrentFolder.clear();
+    for (const qsizetype entry : Selected)
+        memo.Selected.emplace_back(entry, nameOf(entry));
+    memo.Current = Current;
+    memo.CurrentName = Current >= 0 ? nameOf(Current) : QByteArray();
+    if (const auto &[from, to] = FRenamedFolder; !from.isEmpty()) {
         // Folders are remembered by name: those under the renamed one too.
-        const auto Renamed = [&](QString &Prefix) {
-            if (Prefix.startsWith(Old, Qt::CaseInsensitive))
-                Prefix.replace(0, Old.size(), New);
+        const auto renamed = [&](QString &Prefix) {
+            if (Prefix.startsWith(from, Qt::CaseInsensitive))
+                Prefix.replace(0, from.size(), to);
         };
-        std::for_each(Memo.OpenFolders.begin(), Memo.OpenFolders.end(), Renamed);
-        Memo.Selected.clear();
-        Memo.Current = -1;
-        Memo.SelectedFolders = {New};
-        Memo.CurrentFolder = New;
+        std::for_each(memo.OpenFolders.begin(), memo.OpenFolders.end(), renamed);
+        memo.Selected.clear();
+        memo.Current = -1;
+        memo.SelectedFolders = {to};
+        memo.CurrentFolder = to;
     }
     // The model lets go of the old archive before it goes.
     FArchive.swap(Archive);
     FBrowser->ShowArchive(FArchive.get(), false);
     FPreview->SetArchive(FArchive.get());
     Archive.reset();
-    FBrowser->Restore(*FArchive, Memo);
+    FBrowser->Restore(*FArchive, memo);
     UpdateCaption();
 }
 
@@ -656,7 +656,7 @@ void TfrmMain::TreeRenameAsked(const QList<qsizetype> &Entries, const QStringLis
             return;
         // A renamed folder stays open, selected and current under its new name.
         FRenamedFolder = {Folder, NewFolder};
-        const auto Done = qScopeGuard([this] { FRenamedFolder = {}; });
+        const auto done = qScopeGuard([this] { FRenamedFolder = {}; });
         FEdit->Rename(*FArchive, Entries, Names, Folder.isEmpty() ? QString() : Folder.chopped(1));
     });
 }
@@ -664,11 +664,11 @@ void TfrmMain::TreeRenameAsked(const QList<qsizetype> &Entries, const QStringLis
 void TfrmMain::ShowSaved(const QString &IndexFile)
 {
     if (IndexFile.isEmpty()) {
-        auto Empty = std::make_unique<TwzCMB>();
-        FArchive.swap(Empty);
+        auto empty = std::make_unique<TwzCMB>();
+        FArchive.swap(empty);
         FBrowser->ShowArchive(FArchive.get(), true);
         FPreview->SetArchive(FArchive.get());
-        Empty.reset();
+        empty.reset();
         FIndexFileName.clear();
         FArchiveState = TwzArchiveState();
         FArchiveBar->hide();
@@ -677,9 +677,9 @@ void TfrmMain::ShowSaved(const QString &IndexFile)
         return;
     }
     // Read back as saved, with the selection and order the list had.
-    const TEntryBrowser::TMemo Memo = FBrowser->Remember(*FArchive);
+    const TEntryBrowser::TMemo memo = FBrowser->Remember(*FArchive);
     LoadIndex(IndexFile, false);
-    FBrowser->Restore(*FArchive, Memo);
+    FBrowser->Restore(*FArchive, memo);
 }
 
 void TfrmMain::actFile_NewExecute()
@@ -732,9 +732,9 @@ void TfrmMain::actEdit_AddFolderExecute()
 void TfrmMain::actEdit_ReplaceExecute()
 {
     Guarded([&] {
-        const qsizetype Entry = FBrowser->FirstSelectedEntry();
-        if (Entry >= 0 && FArchive)
-            FEdit->Replace(*FArchive, Entry, EditDialogStart());
+        const qsizetype entry = FBrowser->FirstSelectedEntry();
+        if (entry >= 0 && FArchive)
+            FEdit->Replace(*FArchive, entry, EditDialogStart());
     });
 }
 

@@ -25,14 +25,14 @@ bool TIndexDrop::LooksLikeIndex(const QString &FileName)
 
 QStringList TIndexDrop::LocalFiles(const QMimeData *Data)
 {
-    QStringList Files;
+    QStringList files;
     if (!Data || !Data->hasUrls())
-        return Files;
-    for (const QUrl &Url : Data->urls()) {
-        if (Url.isLocalFile() && !Url.toLocalFile().isEmpty())
-            Files << Url.toLocalFile();
+        return files;
+    for (const QUrl &url : Data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
     }
-    return Files;
+    return files;
 }
 
 QString TIndexDrop::IndexFile(const QMimeData *Data)

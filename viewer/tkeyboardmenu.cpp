@@ -9,9 +9,9 @@ namespace {
 // Where the menu appears, in viewport coordinates.
 QPoint MenuPoint(const QAbstractItemView &View)
 {
-    const QRect Row = View.visualRect(View.currentIndex().siblingAtColumn(0));
-    if (Row.isValid() && View.viewport()->rect().intersects(Row))
-        return QPoint(Row.left() + Row.height(), Row.bottom());
+    const QRect row = View.visualRect(View.currentIndex().siblingAtColumn(0));
+    if (row.isValid() && View.viewport()->rect().intersects(row))
+        return QPoint(row.left() + row.height(), row.bottom());
     return View.viewport()->rect().center();
 }
 

@@ -52,22 +52,22 @@ QString TQtDesktopSeam::GetSaveFileName(QWidget *Owner, const QString &Title, co
 
 TSaveChoice TQtDesktopSeam::AskToSave(QWidget *Owner, const QString &Text)
 {
-    QMessageBox Box(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Warning, TwzApplication::Title(), Text, QMessageBox::NoButton,
                     Owner);
-    Box.setObjectName(QStringLiteral("dlgSaveChanges"));
+    box.setObjectName(QStringLiteral("dlgSaveChanges"));
     // The texts of this program's language, whatever Qt's own catalogue has.
-    QPushButton *Save = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Save"),
+    QPushButton *save = box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Save"),
                                       QMessageBox::AcceptRole);
-    QPushButton *Discard = Box.addButton(
+    QPushButton *discard = box.addButton(
         QCoreApplication::translate("TQtDesktopSeam", "Don't Save"), QMessageBox::DestructiveRole);
-    QPushButton *Cancel = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
+    QPushButton *cancel = box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
                                         QMessageBox::RejectRole);
-    Box.setDefaultButton(Save);
-    Box.setEscapeButton(Cancel);
-    Box.exec();
-    if (Box.clickedButton() == Save)
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
         return TSaveChoice::Save;
-    if (Box.clickedButton() == Discard)
+    if (box.clickedButton() == discard)
         return TSaveChoice::Discard;
     return TSaveChoice::Cancel;
 }
@@ -75,24 +75,24 @@ TSaveChoice TQtDesktopSeam::AskToSave(QWidget *Owner, const QString &Text)
 bool TQtDesktopSeam::Confirm(QWidget *Owner, const QString &Text, const QStringList &Lines,
                              const QString &Accept)
 {
-    QMessageBox Box(QMessageBox::Question, TwzApplication::Title(), Text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, TwzApplication::Title(), Text, QMessageBox::NoButton,
                     Owner);
-    Box.setObjectName(QStringLiteral("dlgConfirm"));
-    QPushButton *Yes = Box.addButton(Accept, QMessageBox::AcceptRole);
-    QPushButton *No = Box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
+    box.setObjectName(QStringLiteral("dlgConfirm"));
+    QPushButton *yes = box.addButton(Accept, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(QCoreApplication::translate("TQtDesktopSeam", "Cancel"),
                                     QMessageBox::RejectRole);
-    Box.setDefaultButton(No);
-    Box.setEscapeButton(No);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
     if (!Lines.isEmpty()) {
         // The list is what is asked about: shown open, one line each.
-        Box.setDetailedText(Lines.join(QLatin1Char('\n')));
-        for (QAbstractButton *Button : Box.buttons()) {
-            if (Box.buttonRole(Button) == QMessageBox::ActionRole)
-                Button->click();
+        box.setDetailedText(Lines.join(QLatin1Char('\n')));
+        for (QAbstractButton *button : box.buttons()) {
+            if (box.buttonRole(button) == QMessageBox::ActionRole)
+                button->click();
         }
     }
-    Box.exec();
-    return Box.clickedButton() == Yes;
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 static void ShowBox(QWidget *Owner, QMessageBox::Icon Icon, const QString &Text)

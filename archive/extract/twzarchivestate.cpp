@@ -8,6 +8,17 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace {
+
+// In the language of the running program. Not named tr(), which the
+// catalogue's scanner would take for QObject::tr and so miss the texts.
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzArchiveState", English);
+}
+
+} // namespace
+
 TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
 {
     TwzArchiveState state;
@@ -56,25 +67,21 @@ TwzArchiveState TwzArchiveState::Of(const TwzCMB &Archive)
 
 QString TwzArchiveState::Message() const
 {
-    // In the language of the running program.
-    const auto tr = [](const char *English) {
-        return QCoreApplication::translate("TwzArchiveState", English);
-    };
     switch (FProblem) {
     case TwzProblem::None:
         break;
     case TwzProblem::NotAnIndex:
         return TwzNotAnIndexError(QFileInfo(FIndexFileName).fileName()).Message();
     case TwzProblem::NoDataFile:
-        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The index names no data file"));
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The index names no data file"));
     case TwzProblem::DataFileMissing:
-        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The data file %1 is missing"))
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "The data file %1 is missing"))
             .arg(FDataFileShown);
     case TwzProblem::DataFileUnusable:
-        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "Cannot open the data file %1 (%2)"))
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "Cannot open the data file %1 (%2)"))
             .arg(FDataFileShown, FReason);
     case TwzProblem::EntriesOutside:
-        return tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                     "Entries pointing outside the data file: %1"))
             .arg(FEntriesOutside);
     }
@@ -83,27 +90,24 @@ QString TwzArchiveState::Message() const
 
 QString TwzArchiveState::ToolMessage() const
 {
-    const auto tr = [](const char *English) {
-        return QCoreApplication::translate("TwzArchiveState", English);
-    };
     switch (FProblem) {
     case TwzProblem::None:
         break;
     case TwzProblem::NotAnIndex:
-        return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: not a cmb index")).arg(FIndexFileName);
+        return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: not a cmb index")).arg(FIndexFileName);
     case TwzProblem::NoDataFile:
         return QStringLiteral("%1: %2").arg(FIndexFileName, FReason);
     case TwzProblem::DataFileMissing:
     case TwzProblem::DataFileUnusable:
         if (FRefused)
-            return tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: the data file line '%2' %3"))
+            return Tr(QT_TRANSLATE_NOOP("TwzArchiveState", "%1: the data file line '%2' %3"))
                 .arg(FIndexFileName, FDataFileLine, FReason);
         return QStringLiteral("%1: %2").arg(FDataFileName, FReason);
     case TwzProblem::EntriesOutside:
         return (FEntriesOutside == 1
-                    ? tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                    ? Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                            "%1: 1 entry lies outside the data file"))
-                    : tr(QT_TRANSLATE_NOOP("TwzArchiveState",
+                    : Tr(QT_TRANSLATE_NOOP("TwzArchiveState",
                                            "%1: %2 entries lie outside the data file")))
             .arg(FIndexFileName)
             .arg(FEntriesOutside);

@@ -144,6 +144,8 @@ qint64 TwzEntryReader::SplicePart(const TwzRegularFile &File, qint64 Offset, qin
         const ssize_t n = ::splice(File.Handle(), &at, Pipe, nullptr, size_t(want - done), 0);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EINVAL)
+            return NotSpliceable; // a file system without splice
         if (n <= 0)
             return -1; // a failure, or the file ended before the entry (it shrank)
         done += n;

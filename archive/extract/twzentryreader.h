@@ -1,6 +1,7 @@
 #pragma once
 
 #include "twzregularfile.h"
+#include "twzresult.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -29,28 +30,10 @@ struct TwzEntryRange
 class TwzEntryReader
 {
 public:
-    enum class TwzStatus { Done, Failed, Stopped };
-
-    // What became of one read or check of an entry: the status, the file
-    // concerned when it is the file that failed (empty when the entry's range
-    // is at fault), and the reason.
-    struct TwzResult
-    {
-        TwzStatus Status = TwzStatus::Done;
-        QString Path;
-        QString Reason;
-
-        bool Ok() const { return Status == TwzStatus::Done; }
-        // The reason with the file it concerns, "path: reason".
-        QString Text() const
-        {
-            return Path.isEmpty() ? Reason : QStringLiteral("%1: %2").arg(Path, Reason);
-        }
-        static TwzResult Failure(const QString &Reason, const QString &Path = QString())
-        {
-            return {TwzStatus::Failed, Path, Reason};
-        }
-    };
+    // A read or check of an entry: the path is empty when the entry's range
+    // is at fault rather than its file.
+    using TwzResult = ::TwzResult;
+    using TwzStatus = TwzResult::TwzStatus;
 
     // Bytes are read in pieces of this size, with a look at Stop between them.
     static constexpr qint64 ChunkSize = 4 << 20;
@@ -87,8 +70,9 @@ public:
                            char *Buffer, qint64 Length);
     // As ReadPart, but the bytes go into the pipe whose write end is Pipe
     // (with room for Length bytes) by splice, without a copy through this
-    // process. On -1 the pipe may hold part of the bytes: the caller empties
-    // it. errno is EINVAL where the file cannot be spliced (ReadPart reads it).
+    // process. On -1 or NotSpliceable the pipe may hold part of the bytes:
+    // the caller empties it.
+    static constexpr qint64 NotSpliceable = -2; // ReadPart reads such a file
     static qint64 SplicePart(const TwzRegularFile &File, qint64 Offset, qint64 Size,
                              qint64 Position, int Pipe, qint64 Length);
 

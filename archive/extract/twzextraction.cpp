@@ -38,8 +38,13 @@ constexpr qint64 ThreadedBytes = 4 << 20;
 // A task is a run of neighbouring entries of up to TaskBytes, so that the
 // threads share the bytes evenly; an entry as large as that is a task of
 // its own. At most TaskEntries entries, so that taking one costs little and
-// its small entries share one read.
+// its small entries share one read; up to OneFolderTaskEntries when they all
+// go into one folder, so that a folder's files stay with one thread.
 constexpr qsizetype TaskEntries = 32;
+constexpr qsizetype OneFolderTaskEntries = 128;
+// Entries in a row into one folder that make the folder's end a task's end;
+// shorter runs would make tasks too small to be worth taking.
+constexpr qsizetype FolderRun = 8;
 constexpr qint64 TaskBytes = 256 << 10;
 // Prepared entries waiting in the queue: keeps the other threads fed while
 // this one writes a task.
@@ -299,6 +304,13 @@ TwzExtraction::TwzExtraction(const TwzCMB &Archive) : FArchive(Archive) {}
 
 TwzExtraction::~TwzExtraction() = default;
 
+QString TwzExtraction::FolderWithBytesReason(qint64 Size)
+{
+    return QCoreApplication::translate("TwzExtraction",
+                                       "the name denotes a folder, but the entry holds %1 bytes")
+        .arg(Size);
+}
+
 void TwzExtraction::Open(const QString &Folder)
 {
     FFolders.Open(Folder);
@@ -491,10 +503,7 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     // one too, and lies within it by the readers' one rule.
     if (Slot.IsFolder && Slot.Size > 0) {
         Slot.Status = TwzStatus::FileNotCreatable;
-        Slot.Reason =
-            QCoreApplication::translate("TwzExtraction",
-                                        "the name denotes a folder, but the entry holds %1 bytes")
-                .arg(Slot.Size);
+        Slot.Reason = FolderWithBytesReason(Slot.Size);
         return;
     }
     if (QString reason; !OpenDataFile(reason)) {
@@ -626,12 +635,15 @@ void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummar
     result.Status = Slot.Status;
     result.Request = Slot.Request;
     result.Index = Slot.Index;
-    const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
-    result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
     result.Reason = std::move(Slot.Reason);
     result.Bytes = Slot.Bytes;
     result.IsFolder = Slot.IsFolder;
-    if (!Slot.Relative.empty()) {
+    const bool named = !FNamesOfFailuresOnly || !result.Ok();
+    if (named) {
+        const qint64 request = FAll ? result.Request : FRequests[size_t(result.Request)];
+        result.Name = request >= 0 ? FArchive.ItemName(request) : FNames[-1 - request];
+    }
+    if (named && !Slot.Relative.empty()) {
         if (FPathPrefix.isEmpty()) {
             const QString root = FFolders.Folder();
             FPathPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
@@ -813,6 +825,9 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
         taskStart = prepared;
         taskBytes = 0;
     };
+    // The folder of the last file gathered, and how many files in a row went there.
+    int runFolder = -1;
+    qsizetype runLength = 0;
     bool stopping = false;
     auto lastProgress = std::chrono::steady_clock::now();
     while (reported < count) {
@@ -842,10 +857,24 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
             // spread over the threads.
             if (slot.Size >= TaskBytes)
                 closeTask();
+            // Files made in one folder queue on that folder's locks: where
+            // the entries come folder by folder, a task ends with its folder,
+            // so that the threads work in different ones.
+            if (slot.Folder.Fd != runFolder) {
+                if (runLength >= FolderRun && prepared > taskStart)
+                    closeTask();
+                runFolder = slot.Folder.Fd;
+                runLength = 0;
+            }
+            ++runLength;
             slot.State.store(TSlotState::Ready, std::memory_order_release);
             ++prepared;
             taskBytes += slot.Size;
-            if (prepared - taskStart >= TaskEntries || taskBytes >= TaskBytes)
+            // A task within one folder may hold more entries: it is cut by bytes.
+            const qsizetype taskEntries = prepared - taskStart;
+            const qsizetype entryLimit =
+                runLength >= taskEntries ? OneFolderTaskEntries : TaskEntries;
+            if (taskEntries >= entryLimit || taskBytes >= TaskBytes)
                 closeTask();
         }
         closeTask();

@@ -99,6 +99,10 @@ public:
     void SetAnonymousFiles(bool Use) { FAnonymousFiles = Use; }
     // Threads writing files: 1 writes on the caller's thread only.
     void SetThreads(int Count) { FThreads = Count; }
+    // On: a result that is Ok() comes without Name, Path and Folder (Index
+    // and Bytes are there), for a caller that names only the failures:
+    // spares making three strings per entry.
+    void SetNamesOfFailuresOnly(bool On) { FNamesOfFailuresOnly = On; }
 
     TwzSummary Run(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress = {});
     // Stops a running job as soon as it can; safe from any thread.
@@ -116,6 +120,10 @@ public:
     TwzResult CopyTo(int Handle, const QString &Name, const TwzProgressSink &OnProgress = {});
     // The same for the entry at Index (in range).
     TwzResult CopyEntryTo(int Handle, qsizetype Index, const TwzProgressSink &OnProgress = {});
+
+    // Why an entry whose name ends in a separator, but which holds Size
+    // bytes, is not written: a folder cannot hold them.
+    static QString FolderWithBytesReason(qint64 Size);
 
 private:
     struct TSlot;
@@ -164,6 +172,7 @@ private:
     int FStrip = 0;
     bool FAnonymousFiles = true;
     int FThreads = 2;
+    bool FNamesOfFailuresOnly = false;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FHeld{false};
     std::mutex FHoldLock;

@@ -50,6 +50,18 @@ int TwzDataAppender::Flush()
     return error;
 }
 
+int TwzDataAppender::Write(const char *Data, qint64 Size)
+{
+    if (const int error = Flush())
+        return error;
+    if (const int error = TwzWriteAll(FOut, Data, static_cast<size_t>(Size))) {
+        CutBack(FWritten);
+        return error;
+    }
+    FWritten += Size;
+    return 0;
+}
+
 TwzDataAppender::TwzStatus TwzDataAppender::Append(int In, qint64 Size, int &Error,
                                                    const TwzContinue &Continue)
 {

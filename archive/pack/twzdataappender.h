@@ -40,6 +40,9 @@ public:
     // Appends the first Size bytes of In, read from its current position.
     // On anything but Appended, the data file is as it was before the call.
     TwzStatus Append(int In, qint64 Size, int &Error, const TwzContinue &Continue = {});
+    // Appends Size bytes read already, after what is buffered, in one
+    // write: 0 or the errno (the data file is then as it was before).
+    int Write(const char *Data, qint64 Size);
     // Writes what is buffered: 0 or the errno.
     int Flush();
     // Where the data file ends: Start and the bytes appended so far,

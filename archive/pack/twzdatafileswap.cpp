@@ -7,6 +7,7 @@
 #include "twzregularfile.h"
 #include "twzsyscalls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,11 @@
 #include <sys/stat.h>
 
 namespace {
+
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzDataFileSwap", English);
+}
 
 constexpr QByteArrayView InterimPrefix(".");
 constexpr QByteArrayView InterimSuffix(".compacting");
@@ -136,8 +142,10 @@ std::optional<TwzPackNotice> TwzDataFileSwap::Finish(const QString &IndexFile)
     const bool hasInterim = Exists(folder, lineName.constData(), interimSt);
     const bool hasData = Exists(folder, dataName.constData(), dataSt);
     if (!hasInterim && !hasData)
-        return TwzPackNotice{IndexFile, QStringLiteral("names the data file %1, which is missing")
-                                            .arg(QFile::decodeName(lineName))};
+        return TwzPackNotice{
+            IndexFile,
+            Tr(QT_TRANSLATE_NOOP("TwzDataFileSwap", "names the data file %1, which is missing"))
+                .arg(QFile::decodeName(lineName))};
     if (hasInterim &&
         !(hasData && dataSt.st_ino == interimSt.st_ino && dataSt.st_dev == interimSt.st_dev)) {
         if (const int error = LinkOver(folder, lineName.constData(), dataName.constData()))

@@ -13,9 +13,8 @@ TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Roo
 {
     TwzOutcome outcome;
     TwzInputWalker walker;
-    QString why;
-    if (!walker.Open(Root, &why)) {
-        outcome.Problems.append({Root, why});
+    if (const TwzResult opened = walker.Open(Root); !opened.Ok()) {
+        outcome.Problems.append({opened.Path, opened.Reason});
         return outcome;
     }
     // The archive's own files are never taken as inputs.
@@ -28,8 +27,8 @@ TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Roo
                              Job.IndexFile());
     }
     for (const QString &path : Paths) {
-        if (!walker.Add(path, &why))
-            outcome.Problems.append({path, why});
+        if (const TwzResult added = walker.Add(path); !added.Ok())
+            outcome.Problems.append({added.Path, added.Reason});
     }
     outcome.Problems.append(walker.Refused());
     walker.Sort();
@@ -50,17 +49,13 @@ TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Roo
             continue;
         }
         const QString source = QFile::decodeName(rootBytes + input.Path);
-        TwzPackNotice refusal;
-        if (targets[i] >= 0) {
-            if (Job.Replace(targets[i], source, &refusal))
-                outcome.Rows.append(targets[i]);
-            else
-                outcome.Problems.append(refusal);
-        } else if (Job.Add(Prefix + input.Name, source, &refusal)) {
-            outcome.Rows.append(Job.Count() - 1);
-        } else {
-            outcome.Problems.append(refusal);
-        }
+        const bool replaces = targets[i] >= 0;
+        const TwzPackResult put =
+            replaces ? Job.Replace(targets[i], source) : Job.Add(Prefix + input.Name, source);
+        if (!put.Ok())
+            outcome.Problems.append(put.Notice());
+        else
+            outcome.Rows.append(replaces ? targets[i] : Job.Count() - 1);
     }
     return outcome;
 }

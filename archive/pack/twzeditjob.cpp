@@ -12,6 +12,7 @@
 #include "twzregularfile.h"
 #include "twzsyscalls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +24,14 @@
 
 namespace {
 
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzEditJob", English);
+}
+
 QString DescribeBytes(qint64 Bytes)
 {
-    return QStringLiteral("%1 bytes").arg(Bytes);
+    return Tr(QT_TRANSLATE_NOOP("TwzEditJob", "%1 bytes")).arg(Bytes);
 }
 
 // A handle on the folder of Path, for making and naming files there.
@@ -227,11 +233,12 @@ bool TwzEditJob::StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Re
     if (::lstat(QFile::encodeName(Path).constData(), &st) != 0)
         why = TwzSystemReason(errno);
     else if (S_ISLNK(st.st_mode))
-        why = QStringLiteral("is a symbolic link; not followed");
+        why = Tr(QT_TRANSLATE_NOOP("TwzEditJob", "is a symbolic link; not followed"));
     else if (!S_ISREG(st.st_mode))
-        why = QStringLiteral("is not a regular file");
+        why = Tr(QT_TRANSLATE_NOOP("TwzEditJob", "is not a regular file"));
     else if (st.st_size > MaxDataSize)
-        why = QStringLiteral("is larger than 2 GiB - 1 bytes, the most an entry can hold");
+        why = Tr(QT_TRANSLATE_NOOP("TwzEditJob",
+                                   "is larger than 2 GiB - 1 bytes, the most an entry can hold"));
     if (!why.isEmpty()) {
         if (Refusal)
             *Refusal = {Path, why};
@@ -241,41 +248,42 @@ bool TwzEditJob::StatSource(const QString &Path, qint64 &Size, TwzPackNotice *Re
     return true;
 }
 
-bool TwzEditJob::Add(const QString &Name, const QString &SourceFile, TwzPackNotice *Refusal)
+TwzPackResult TwzEditJob::Add(const QString &Name, const QString &SourceFile)
 {
     qint64 size = 0;
-    if (!CheckName(Name, Refusal) || !StatSource(SourceFile, size, Refusal))
-        return false;
+    TwzPackNotice refusal;
+    if (!CheckName(Name, &refusal) || !StatSource(SourceFile, size, &refusal))
+        return TwzPackResult::Refused(refusal);
     FSources.append({SourceFile, size});
     FRows.append({-1, FSources.size() - 1, Name});
     if (FLookupValid && !FLookup.contains(TwzNameFold::Key(Name)))
         FLookup.insert(TwzNameFold::Key(Name), FRows.size() - 1);
     FChanges.append({TwzChangeKind::Added, Name, QString(), SourceFile});
-    return true;
+    return {};
 }
 
-bool TwzEditJob::Replace(qsizetype Row, const QString &SourceFile, TwzPackNotice *Refusal)
+TwzPackResult TwzEditJob::Replace(qsizetype Row, const QString &SourceFile)
 {
     qint64 size = 0;
-    if (!StatSource(SourceFile, size, Refusal))
-        return false;
+    if (TwzPackNotice refusal; !StatSource(SourceFile, size, &refusal))
+        return TwzPackResult::Refused(refusal);
     FSources.append({SourceFile, size});
     FRows[Row].Source = FSources.size() - 1;
     FChanges.append({TwzChangeKind::Replaced, Name(Row), QString(), SourceFile});
-    return true;
+    return {};
 }
 
-bool TwzEditJob::Rename(qsizetype Row, const QString &NewName, TwzPackNotice *Refusal)
+TwzPackResult TwzEditJob::Rename(qsizetype Row, const QString &NewName)
 {
     const QString old = Name(Row);
     if (NewName == old)
-        return true;
-    if (!CheckName(NewName, Refusal))
-        return false;
+        return {};
+    if (TwzPackNotice refusal; !CheckName(NewName, &refusal))
+        return TwzPackResult::Refused(refusal);
     FRows[Row].Name = NewName;
     FLookupValid = false;
     FChanges.append({TwzChangeKind::Renamed, NewName, old, QString()});
-    return true;
+    return {};
 }
 
 void TwzEditJob::Delete(QList<qsizetype> Rows)
@@ -373,7 +381,8 @@ bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
         } else if (!Writer.Append(row.Name, offset, size)) {
             FProblems.append(
                 {row.Name,
-                 QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                 Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the name cannot be written in %1"))
+                     .arg(Writer.EncodingName()),
                  TwzPackNotice::TwzKind::NotInEncoding});
             return false;
         }
@@ -398,16 +407,18 @@ bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
     if (wrong < 0 && count != Placed.size())
         wrong = count;
     if (content.DataFileLineRaw != DataLine) {
-        FProblems.append({FIndexFile, QStringLiteral("the data file's line would not read back "
-                                                     "as written")});
+        FProblems.append({FIndexFile, Tr(QT_TRANSLATE_NOOP(
+                                          "TwzEditJob", "the data file's line would not read back "
+                                                        "as written"))});
         return false;
     }
     if (wrong >= 0) {
         const QString name = wrong < Placed.size() ? Name(Placed[wrong].Row) : FIndexFile;
         FProblems.append(
             {name,
-             QStringLiteral("readers that guess the encoding would read the name back as "
-                            "\"%1\"")
+             Tr(QT_TRANSLATE_NOOP("TwzEditJob",
+                                  "readers that guess the encoding would read the name back as "
+                                  "\"%1\""))
                  .arg(readAs),
              TwzPackNotice::TwzKind::NotInEncoding});
         return false;
@@ -441,48 +452,57 @@ TwzEditJob::TwzStatus TwzEditJob::Plan(const TwzSaveOptions &Options, bool &Comp
     if (!Compact && newBytes > 0 && !unreadable.isEmpty()) {
         Compact = true;
         FCompactedBecause =
-            QStringLiteral("%1 entries reach past the end of the data file, and appended bytes "
-                           "would become theirs")
+            Tr(QT_TRANSLATE_NOOP(
+                   "TwzEditJob",
+                   "%1 entries reach past the end of the data file, and appended bytes "
+                   "would become theirs"))
                 .arg(unreadable.size());
     }
     const qint64 dataSize = FDataStamp.Exists ? FDataStamp.Size : 0;
     if (!Compact && dataSize + newBytes > MaxDataSize) {
         if (keptBytes + newBytes > MaxDataSize)
             return Refuse(FIndexFile,
-                          QStringLiteral("the data file would hold %1, more than 2 GiB - 1 "
-                                         "bytes, the most the index's signed 32-bit offsets "
-                                         "can reach, even without its unused bytes")
+                          Tr(QT_TRANSLATE_NOOP("TwzEditJob",
+                                               "the data file would hold %1, more than 2 GiB - 1 "
+                                               "bytes, the most the index's signed 32-bit offsets "
+                                               "can reach, even without its unused bytes"))
                               .arg(DescribeBytes(keptBytes + newBytes)));
         Compact = true;
-        FCompactedBecause = QStringLiteral("appending would take offsets past 2 GiB - 1 bytes; "
-                                           "without its unused bytes the data file holds them");
+        FCompactedBecause = Tr(
+            QT_TRANSLATE_NOOP("TwzEditJob", "appending would take offsets past 2 GiB - 1 bytes; "
+                                            "without its unused bytes the data file holds them"));
     }
     if (Compact) {
         if (!unreadable.isEmpty() && !Options.DropUnreadable) {
             for (const qsizetype row : unreadable) {
-                FProblems.append({Name(row),
-                                  QStringLiteral("cannot be read (offset %1, size %2, "
-                                                 "the data file has %3), so a fresh "
-                                                 "data file cannot hold it")
-                                      .arg(Offset(row))
-                                      .arg(Size(row))
-                                      .arg(DescribeBytes(dataSize)),
-                                  TwzPackNotice::TwzKind::Unreadable});
+                FProblems.append(
+                    {Name(row),
+                     Tr(QT_TRANSLATE_NOOP("TwzEditJob", "cannot be read (offset %1, size %2, "
+                                                        "the data file has %3), so a fresh "
+                                                        "data file cannot hold it"))
+                         .arg(Offset(row))
+                         .arg(Size(row))
+                         .arg(DescribeBytes(dataSize)),
+                     TwzPackNotice::TwzKind::Unreadable});
             }
             return TwzStatus::Refused;
         }
         if (keptBytes + newBytes > MaxDataSize)
-            return Refuse(FIndexFile, QStringLiteral("the data file would hold %1, more than 2 "
-                                                     "GiB - 1 bytes, the most the index's "
-                                                     "signed 32-bit offsets can reach")
-                                          .arg(DescribeBytes(keptBytes + newBytes)));
+            return Refuse(
+                FIndexFile,
+                Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the data file would hold %1, more than 2 "
+                                                   "GiB - 1 bytes, the most the index's "
+                                                   "signed 32-bit offsets can reach"))
+                    .arg(DescribeBytes(keptBytes + newBytes)));
     }
     if (InPlace && (Compact || newBytes > 0) && !FDataLineBare)
-        return Refuse(FIndexFile, FDataPath.isEmpty()
-                                      ? QStringLiteral("the index names no data file; save it "
-                                                       "as a new archive instead")
-                                      : QStringLiteral("its data file is not a file beside it; "
-                                                       "save it as a new archive instead"));
+        return Refuse(
+            FIndexFile,
+            FDataPath.isEmpty()
+                ? Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the index names no data file; save it "
+                                                     "as a new archive instead"))
+                : Tr(QT_TRANSLATE_NOOP("TwzEditJob", "its data file is not a file beside it; "
+                                                     "save it as a new archive instead")));
     return TwzStatus::Done;
 }
 
@@ -494,8 +514,10 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
     // A stop ends this save only.
     const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
     if (FIndexFile.isEmpty())
-        return Refuse(QString(), QStringLiteral("the archive has no index file yet; save it as a "
-                                                "new archive"));
+        return Refuse(
+            QString(),
+            Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the archive has no index file yet; save it as a "
+                                               "new archive")));
     TwzWriterLock lock;
     if (!FHeldLock.Held()) {
         if (const int error = lock.Acquire(FIndexFile, FLockWaiting, &FStop))
@@ -504,11 +526,13 @@ TwzEditJob::TwzStatus TwzEditJob::Save(const TwzSaveOptions &Options, const TwzP
     if (const TwzStatus status = FinishInterruptedSave(); status != TwzStatus::Done)
         return status;
     if (StampOf(FIndexFile) != FIndexStamp)
-        return Refuse(FIndexFile, QStringLiteral("has changed on disk since it was opened; save "
-                                                 "it as a new archive instead"));
+        return Refuse(FIndexFile, Tr(QT_TRANSLATE_NOOP(
+                                      "TwzEditJob", "has changed on disk since it was opened; save "
+                                                    "it as a new archive instead")));
     if (StampOf(FDataPath) != FDataStamp)
-        return Refuse(FDataPath, QStringLiteral("has changed on disk since the archive was "
-                                                "opened; save it as a new archive instead"));
+        return Refuse(FDataPath, Tr(QT_TRANSLATE_NOOP("TwzEditJob",
+                                                      "has changed on disk since the archive was "
+                                                      "opened; save it as a new archive instead")));
     bool compact = false;
     if (const TwzStatus status = Plan(Options, compact, true); status != TwzStatus::Done)
         return status;
@@ -551,11 +575,14 @@ TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const 
     if (::fstat(in.Get(), &st) != 0)
         return Fail(source.Path, errno);
     if (!S_ISREG(st.st_mode))
-        return Refuse(source.Path, QStringLiteral("is not a regular file now"));
+        return Refuse(source.Path,
+                      Tr(QT_TRANSLATE_NOOP("TwzEditJob", "is not a regular file now")));
     const qint64 offset = Appender.Size();
     if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize)
-        return Refuse(source.Path, QStringLiteral("has grown, and the data file would pass 2 GiB "
-                                                  "- 1 bytes, the most it can hold"));
+        return Refuse(
+            source.Path,
+            Tr(QT_TRANSLATE_NOOP("TwzEditJob", "has grown, and the data file would pass 2 GiB "
+                                               "- 1 bytes, the most it can hold")));
     int error = 0;
     const auto status = Appender.Append(in.Get(), st.st_size, error, [&](qint64 Bytes) {
         if (Progress)
@@ -567,7 +594,8 @@ TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const 
         Placed.append({Row, offset, st.st_size});
         return TwzStatus::Done;
     case TwzDataAppender::TwzStatus::Changed:
-        return Refuse(source.Path, QStringLiteral("changed while it was read"));
+        return Refuse(source.Path,
+                      Tr(QT_TRANSLATE_NOOP("TwzEditJob", "changed while it was read")));
     case TwzDataAppender::TwzStatus::ReadError:
         return Fail(source.Path, error);
     case TwzDataAppender::TwzStatus::WriteError:
@@ -597,8 +625,9 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
     struct stat st;
     if (appends && (::fstat(data.Get(), &st) != 0 || st.st_size != start ||
                     (FDataStamp.Exists && st.st_ino != FDataStamp.Inode)))
-        return Refuse(FDataPath, QStringLiteral("has changed on disk since the archive was "
-                                                "opened; save it as a new archive instead"));
+        return Refuse(FDataPath, Tr(QT_TRANSLATE_NOOP("TwzEditJob",
+                                                      "has changed on disk since the archive was "
+                                                      "opened; save it as a new archive instead")));
     // Whatever goes wrong from here leaves the data file as it was.
     bool published = false;
     auto cutBack = qScopeGuard([&] {
@@ -712,7 +741,8 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
         case TwzDataAppender::TwzStatus::Appended:
             break;
         case TwzDataAppender::TwzStatus::Changed:
-            return Refuse(FDataPath, QStringLiteral("changed while it was read"));
+            return Refuse(FDataPath,
+                          Tr(QT_TRANSLATE_NOOP("TwzEditJob", "changed while it was read")));
         case TwzDataAppender::TwzStatus::ReadError:
             return Fail(FDataPath, error);
         case TwzDataAppender::TwzStatus::WriteError:
@@ -728,8 +758,9 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
     if (const int error = appender.Flush())
         return Fail(Label, error);
     if (appender.Size() > MaxDataSize)
-        return Refuse(Label, QStringLiteral("would hold more than 2 GiB - 1 bytes, the most the "
-                                            "index's signed 32-bit offsets can reach"));
+        return Refuse(Label, Tr(QT_TRANSLATE_NOOP(
+                                 "TwzEditJob", "would hold more than 2 GiB - 1 bytes, the most the "
+                                               "index's signed 32-bit offsets can reach")));
     if (::fdatasync(Out) != 0)
         return Fail(Label, errno);
     return TwzStatus::Done;
@@ -792,19 +823,21 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
     const QString dataName =
         DataFileName.isEmpty() ? info.completeBaseName() + QStringLiteral(".bin") : DataFileName;
     if (indexName.isEmpty() || indexName == QLatin1String(".") || indexName == QLatin1String(".."))
-        return Refuse(IndexFile, QStringLiteral("the index needs a file name"));
+        return Refuse(IndexFile,
+                      Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the index needs a file name")));
     if (const QString why = TwzEntryNameRules::DataFileNameRefusal(dataName); !why.isEmpty())
         return Refuse(dataName, why);
     if (dataName == indexName)
-        return Refuse(IndexFile, QStringLiteral("the index and its data file would be the same "
-                                                "file"));
+        return Refuse(IndexFile, Tr(QT_TRANSLATE_NOOP(
+                                     "TwzEditJob", "the index and its data file would be the same "
+                                                   "file")));
     const TwzIndexWriter encoder(FWriteEncoding);
     QByteArray dataLine;
     if (!encoder.Encode(dataName, dataLine))
-        return Refuse(
-            dataName,
-            QStringLiteral("the name cannot be written in %1").arg(encoder.EncodingName()),
-            TwzPackNotice::TwzKind::NotInEncoding);
+        return Refuse(dataName,
+                      Tr(QT_TRANSLATE_NOOP("TwzEditJob", "the name cannot be written in %1"))
+                          .arg(encoder.EncodingName()),
+                      TwzPackNotice::TwzKind::NotInEncoding);
 
     if (!FIndexFile.isEmpty() &&
         info.absoluteFilePath() == QFileInfo(FIndexFile).absoluteFilePath() &&

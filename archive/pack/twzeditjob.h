@@ -97,12 +97,12 @@ public:
     // (case folded, "/" as "\", as every lookup of names does); -1 when none.
     qsizetype Find(const QString &Name) const;
 
-    // Each returns false with Refusal (the name or file, and why) when
-    // refused; nothing changes then. A name is checked as create checks it,
-    // in the archive's encoding. The source file is read when saving.
-    bool Add(const QString &Name, const QString &SourceFile, TwzPackNotice *Refusal = nullptr);
-    bool Replace(qsizetype Row, const QString &SourceFile, TwzPackNotice *Refusal = nullptr);
-    bool Rename(qsizetype Row, const QString &NewName, TwzPackNotice *Refusal = nullptr);
+    // Each is Failed with the name or file and why when refused; nothing
+    // changes then. A name is checked as create checks it, in the archive's
+    // encoding. The source file is read when saving.
+    TwzPackResult Add(const QString &Name, const QString &SourceFile);
+    TwzPackResult Replace(qsizetype Row, const QString &SourceFile);
+    TwzPackResult Rename(qsizetype Row, const QString &NewName);
     // Any number of rows at once, in any order.
     void Delete(QList<qsizetype> Rows);
 

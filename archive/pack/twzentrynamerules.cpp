@@ -3,7 +3,14 @@
 #include "twzindexwriter.h"
 #include "twzsafepath.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzEntryNameRules", English);
+}
 
 // The reader trims every character up to the space from both ends of a line.
 bool IsTrimmed(QChar C)
@@ -46,15 +53,17 @@ bool TwzEntryNameRules::HasControlCharacter(QStringView Text)
 QString TwzEntryNameRules::EntryNameRefusal(const QString &Name)
 {
     if (Name.isEmpty())
-        return QStringLiteral("an entry needs a name");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules", "an entry needs a name"));
     if (HasControlCharacter(Name))
-        return QStringLiteral("the name contains a control character");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules", "the name contains a control character"));
     if (IsTrimmed(Name.front()) || IsTrimmed(Name.back()))
-        return QStringLiteral("the name begins or ends with a space, which readers of the index "
-                              "drop");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzEntryNameRules", "the name begins or ends with a space, which readers of the index "
+                                 "drop"));
     if (Name.compare(TwzIndexWriter::HeaderName, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("the name is the index's header name, which readers do not take "
-                              "for an entry");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzEntryNameRules", "the name is the index's header name, which readers do not take "
+                                 "for an entry"));
     // Extraction must put the file back where it came from. Names made of
     // plain components, as a folder walk makes them, need no closer look.
     if (IsPlainPath(Name))
@@ -68,15 +77,17 @@ QString TwzEntryNameRules::EntryNameRefusal(const QString &Name)
 QString TwzEntryNameRules::DataFileNameRefusal(const QString &Name)
 {
     if (Name.isEmpty())
-        return QStringLiteral("the data file needs a name");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules", "the data file needs a name"));
     if (HasControlCharacter(Name))
-        return QStringLiteral("the name contains a control character");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules", "the name contains a control character"));
     for (const QChar c : Name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
-            return QStringLiteral("the data file must be a bare file name beside the index");
+            return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules",
+                                        "the data file must be a bare file name beside the index"));
     }
     if (Name == QLatin1String(".") || Name == QLatin1String(".."))
-        return QStringLiteral("the data file must be a bare file name beside the index");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules",
+                                    "the data file must be a bare file name beside the index"));
     // A data file line that looks like a section is also read as one.
     QStringView trimmed(Name);
     while (!trimmed.isEmpty() && IsTrimmed(trimmed.front()))
@@ -84,6 +95,7 @@ QString TwzEntryNameRules::DataFileNameRefusal(const QString &Name)
     while (!trimmed.isEmpty() && IsTrimmed(trimmed.back()))
         trimmed.chop(1);
     if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']')
-        return QStringLiteral("a name in square brackets would be read as a section");
+        return Tr(QT_TRANSLATE_NOOP("TwzEntryNameRules",
+                                    "a name in square brackets would be read as a section"));
     return QString();
 }

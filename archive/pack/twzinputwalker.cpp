@@ -3,6 +3,7 @@
 #include "twzsyscalls.h"
 #include "twzutf8.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -19,10 +20,25 @@ namespace {
 // A folder opened for reading its names; never through a link.
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-const QString LinkReason = QStringLiteral("is a symbolic link; not followed, skipped");
-const QString SpecialReason = QStringLiteral("is not a regular file; skipped");
-const QString ReplacedReason =
-    QStringLiteral("was replaced while it was read; the rest of it is skipped");
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzInputWalker", English);
+}
+
+// Made when said, in the language the program speaks then.
+QString LinkReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is a symbolic link; not followed, skipped"));
+}
+QString SpecialReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is not a regular file; skipped"));
+}
+QString ReplacedReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker",
+                                "was replaced while it was read; the rest of it is skipped"));
+}
 
 } // namespace
 
@@ -113,15 +129,15 @@ int TwzInputWalker::LevelHandle(size_t Level, const QByteArray &Path)
     return FLevels[Level].Fd;
 }
 
-bool TwzInputWalker::Open(const QString &Root, QString *Reason)
+TwzResult TwzInputWalker::Open(const QString &Root)
 {
     if (FRoot >= 0)
         ::close(FRoot);
     const QByteArray path = QFile::encodeName(Root.isEmpty() ? QStringLiteral(".") : Root);
     FRoot = TwzOpenAt(AT_FDCWD, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FRoot < 0 && Reason)
-        *Reason = TwzSystemReason(errno);
-    return FRoot >= 0;
+    if (FRoot < 0)
+        return TwzResult::Failure(TwzSystemReason(errno), Root);
+    return {};
 }
 
 void TwzInputWalker::SetOutput(dev_t Device, ino_t Inode, const QByteArray &IndexName,
@@ -140,18 +156,15 @@ QString TwzInputWalker::Display(const QByteArray &Path)
     return Path.isEmpty() ? QStringLiteral(".") : QFile::decodeName(Path);
 }
 
-bool TwzInputWalker::Add(const QString &Path, QString *Reason)
+TwzResult TwzInputWalker::Add(const QString &Path)
 {
-    auto fail = [Reason](const QString &Why) {
-        if (Reason)
-            *Reason = Why;
-        return false;
-    };
+    const auto fail = [&Path](const QString &Why) { return TwzResult::Failure(Why, Path); };
     if (FRoot < 0)
         return fail(TwzSystemReason(EBADF));
     ++FAdded;
     const QByteArray bytes = QFile::encodeName(Path);
-    const QString outside = QStringLiteral("is not below the folder the files are taken from");
+    const QString outside =
+        Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is not below the folder the files are taken from"));
     if (bytes.startsWith('/'))
         return fail(outside);
     QList<QByteArray> components;
@@ -167,7 +180,7 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
         if (handle < 0)
             return fail(TwzSystemReason(errno));
         WalkFolder(handle, path);
-        return true;
+        return {};
     }
 
     // The folders on the way, one at a time, none of them a link.
@@ -183,7 +196,8 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
             struct stat st;
             why = ::fstatat(parent, components[i].constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISLNK(st.st_mode)
-                      ? QStringLiteral("a symbolic link on the way is not followed")
+                      ? Tr(QT_TRANSLATE_NOOP("TwzInputWalker",
+                                             "a symbolic link on the way is not followed"))
                       : TwzSystemReason(error);
         }
         if (parent != FRoot)
@@ -201,14 +215,16 @@ bool TwzInputWalker::Add(const QString &Path, QString *Reason)
             if (FHasOutput && S_ISREG(st.st_mode) && (name == FIndexName || name == FDataName) &&
                 ::fstat(parent, &folder) == 0 && folder.st_dev == FOutputDevice &&
                 folder.st_ino == FOutputInode)
-                FRefused.append({FOutputLabel, QStringLiteral("is one of the files being packed")});
+                FRefused.append(
+                    {FOutputLabel,
+                     Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is one of the files being packed"))});
             else
                 Visit(parent, name.constData(), DT_UNKNOWN, path);
         }
     }
     if (parent != FRoot && parent >= 0)
         ::close(parent);
-    return ok || fail(why);
+    return ok ? TwzResult() : fail(why);
 }
 
 bool TwzInputWalker::IsOutputFolder(int Handle, const QByteArray &Path)
@@ -217,9 +233,9 @@ bool TwzInputWalker::IsOutputFolder(int Handle, const QByteArray &Path)
     if (!FHasOutput || ::fstat(Handle, &st) != 0 || st.st_dev != FOutputDevice ||
         st.st_ino != FOutputInode)
         return false;
-    FRefused.append(
-        {FOutputLabel,
-         QStringLiteral("lies inside the folder being packed (%1)").arg(Display(Path))});
+    FRefused.append({FOutputLabel, Tr(QT_TRANSLATE_NOOP("TwzInputWalker",
+                                                        "lies inside the folder being packed (%1)"))
+                                       .arg(Display(Path))});
     return true;
 }
 
@@ -269,7 +285,7 @@ void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
         const int parent = LevelHandle(level, Path);
         if (parent < 0) {
             FSkipped.append(
-                {Display(Path), errno == ESTALE ? ReplacedReason : TwzSystemReason(errno)});
+                {Display(Path), errno == ESTALE ? ReplacedReason() : TwzSystemReason(errno)});
             break;
         }
         if (base > 0)
@@ -285,11 +301,11 @@ void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
 void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path)
 {
     if (Type == DT_LNK) {
-        FSkipped.append({Display(Path), LinkReason});
+        FSkipped.append({Display(Path), LinkReason()});
         return;
     }
     if (Type != DT_DIR && Type != DT_REG && Type != DT_UNKNOWN) {
-        FSkipped.append({Display(Path), SpecialReason});
+        FSkipped.append({Display(Path), SpecialReason()});
         return;
     }
     if (Type != DT_DIR) {
@@ -303,15 +319,16 @@ void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QBy
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            FSkipped.append({Display(Path), S_ISLNK(st.st_mode) ? LinkReason : SpecialReason});
+            FSkipped.append({Display(Path), S_ISLNK(st.st_mode) ? LinkReason() : SpecialReason()});
             return;
         }
     }
     const int handle = OpenAt(Parent, Name, FolderFlags, Parent);
     if (handle < 0) {
         // A folder swapped for a link since the folder was read is not followed either.
-        FSkipped.append({Display(Path),
-                         errno == ELOOP || errno == ENOTDIR ? LinkReason : TwzSystemReason(errno)});
+        FSkipped.append({Display(Path), errno == ELOOP || errno == ENOTDIR
+                                            ? LinkReason()
+                                            : TwzSystemReason(errno)});
         return;
     }
     WalkFolder(handle, Path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzresult.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,6 +18,8 @@ struct TwzPackInput
     QString Name;    // the entry name: the same components joined with "\"
     qint64 Size = 0; // as found by the walk
 };
+// Moved by memory when the list of inputs grows: a walk adds one per file.
+Q_DECLARE_TYPEINFO(TwzPackInput, Q_RELOCATABLE_TYPE);
 
 // Why an input, a name or a file was left out or refused.
 struct TwzPackNotice
@@ -28,6 +32,19 @@ struct TwzPackNotice
     QString Path; // the file, relative to the root folder, or the file named
     QString Reason;
     TwzKind Kind = TwzKind::Other;
+};
+
+// What became of one input or change asked for: Done, or Failed with the
+// file or name, why, and the kind of refusal.
+struct TwzPackResult : TwzResult
+{
+    TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other;
+
+    static TwzPackResult Refused(const TwzPackNotice &Notice)
+    {
+        return {{TwzStatus::Failed, Notice.Path, Notice.Reason}, Notice.Kind};
+    }
+    TwzPackNotice Notice() const { return {Path, Reason, Kind}; }
 };
 
 // Finds the files to pack below a root folder: given files, folders with
@@ -50,8 +67,8 @@ public:
     TwzInputWalker &operator=(const TwzInputWalker &) = delete;
 
     // The folder the inputs are taken from (it may itself be a link: the
-    // user chose it). False with the system's reason.
-    bool Open(const QString &Root, QString *Reason = nullptr);
+    // user chose it). Failed with Root and the system's reason.
+    TwzResult Open(const QString &Root);
     int RootHandle() const { return FRoot; }
 
     // The folder the archive is written into, and its two file names there:
@@ -63,9 +80,9 @@ public:
     void SetStop(const std::atomic<bool> *Stop) { FStop = Stop; }
 
     // Adds the files of Path, relative to the root ("" or "." for all of
-    // it). False with a reason when Path is not below the root or is not
-    // there: a mistyped input is an error, not a skip.
-    bool Add(const QString &Path, QString *Reason = nullptr);
+    // it). Failed with Path and the reason when it is not below the root or
+    // is not there: a mistyped input is an error, not a skip.
+    TwzResult Add(const QString &Path);
 
     // Puts the inputs in name order, component by component by code point,
     // and drops those given twice.

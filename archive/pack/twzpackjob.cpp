@@ -7,10 +7,13 @@
 #include "twzentrynamerules.h"
 #include "twzindexreader.h"
 #include "twzindexwriter.h"
+#include "twzinputopener.h"
+#include "twzinputreader.h"
 #include "twzlikeorder.h"
 #include "twzsyscalls.h"
 #include "twzwriterlock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,13 +21,31 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr qint64 MaxDataSize = 0x7FFFFFFF; // offsets and sizes are signed 32-bit
 
-// Said of an input left out because it could not be read.
-const QString SkippedSuffix = QStringLiteral("; skipped");
+QString Tr(const char *English)
+{
+    return QCoreApplication::translate("TwzPackJob", English);
+}
+
+// An input left out because it could not be read, and the system's reason.
+QString SkippedReason(int Error)
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "%1; skipped")).arg(TwzSystemReason(Error));
+}
+// Made when said, in the language the program speaks then.
+QString NotRegularReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "is not a regular file now; skipped"));
+}
+QString ShrankReason()
+{
+    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "changed while it was read; skipped"));
+}
 
 // A character named in a reason: itself and its code point.
 QString DescribeCharacter(QStringView Text, qsizetype At)
@@ -36,83 +57,18 @@ QString DescribeCharacter(QStringView Text, qsizetype At)
     return QStringLiteral("\"%1\", U+%2").arg(QString::fromUcs4(&code, 1), hex);
 }
 
-// Opens the inputs one after another without following any link, keeping
-// the folder of the last one open: the files of a folder come together, so
-// most opens resolve a single name.
-class TInputOpener
-{
-public:
-    explicit TInputOpener(int Root) : FRoot(Root) {}
-    ~TInputOpener() { CloseFolder(); }
-    TInputOpener(const TInputOpener &) = delete;
-    TInputOpener &operator=(const TInputOpener &) = delete;
-
-    // A handle for reading Path (below the root, "/" between components),
-    // or -1 with Error set.
-    int Open(const QByteArray &Path, int &Error)
-    {
-        const void *last = ::memrchr(Path.constData(), '/', static_cast<size_t>(Path.size()));
-        const qsizetype slash = last ? static_cast<const char *>(last) - Path.constData() : -1;
-        const QByteArrayView folder =
-            slash < 0 ? QByteArrayView() : QByteArrayView(Path).first(slash);
-        if (!FKnown || folder != QByteArrayView(FFolderPath)) {
-            CloseFolder();
-            FFolderPath = folder.toByteArray();
-            FKnown = true;
-            FFolder = OpenFolder(FFolderPath);
-        }
-        if (FFolder < 0) {
-            Error = FFolderError;
-            return -1;
-        }
-        const int fd = TwzOpenAt(FFolder, Path.constData() + slash + 1,
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        Error = fd < 0 ? errno : 0;
-        return fd;
-    }
-
-private:
-    int OpenFolder(const QByteArray &Folder)
-    {
-        int parent = FRoot;
-        for (const QByteArray &component : Folder.split('/')) {
-            if (component.isEmpty())
-                continue;
-            const int next = TwzOpenAt(parent, component.constData(),
-                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            FFolderError = errno == ENOTDIR ? ELOOP : errno;
-            if (parent != FRoot)
-                ::close(parent);
-            if (next < 0)
-                return -1;
-            parent = next;
-        }
-        return parent;
-    }
-    void CloseFolder()
-    {
-        if (FFolder >= 0 && FFolder != FRoot)
-            ::close(FFolder);
-        FFolder = -1;
-    }
-
-    int FRoot;
-    int FFolder = -1;
-    int FFolderError = 0;
-    bool FKnown = false;
-    QByteArray FFolderPath;
-};
-
 } // namespace
 
 QString TwzPackJob::PathRefusal(const QByteArray &Path)
 {
     if (!TwzLineDecoder::IsValidUtf8(Path))
-        return QStringLiteral("the file name is not valid UTF-8, so no entry name can be made of "
-                              "it");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzPackJob", "the file name is not valid UTF-8, so no entry name can be made of "
+                          "it"));
     if (Path.contains('\\'))
-        return QStringLiteral("a file or folder name contains \"\\\", which separates folders "
-                              "in entry names");
+        return Tr(QT_TRANSLATE_NOOP(
+            "TwzPackJob", "a file or folder name contains \"\\\", which separates folders "
+                          "in entry names"));
     return QString();
 }
 
@@ -128,9 +84,11 @@ QString TwzPackJob::NameRefusal(const QString &Name, const TwzIndexWriter &Write
     const qsizetype at = Writer.Encoding() == TwzEncoding::Cp932
                              ? TwzCp932Encoder::Instance().FirstUnencodable(Name)
                              : -1;
-    return at >= 0 ? QStringLiteral("the name has a character (%1) that %2 cannot represent")
+    return at >= 0 ? Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                          "the name has a character (%1) that %2 cannot represent"))
                          .arg(DescribeCharacter(Name, at), Writer.EncodingName())
-                   : QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName());
+                   : Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                         .arg(Writer.EncodingName());
 }
 
 TwzPackJob::TwzPackJob(const TwzSettings &Settings) : FSettings(Settings) {}
@@ -167,7 +125,7 @@ bool TwzPackJob::OpenOutput()
     FOutputFolder = info.path();
     if (FIndexName.isEmpty() || FIndexName == QLatin1String(".") ||
         FIndexName == QLatin1String("..")) {
-        Refuse(index, QStringLiteral("the index needs a file name"));
+        Refuse(index, Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the index needs a file name")));
         return false;
     }
     FDataName = FSettings.DataFileName.isEmpty() ? info.completeBaseName() + QStringLiteral(".bin")
@@ -177,7 +135,8 @@ bool TwzPackJob::OpenOutput()
         return false;
     }
     if (FDataName == FIndexName) {
-        Refuse(index, QStringLiteral("the index and its data file would be the same file"));
+        Refuse(index, Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                           "the index and its data file would be the same file")));
         return false;
     }
     const QByteArray folder = QFile::encodeName(FOutputFolder);
@@ -223,15 +182,14 @@ TwzPackJob::TwzStatus TwzPackJob::Prepare()
         }
     }
 
-    QString why;
     const QString root = FSettings.Root.isEmpty() ? QStringLiteral(".") : FSettings.Root;
-    if (!FWalker.Open(root, &why))
-        return FPrepareStatus = Refuse(root, why);
+    if (const TwzResult opened = FWalker.Open(root); !opened.Ok())
+        return FPrepareStatus = Refuse(opened.Path, opened.Reason);
     FWalker.SetStop(&FStop);
     const QStringList paths = FSettings.Paths.isEmpty() ? QStringList{QString()} : FSettings.Paths;
     for (const QString &path : paths) {
-        if (!FWalker.Add(path, &why))
-            FProblems.append({path, why});
+        if (const TwzResult added = FWalker.Add(path); !added.Ok())
+            FProblems.append({added.Path, added.Reason});
         if (Stopped())
             return FPrepareStatus = TwzStatus::Cancelled;
     }
@@ -273,14 +231,16 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
             continue;
         }
         if (input.Size > MaxDataSize) {
-            refuse(QStringLiteral("is larger than 2 GiB - 1 bytes, the most an entry can hold"));
+            refuse(Tr(QT_TRANSLATE_NOOP(
+                "TwzPackJob", "is larger than 2 GiB - 1 bytes, the most an entry can hold")));
             continue;
         }
         if (FTotalBytes + input.Size > MaxDataSize && !sizeReported) {
             // Every later file would pass the limit as well: one notice.
             sizeReported = true;
-            refuse(QStringLiteral("would end past 2 GiB - 1 bytes, the most a data file can "
-                                  "hold (the index has signed 32-bit offsets)"));
+            refuse(Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                        "would end past 2 GiB - 1 bytes, the most a data file can "
+                                        "hold (the index has signed 32-bit offsets)")));
         }
         placed.append({i, static_cast<qint32>(qMin(FTotalBytes, MaxDataSize)),
                        static_cast<qint32>(input.Size)});
@@ -298,17 +258,18 @@ bool TwzPackJob::CheckInputs(TwzIndexWriter &Writer)
 bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack)
 {
     if (!Writer.Begin(FDataName)) {
-        FProblems.append(
-            {FDataName,
-             QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
-             TwzPackNotice::TwzKind::NotInEncoding});
+        FProblems.append({FDataName,
+                          Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                              .arg(Writer.EncodingName()),
+                          TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
     for (const TPlaced &entry : Placed) {
         if (!Writer.Append(FInputs[entry.Input].Name, entry.Offset, entry.Size)) {
             FProblems.append(
                 {QFile::decodeName(FInputs[entry.Input].Path),
-                 QStringLiteral("the name cannot be written in %1").arg(Writer.EncodingName()),
+                 Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name cannot be written in %1"))
+                     .arg(Writer.EncodingName()),
                  TwzPackNotice::TwzKind::NotInEncoding});
             return false;
         }
@@ -336,14 +297,17 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
     if (wrong < 0 && count != Placed.size())
         wrong = count;
     const bool encodingGuessed = content.Encoding == Writer.Encoding();
-    const QString hint = encodingGuessed ? QString()
-                                         : QStringLiteral("readers that guess the encoding would "
-                                                          "take this CP932 index for UTF-8 and ");
+    // Whole sentences, so that a translation can order them its own way.
     if (content.DataFileLine != FDataName) {
-        FProblems.append({FDataName,
-                          hint + QStringLiteral("the data file's name would be read back as "
-                                                "\"%1\"")
-                                     .arg(content.DataFileLine.value_or(QString())),
+        const QString readBack =
+            encodingGuessed
+                ? Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "the data file's name would be read back as \"%1\""))
+                : Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "readers that guess the encoding would take this CP932 "
+                                       "index for UTF-8 and the data file's name would be "
+                                       "read back as \"%1\""));
+        FProblems.append({FDataName, readBack.arg(content.DataFileLine.value_or(QString())),
                           TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
@@ -351,13 +315,103 @@ bool TwzPackJob::BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed
         const QString path = wrong < Placed.size()
                                  ? QFile::decodeName(FInputs[Placed[wrong].Input].Path)
                                  : FIndexName;
-        FProblems.append(
-            {path, hint + QStringLiteral("the name would be read back as \"%1\"").arg(readAs),
-             encodingGuessed ? TwzPackNotice::TwzKind::Other
-                             : TwzPackNotice::TwzKind::NotInEncoding});
+        const QString readBack =
+            encodingGuessed
+                ? Tr(QT_TRANSLATE_NOOP("TwzPackJob", "the name would be read back as \"%1\""))
+                : Tr(QT_TRANSLATE_NOOP("TwzPackJob",
+                                       "readers that guess the encoding would take this CP932 "
+                                       "index for UTF-8 and the name would be read back as "
+                                       "\"%1\""));
+        FProblems.append({path, readBack.arg(readAs),
+                          encodingGuessed ? TwzPackNotice::TwzKind::Other
+                                          : TwzPackNotice::TwzKind::NotInEncoding});
         return false;
     }
     return true;
+}
+
+TwzPackJob::TwzStatus TwzPackJob::Grown(const QByteArray &Path)
+{
+    FProblems.append(
+        {QFile::decodeName(Path),
+         Tr(QT_TRANSLATE_NOOP("TwzPackJob", "has grown, and the data file would pass 2 GiB - 1 "
+                                            "bytes, the most it can hold"))});
+    return TwzStatus::Failed;
+}
+
+void TwzPackJob::NoteNotOpened(const QByteArray &Path, int Error)
+{
+    FSkipped.append(
+        {QFile::decodeName(Path),
+         Error == ELOOP
+             ? Tr(QT_TRANSLATE_NOOP("TwzPackJob", "is a symbolic link now; not followed, skipped"))
+             : SkippedReason(Error)});
+}
+
+void TwzPackJob::NoteChanged(const QByteArray &Path, qint64 Size)
+{
+    // Packed as it was when opened, its first Size bytes, and the user is
+    // told (as tar tells "file changed as we read it").
+    FChanged.append(
+        {QFile::decodeName(Path),
+         Tr(QT_TRANSLATE_NOOP("TwzPackJob", "file changed as we read it; its first %1 "
+                                            "bytes were packed, the size it had when opened"))
+             .arg(Size)});
+}
+
+std::optional<TwzPackJob::TwzStatus> TwzPackJob::PackFile(qsizetype Input, TwzInputOpener &Opener,
+                                                          TwzDataAppender &Appender,
+                                                          QList<TPlaced> &Placed,
+                                                          const TwzProgress &Progress)
+{
+    const QByteArray &path = std::as_const(FInputs)[Input].Path;
+    int error = 0;
+    const int in = Opener.Open(path, error);
+    if (in < 0) {
+        NoteNotOpened(path, error);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        FSkipped.append({QFile::decodeName(path), NotRegularReason()});
+        return std::nullopt;
+    }
+    const qint64 offset = Appender.Size();
+    if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize) {
+        ::close(in);
+        return Grown(path);
+    }
+    const TwzDataAppender::TwzStatus status =
+        Appender.Append(in, st.st_size, error, [&](qint64 Bytes) {
+            if (Progress)
+                Progress(Input, offset + Bytes);
+            return !Stopped();
+        });
+    struct stat after;
+    const bool changed =
+        status == TwzDataAppender::TwzStatus::Appended && ::fstat(in, &after) == 0 &&
+        (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != st.st_mtim.tv_nsec);
+    ::close(in);
+    switch (status) {
+    case TwzDataAppender::TwzStatus::Appended:
+        Placed.append({Input, static_cast<qint32>(offset), static_cast<qint32>(st.st_size)});
+        if (changed)
+            NoteChanged(path, st.st_size);
+        break;
+    case TwzDataAppender::TwzStatus::Changed:
+        FSkipped.append({QFile::decodeName(path), ShrankReason()});
+        break;
+    case TwzDataAppender::TwzStatus::ReadError:
+        FSkipped.append({QFile::decodeName(path), SkippedReason(error)});
+        break;
+    case TwzDataAppender::TwzStatus::WriteError:
+        return Fail(DataFilePath(), error);
+    case TwzDataAppender::TwzStatus::Stopped:
+        return TwzStatus::Cancelled;
+    }
+    return std::nullopt;
 }
 
 TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
@@ -377,75 +431,71 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         return Fail(FSettings.IndexFile, error);
 
     TwzDataAppender appender(data.Handle());
-    TInputOpener opener(FWalker.RootHandle());
+    // The small files are read ahead, beside this thread, which writes them
+    // out in order; a file not read ahead is read here.
+    const QList<TwzPackInput> &inputs = FInputs;
+    TwzInputReader reader(FWalker.RootHandle(), inputs, FStop);
+    TwzInputOpener opener(FWalker.RootHandle());
     QList<TPlaced> placed;
-    placed.reserve(FInputs.size());
-    for (qsizetype i = 0; i < FInputs.size(); ++i) {
+    placed.reserve(inputs.size());
+    // Files read ahead and not written yet, one after another in a buffer:
+    // one write takes them all.
+    const char *pending = nullptr;
+    qint64 pendingSize = 0;
+    const auto writePending = [&] {
+        const int error = pendingSize > 0 ? appender.Write(pending, pendingSize) : 0;
+        pending = nullptr;
+        pendingSize = 0;
+        return error;
+    };
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
         if (Stopped())
             return TwzStatus::Cancelled;
+        const qint64 offset = appender.Size() + pendingSize;
         if (Progress && i > 0)
-            Progress(i, appender.Size());
-        const TwzPackInput &input = FInputs[i];
-        int error = 0;
-        const int in = opener.Open(input.Path, error);
-        if (in < 0) {
-            FSkipped.append({QFile::decodeName(input.Path),
-                             error == ELOOP ? QStringLiteral("is a symbolic link now; not "
-                                                             "followed, skipped")
-                                            : TwzSystemReason(error) + SkippedSuffix});
-            continue;
-        }
-        struct stat st;
-        if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(in);
-            FSkipped.append({QFile::decodeName(input.Path),
-                             QStringLiteral("is not a regular file now; skipped")});
-            continue;
-        }
-        const qint64 offset = appender.Size();
-        if (st.st_size > MaxDataSize || offset + st.st_size > MaxDataSize) {
-            ::close(in);
-            FProblems.append({QFile::decodeName(input.Path),
-                              QStringLiteral("has grown, and the data file would pass 2 GiB - 1 "
-                                             "bytes, the most it can hold")});
-            return TwzStatus::Failed;
-        }
-        const TwzDataAppender::TwzStatus status =
-            appender.Append(in, st.st_size, error, [&](qint64 Bytes) {
-                if (Progress)
-                    Progress(i, offset + Bytes);
-                return !Stopped();
-            });
-        // A file written to while it was read is packed as it was when
-        // opened, its first st_size bytes, and the user is told (as tar
-        // tells "file changed as we read it").
-        struct stat after;
-        const bool changed =
-            status == TwzDataAppender::TwzStatus::Appended && ::fstat(in, &after) == 0 &&
-            (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-             after.st_mtim.tv_nsec != st.st_mtim.tv_nsec);
-        ::close(in);
-        switch (status) {
-        case TwzDataAppender::TwzStatus::Appended:
-            placed.append({i, static_cast<qint32>(offset), static_cast<qint32>(st.st_size)});
-            if (changed)
-                FChanged.append({QFile::decodeName(input.Path),
-                                 QStringLiteral("file changed as we read it; its first %1 "
-                                                "bytes were packed, the size it had when opened")
-                                     .arg(st.st_size)});
+            Progress(i, offset);
+        const TwzInputReader::TwzRead &read = reader.Take(i);
+        const QByteArray &path = inputs[i].Path;
+        using TwzState = TwzInputReader::TwzRead::TwzState;
+        switch (read.State) {
+        case TwzState::Read:
+            if (offset + read.Size > MaxDataSize)
+                return Grown(path);
+            if (pending && pending + pendingSize != read.Bytes) {
+                if (const int error = writePending())
+                    return Fail(DataFilePath(), error);
+            }
+            if (!pending)
+                pending = read.Bytes;
+            pendingSize += read.Size;
+            placed.append({i, static_cast<qint32>(offset), static_cast<qint32>(read.Size)});
+            if (read.Changed)
+                NoteChanged(path, read.Size);
             break;
-        case TwzDataAppender::TwzStatus::Changed:
-            FSkipped.append({QFile::decodeName(input.Path),
-                             QStringLiteral("changed while it was read; skipped")});
+        case TwzState::NotRead:
+            if (const int error = writePending())
+                return Fail(DataFilePath(), error);
+            if (const std::optional<TwzStatus> end =
+                    PackFile(i, opener, appender, placed, Progress))
+                return *end;
             break;
-        case TwzDataAppender::TwzStatus::ReadError:
-            FSkipped.append(
-                {QFile::decodeName(input.Path), TwzSystemReason(error) + SkippedSuffix});
+        case TwzState::OpenFailed:
+            NoteNotOpened(path, read.Error);
             break;
-        case TwzDataAppender::TwzStatus::WriteError:
-            return Fail(DataFilePath(), error);
-        case TwzDataAppender::TwzStatus::Stopped:
-            return TwzStatus::Cancelled;
+        case TwzState::NotRegular:
+            FSkipped.append({QFile::decodeName(path), NotRegularReason()});
+            break;
+        case TwzState::ReadFailed:
+            FSkipped.append({QFile::decodeName(path), SkippedReason(read.Error)});
+            break;
+        case TwzState::Shrank:
+            FSkipped.append({QFile::decodeName(path), ShrankReason()});
+            break;
+        }
+        // The buffer goes to another batch once the next input is taken.
+        if (read.LastOfBatch) {
+            if (const int error = writePending())
+                return Fail(DataFilePath(), error);
         }
     }
     if (Progress)

@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
+class TwzDataAppender;
 class TwzIndexWriter;
+class TwzInputOpener;
 
 // Packs the files below a folder into an archive: the data file and its
 // index, both written under temporary names beside their final names and
@@ -104,6 +107,13 @@ private:
     // back as written; false with a problem noted when it does not.
     bool BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack);
     TwzStatus Fail(const QString &Path, int Error);
+    // Packs one input that was not read ahead: nullopt to go on, or how Run ends.
+    std::optional<TwzStatus> PackFile(qsizetype Input, TwzInputOpener &Opener,
+                                      TwzDataAppender &Appender, QList<TPlaced> &Placed,
+                                      const TwzProgress &Progress);
+    TwzStatus Grown(const QByteArray &Path);
+    void NoteNotOpened(const QByteArray &Path, int Error);
+    void NoteChanged(const QByteArray &Path, qint64 Size);
 
     TwzSettings FSettings;
     std::atomic<bool> FStop{false};

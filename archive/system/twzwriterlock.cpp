@@ -2,6 +2,7 @@
 
 #include "twzsyscalls.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,7 +11,8 @@
 
 QString TwzWriterLock::WaitingText(const QString &IndexFile)
 {
-    return QStringLiteral("another cmbtool is writing %1").arg(IndexFile);
+    return QCoreApplication::translate("TwzWriterLock", "another cmbtool is writing %1")
+        .arg(IndexFile);
 }
 
 int TwzWriterLock::Acquire(const QString &IndexFile, const std::function<void()> &Waiting,

@@ -196,13 +196,14 @@ void TstTwzEditJob::RoundTrip()
                                      ? QByteArray()
                                      : (verb + ":" + name).toUtf8();
         const QString source = Source(QString::number(++serial), bytes);
-        TwzPackNotice refusal;
         if (verb == QLatin1String("add")) {
-            QVERIFY2(job.Add(name, source, &refusal), qPrintable(refusal.Reason));
+            const TwzPackResult added = job.Add(name, source);
+            QVERIFY2(added.Ok(), qPrintable(added.Reason));
             expected.append({name, bytes});
         } else if (verb == QLatin1String("replace")) {
             QVERIFY(job.Find(name) >= 0);
-            QVERIFY2(job.Replace(job.Find(name), source, &refusal), qPrintable(refusal.Reason));
+            const TwzPackResult replaced = job.Replace(job.Find(name), source);
+            QVERIFY2(replaced.Ok(), qPrintable(replaced.Reason));
             expected[find(name)].second = bytes;
         } else if (verb == QLatin1String("delete")) {
             job.Delete({job.Find(name)});
@@ -210,7 +211,8 @@ void TstTwzEditJob::RoundTrip()
         } else if (verb == QLatin1String("rename")) {
             const QString from = name.section(QLatin1Char('='), 0, 0);
             const QString to = name.section(QLatin1Char('='), 1);
-            QVERIFY2(job.Rename(job.Find(from), to, &refusal), qPrintable(refusal.Reason));
+            const TwzPackResult renamed = job.Rename(job.Find(from), to);
+            QVERIFY2(renamed.Ok(), qPrintable(renamed.Reason));
             expected[find(from)].first = to;
         } else {
             QCOMPARE(job.Save({compact}), TwzEditJob::TwzStatus::Done);
@@ -277,11 +279,12 @@ void TstTwzEditJob::RefusedNames()
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
     const QString source = Source("x", "x");
-    TwzPackNotice refusal;
-    QVERIFY(!job.Add(name, source, &refusal));
-    QCOMPARE(refusal.Kind == TwzPackNotice::TwzKind::NotInEncoding, notInEncoding);
-    QVERIFY(!refusal.Reason.isEmpty());
-    QVERIFY(!job.Rename(0, name, &refusal));
+    const TwzPackResult added = job.Add(name, source);
+    QVERIFY(!added.Ok());
+    QCOMPARE(added.Kind == TwzPackNotice::TwzKind::NotInEncoding, notInEncoding);
+    QVERIFY(!added.Reason.isEmpty());
+    QCOMPARE(added.Path, name);
+    QVERIFY(!job.Rename(0, name).Ok());
     QCOMPARE(job.Count(), 4);
     QCOMPARE(job.Name(0), QStringLiteral("a.txt"));
     QVERIFY(!job.HasChanges());
@@ -308,7 +311,7 @@ void TstTwzEditJob::ChangedOnDisk()
     QFETCH(bool, newFile);
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QVERIFY(job.Add("new.txt", Source("n", "new")).Ok());
 
     const QByteArray content = bytes.isEmpty() ? ReadFile(Path(file)) : bytes;
     if (newFile)
@@ -357,7 +360,7 @@ void TstTwzEditJob::Unreadable()
     QCOMPARE(job.UnreadableRows(), QList<qsizetype>{1});
     job.Delete({0});
     if (adds)
-        QVERIFY(job.Add("new.txt", Source("n", "NEW")));
+        QVERIFY(job.Add("new.txt", Source("n", "NEW")).Ok());
     const QByteArray before = Snapshot();
 
     const TwzEditJob::TwzStatus status = job.Save({compact, consent});
@@ -408,7 +411,7 @@ void TstTwzEditJob::PastTwoGiB()
 
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("new.txt", Source("n", QByteArray(100, 'n'))));
+    QVERIFY(job.Add("new.txt", Source("n", QByteArray(100, 'n'))).Ok());
     const TwzEditJob::TwzStatus status = job.Save();
     if (!saved) {
         QCOMPARE(status, TwzEditJob::TwzStatus::Refused);
@@ -436,8 +439,8 @@ void TstTwzEditJob::FullDisk()
     QFETCH(bool, compact);
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("small.txt", Source("s", "small")));
-    QVERIFY(job.Add("big.bin", Source("b", QByteArray(200000, 'b'))));
+    QVERIFY(job.Add("small.txt", Source("s", "small")).Ok());
+    QVERIFY(job.Add("big.bin", Source("b", QByteArray(200000, 'b'))).Ok());
     const QByteArray before = Snapshot();
 
     // A file size limit fails writes past it with EFBIG, as a full disk
@@ -464,8 +467,8 @@ void TstTwzEditJob::StopLeavesArchive()
 {
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("one.bin", Source("1", QByteArray(300000, '1'))));
-    QVERIFY(job.Add("two.bin", Source("2", QByteArray(300000, '2'))));
+    QVERIFY(job.Add("one.bin", Source("1", QByteArray(300000, '1'))).Ok());
+    QVERIFY(job.Add("two.bin", Source("2", QByteArray(300000, '2'))).Ok());
     const QByteArray before = Snapshot();
     qint64 calls = 0;
     QCOMPARE(job.Save({}, [&](qint64, qint64) { ++calls, job.Stop(); }),
@@ -480,7 +483,7 @@ void TstTwzEditJob::WaitsForAnotherWriter()
     QCOMPARE(other.Acquire(Path("game.cmb")), 0);
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QVERIFY(job.Add("new.txt", Source("n", "new")).Ok());
     int waited = 0;
     job.SetLockWaiting([&] {
         ++waited;
@@ -501,8 +504,8 @@ void TstTwzEditJob::SaveAs()
 {
     // A new archive, made from nothing.
     TwzEditJob fresh;
-    QVERIFY(fresh.Add("x.txt", Source("x", "XX")));
-    QVERIFY(fresh.Add("y\\z.txt", Source("z", "")));
+    QVERIFY(fresh.Add("x.txt", Source("x", "XX")).Ok());
+    QVERIFY(fresh.Add("y\\z.txt", Source("z", "")).Ok());
     QCOMPARE(fresh.Save(), TwzEditJob::TwzStatus::Refused);
     QCOMPARE(fresh.SaveAs(Path("new.cmb")), TwzEditJob::TwzStatus::Done);
     QCOMPARE(Entries(Path("new.cmb")), TEntries({{"x.txt", "XX"}, {"y\\z.txt", ""}}));
@@ -530,7 +533,7 @@ void TstTwzEditJob::DataFileLeadingOut()
     TwzEditJob job;
     QCOMPARE(job.Load(Path("arch/x.cmb")), TwzEditJob::TwzStatus::Done);
     QCOMPARE(job.UnreadableRows(), QList<qsizetype>{0});
-    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QVERIFY(job.Add("new.txt", Source("n", "new")).Ok());
     QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Refused);
     QCOMPARE(job.SaveAs(Path("arch/copy.cmb")), TwzEditJob::TwzStatus::Refused);
     QCOMPARE(job.SaveAs(Path("arch/copy.cmb"), QString(), {false, true}),
@@ -562,7 +565,7 @@ void TstTwzEditJob::Find()
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
     QCOMPARE(job.Find("a.txt"), 0); // the lookup is built before the add
-    QVERIFY(job.Add("new\\x.txt", Source("x", "x")));
+    QVERIFY(job.Add("new\\x.txt", Source("x", "x")).Ok());
     QCOMPARE(job.Find(name), row);
 }
 
@@ -623,7 +626,7 @@ void TstTwzEditJob::InterruptedCompaction()
     // The next save finishes what was left, and saves.
     TwzEditJob job;
     QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
-    QVERIFY(job.Add("new.txt", Source("n", "new")));
+    QVERIFY(job.Add("new.txt", Source("n", "new")).Ok());
     QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
     entries.append(qMakePair(QString("new.txt"), QByteArray("new")));
     QCOMPARE(Entries(Path("game.cmb")), entries);

@@ -113,19 +113,24 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("folders");
-        QTest::addColumn<int>("large"); // every entry this size; 0: mixed sizes
-        QTest::newRow("a few, no folders") << 5 << 0 << 0;
-        QTest::newRow("many over many folders") << 600 << 37 << 0;
-        QTest::newRow("eight large entries") << 8 << 2 << (3 << 20);
+        QTest::addColumn<int>("inARow"); // entries of one folder one after another
+        QTest::addColumn<int>("large");  // every entry this size; 0: mixed sizes
+        QTest::newRow("a few, no folders") << 5 << 0 << 1 << 0;
+        QTest::newRow("many over many folders") << 600 << 37 << 1 << 0;
+        QTest::newRow("many, folder after folder") << 600 << 15 << 40 << 0;
+        QTest::newRow("more in a row than a task holds") << 700 << 3 << 250 << 0;
+        QTest::newRow("eight large entries") << 8 << 2 << 1 << (3 << 20);
     }
     void WritesEntriesInRequestOrder()
     {
         QFETCH(int, count);
         QFETCH(int, folders);
+        QFETCH(int, inARow);
         QFETCH(int, large);
         QList<TEntry> entries;
         for (int i = 0; i < count; ++i) {
-            const QByteArray folder = folders ? "d" + QByteArray::number(i % folders) + "\\" : "";
+            const QByteArray folder =
+                folders ? "d" + QByteArray::number(i / inARow % folders) + "\\" : "";
             // Sizes from empty to past the small-entry window, a large one now and then.
             const int size = large ? large + i : i % 50 == 49 ? (3 << 20) + i : (i * 131) % 9000;
             entries.append({folder + "f" + QByteArray::number(i) + ".bin", Content(i, size)});
@@ -642,6 +647,31 @@ private slots:
                 QCOMPARE(ReadFile(Out() + QLatin1Char('/') + file),
                          entries[file.mid(3).toInt()].Bytes);
         }
+    }
+
+    // Asked for names of failures only, written entries come without
+    // names, and failures still name the entry, the file and the folder.
+    void NamesOfFailuresOnly()
+    {
+        QVERIFY(WriteFile(Out() + QStringLiteral("/blocked"), "a file"));
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(
+            WriteArchive(FDir->path(), {{"ok.txt", "A"}, {"blocked\\x.txt", "B"}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetNamesOfFailuresOnly(true);
+        job.AddAllEntries();
+        QList<TwzExtraction::TwzResult> results;
+        job.Run([&](const TwzExtraction::TwzResult &Result) { results.append(Result); });
+        QCOMPARE(results.size(), 2);
+        QVERIFY(results[0].Ok());
+        QCOMPARE(results[0].Bytes, 1);
+        QVERIFY(results[0].Name.isEmpty() && results[0].Path.isEmpty());
+        QCOMPARE(int(results[1].Status), int(TwzStatus::FolderNotCreatable));
+        QCOMPARE(results[1].Name, QStringLiteral("blocked\\x.txt"));
+        QCOMPARE(results[1].Path, Out() + QStringLiteral("/blocked/x.txt"));
+        QCOMPARE(results[1].Folder, Out() + QStringLiteral("/blocked"));
+        QCOMPARE(ReadFile(Out() + QStringLiteral("/ok.txt")), QByteArray("A"));
     }
 
     void RefusesUnsafeNames_data()

@@ -275,6 +275,21 @@ void TstTwzPackJob::RoundTrip_data()
                        QStringLiteral("ソフト\\表紙.txt")};
     QTest::newRow("empty tree") << int(TwzEncoding::Cp932) << QStringList() << TFiles()
                                 << QStringList();
+    // More files and bytes than one read-ahead buffer holds, large ones among them.
+    TFiles many;
+    QStringList manyNames;
+    for (int i = 0; i < 2000; ++i) {
+        // Zero-padded, so that the order packed is the order made.
+        const QByteArray name = QStringLiteral("d%1/f%2.bin")
+                                    .arg(i / 100, 2, 10, QLatin1Char('0'))
+                                    .arg(i, 4, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        const int size = i % 97 == 0 ? 200000 + i : (i * 131) % 3000;
+        many.append({name, Pattern(size, i)});
+        manyNames << QString::fromLatin1(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    QTest::newRow("many, over several buffers")
+        << int(TwzEncoding::Cp932) << QStringList() << many << manyNames;
 }
 
 void TstTwzPackJob::RoundTrip()
@@ -502,21 +517,26 @@ void TstTwzPackJob::ChangedAfterPrepare_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: the file is removed
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("grown") << QByteArray("a longer text")
-                           << QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                          QStringLiteral("c")};
-    QTest::newRow("emptied") << QByteArray("")
-                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                            QStringLiteral("c")};
+    QTest::addColumn<bool>("foundEmpty"); // every file was empty when found
+    const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("grown") << QByteArray("a longer text") << all << false;
+    QTest::newRow("grown past the files read ahead")
+        << Pattern(TwzDataAppender::BufferedLimit * 2, 3) << all << false;
+    QTest::newRow("filled where all were empty") << QByteArray("now filled") << all << true;
+    QTest::newRow("emptied") << QByteArray("") << all << false;
     QTest::newRow("removed") << QByteArray()
-                             << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+                             << QStringList{QStringLiteral("a"), QStringLiteral("c")} << false;
 }
 
 void TstTwzPackJob::ChangedAfterPrepare()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, names);
-    MakeTree({{"a", "aaa"}, {"b", "bbb"}, {"c", "ccc"}});
+    QFETCH(bool, foundEmpty);
+    const int repeat = foundEmpty ? 0 : 3;
+    MakeTree({{"a", QByteArray("a").repeated(repeat)},
+              {"b", QByteArray("b").repeated(repeat)},
+              {"c", QByteArray("c").repeated(repeat)}});
     TwzPackJob job(Settings());
     QCOMPARE(job.Prepare(), TwzPackJob::TwzStatus::Done);
     if (content.isNull())
@@ -530,7 +550,7 @@ void TstTwzPackJob::ChangedAfterPrepare()
     QStringList read;
     for (const auto &[name, bytes] : entries) {
         read << name;
-        QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(3));
+        QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(repeat));
     }
     QCOMPARE(read, names);
 }
@@ -539,17 +559,24 @@ void TstTwzPackJob::Stop_data()
 {
     QTest::addColumn<int>("stopAt"); // the progress call that stops; -1: before Run
     QTest::addColumn<qint64>("size");
-    QTest::newRow("before run") << -1 << qint64(10);
-    QTest::newRow("first file") << 0 << qint64(10);
-    QTest::newRow("inside a large file") << 1 << qint64(20 << 20);
-    QTest::newRow("after the last file") << 1 << qint64(10);
+    QTest::addColumn<int>("files");
+    QTest::newRow("before run") << -1 << qint64(10) << 2;
+    QTest::newRow("first file") << 0 << qint64(10) << 2;
+    QTest::newRow("inside a large file") << 1 << qint64(20 << 20) << 2;
+    QTest::newRow("after the last file") << 1 << qint64(10) << 2;
+    QTest::newRow("while files are read ahead") << 300 << qint64(20000) << 1000;
 }
 
 void TstTwzPackJob::Stop()
 {
     QFETCH(int, stopAt);
     QFETCH(qint64, size);
-    MakeTree({{"a", Pattern(size, 1)}, {"b", Pattern(size, 2)}});
+    QFETCH(int, files);
+    TFiles tree;
+    for (int i = 0; i < files; ++i)
+        tree.append({i < 2 ? QByteArray(1, char('a' + i)) : "c" + QByteArray::number(i),
+                     Pattern(size, i + 1)});
+    MakeTree(tree);
     QVERIFY(WriteFile(Path(QStringLiteral("out/a.cmb")), "old index"));
     QVERIFY(WriteFile(Path(QStringLiteral("out/a.bin")), "old data"));
     const QStringList before = Tree(FDir->path());

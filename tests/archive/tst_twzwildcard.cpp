@@ -195,15 +195,15 @@ private slots:
     {
         QFETCH(QString, A);
         QFETCH(QString, B);
-        const int Archive =
+        const int archive =
             Sign(TwzNameFold::Key(A).compare(TwzNameFold::Key(B), Qt::CaseSensitive));
-        QCOMPARE(Sign(SortKey(A).compare(SortKey(B))), Archive);
-        QCOMPARE(Sign(SortKey(B).compare(SortKey(A))), -Archive);
+        QCOMPARE(Sign(SortKey(A).compare(SortKey(B))), archive);
+        QCOMPARE(Sign(SortKey(B).compare(SortKey(A))), -archive);
         // Keys go one after another into one buffer.
-        std::string Both;
-        TwzNameFold::AppendSortKey(A.toUtf8(), Both);
-        TwzNameFold::AppendSortKey(B.toUtf8(), Both);
-        QCOMPARE(Both, SortKey(A) + SortKey(B));
+        std::string both;
+        TwzNameFold::AppendSortKey(A.toUtf8(), both);
+        TwzNameFold::AppendSortKey(B.toUtf8(), both);
+        QCOMPARE(both, SortKey(A) + SortKey(B));
     }
 
     // Bytes that are not UTF-8 read as one replacement character each and
@@ -218,14 +218,14 @@ private slots:
     void BrokenUtf8StaysInside()
     {
         QFETCH(QByteArray, Name);
-        const QByteArrayView Cut(Name);
-        QVERIFY(TwzWildcard::Containing(u"a"_s).Matches(Cut));
-        QVERIFY(!TwzWildcard::Containing(u"画"_s).Matches(Cut));
-        QVERIFY(TwzWildcard::Containing(u"a*?"_s).Matches(Cut));
-        QVERIFY(TwzWildcard(u"a*?"_s).Matches(Cut));
-        std::string Key;
-        TwzNameFold::AppendSortKey(Cut, Key);
-        QVERIFY(Key.size() <= size_t(2 * Name.size()));
+        const QByteArrayView cut(Name);
+        QVERIFY(TwzWildcard::Containing(u"a"_s).Matches(cut));
+        QVERIFY(!TwzWildcard::Containing(u"画"_s).Matches(cut));
+        QVERIFY(TwzWildcard::Containing(u"a*?"_s).Matches(cut));
+        QVERIFY(TwzWildcard(u"a*?"_s).Matches(cut));
+        std::string key;
+        TwzNameFold::AppendSortKey(cut, key);
+        QVERIFY(key.size() <= size_t(2 * Name.size()));
     }
 };
 

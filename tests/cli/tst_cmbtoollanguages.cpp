@@ -3,6 +3,8 @@
 #include "cmbtestfiles.h"
 #include "cmbtoolrun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,11 +18,11 @@ class TstCmbToolLanguages : public QObject
 
     TCmbToolRun RunIn(const QString &Locale, const QStringList &Arguments)
     {
-        const QByteArray Before = qgetenv("LC_ALL");
+        const QByteArray before = qgetenv("LC_ALL");
         qputenv("LC_ALL", Locale.toUtf8());
-        const TCmbToolRun Run = RunCmbTool(Arguments, FDir.path());
-        qputenv("LC_ALL", Before);
-        return Run;
+        const TCmbToolRun run = RunCmbTool(Arguments, FDir.path());
+        qputenv("LC_ALL", before);
+        return run;
     }
 
 private slots:
@@ -39,6 +41,15 @@ private slots:
         QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"far.cmb"_s),
                                         "[BinaryCombineData]\r\ngood.bin\r\n\r\n"
                                         "[far.txt]\r\n2\r\n5\r\n"));
+
+        // Inputs that packing refuses: a name with a control character, and
+        // a file larger than an entry can be (sparse: it takes no room).
+        QVERIFY(QDir(FDir.path()).mkpath(u"control"_s));
+        QVERIFY(CmbTestFiles::WriteFile(FDir.filePath(u"control/a\x1b[2Jb"_s), "x"));
+        QVERIFY(QDir(FDir.path()).mkpath(u"large"_s));
+        QFile large(FDir.filePath(u"large/big.bin"_s));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(qint64(1) << 31));
     }
 
     // The system's reason follows the locale too; the text before it is ours.
@@ -64,10 +75,10 @@ private slots:
         QFETCH(QString, Locale);
         QFETCH(QString, Index);
         QFETCH(QString, Message);
-        const TCmbToolRun Run = RunIn(Locale, {u"list"_s, Index});
-        QCOMPARE(Run.Code, 2);
-        QVERIFY2(QString::fromUtf8(Run.Err).startsWith(Message), Run.Err.constData());
-        QCOMPARE(Run.Err.count('\n'), 1);
+        const TCmbToolRun run = RunIn(Locale, {u"list"_s, Index});
+        QCOMPARE(run.Code, 2);
+        QVERIFY2(QString::fromUtf8(run.Err).startsWith(Message), run.Err.constData());
+        QCOMPARE(run.Err.count('\n'), 1);
     }
 
     // An entry's failure: what went wrong and the core's reason, both in
@@ -97,9 +108,9 @@ private slots:
         QFETCH(QString, Locale);
         QFETCH(QStringList, Arguments);
         QFETCH(QString, Message);
-        const TCmbToolRun Run = RunIn(Locale, Arguments);
-        QCOMPARE(Run.Code, 1);
-        QCOMPARE(QString::fromUtf8(Run.Err), Message);
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(QString::fromUtf8(run.Err), Message);
     }
 
     // cmbtool's own texts: a usage error, the general help and a command's.
@@ -113,17 +124,17 @@ private slots:
         const QStringList usage{u"list"_s};
         const QStringList help{u"--help"_s};
         const QStringList extract{u"help"_s, u"extract"_s};
-        for (const QString &Locale : {u"en_US.UTF-8"_s, u"C"_s}) {
-            QTest::addRow("usage error, %s", qPrintable(Locale))
-                << Locale << usage << false
+        for (const QString &locale : {u"en_US.UTF-8"_s, u"C"_s}) {
+            QTest::addRow("usage error, %s", qPrintable(locale))
+                << locale << usage << false
                 << u"cmbtool: missing INDEX\nTry 'cmbtool list --help' for more information.\n"_s
                 << QString();
-            QTest::addRow("--help, %s", qPrintable(Locale))
-                << Locale << help << true
+            QTest::addRow("--help, %s", qPrintable(locale))
+                << locale << help << true
                 << u"Usage: cmbtool COMMAND [OPTIONS] INDEX [NAME...]\n\nLists, extracts"_s
                 << u"\n  extract [-C DIR"_s;
-            QTest::addRow("help extract, %s", qPrintable(Locale))
-                << Locale << extract << true
+            QTest::addRow("help extract, %s", qPrintable(locale))
+                << locale << extract << true
                 << u"Usage: cmbtool extract [options] INDEX [NAME...]\nWrites the entries"_s
                 << u"--skip-old-files         Does not replace existing files"_s;
         }
@@ -159,13 +170,57 @@ private slots:
         QFETCH(bool, OnStdout);
         QFETCH(QString, Start);
         QFETCH(QString, Inside);
-        const TCmbToolRun Run = RunIn(Locale, Arguments);
-        QCOMPARE(Run.Code, OnStdout ? 0 : 2);
-        const QString Text = QString::fromUtf8(OnStdout ? Run.Out : Run.Err);
-        QVERIFY2(Text.startsWith(Start), qPrintable(Text));
-        QVERIFY2(Text.contains(Inside), qPrintable(Text));
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QCOMPARE(run.Code, OnStdout ? 0 : 2);
+        const QString text = QString::fromUtf8(OnStdout ? run.Out : run.Err);
+        QVERIFY2(text.startsWith(Start), qPrintable(text));
+        QVERIFY2(text.contains(Inside), qPrintable(text));
         if (!OnStdout)
-            QCOMPARE(Text, Start);
+            QCOMPARE(text, Start);
+    }
+
+    // Why create and update refuse an input: the core's reason follows the
+    // locale like cmbtool's own texts; nothing is written in either.
+    void PackRefusals_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::addColumn<QStringList>("Arguments");
+        QTest::addColumn<QString>("Message");
+        const QStringList createControl{u"create"_s, u"-C"_s, u"control"_s, u"c.cmb"_s};
+        const QStringList createLarge{u"create"_s, u"-C"_s, u"large"_s, u"l.cmb"_s};
+        const QStringList updateControl{u"update"_s, u"-C"_s, u"control"_s, u"good.cmb"_s,
+                                        u"a\x1b[2Jb"_s};
+        QTest::newRow("control character, create, Japanese")
+            << u"ja_JP.UTF-8"_s << createControl
+            << u"cmbtool: a\\033[2Jb: 名前に制御文字が含まれています\n"_s;
+        QTest::newRow("control character, create, English")
+            << u"en_US.UTF-8"_s << createControl
+            << u"cmbtool: a\\033[2Jb: the name contains a control character\n"_s;
+        QTest::newRow("control character, update, Japanese")
+            << u"ja_JP.UTF-8"_s << updateControl
+            << u"cmbtool: a\\033[2Jb: 名前に制御文字が含まれています\n"_s;
+        QTest::newRow("control character, update, English")
+            << u"en_US.UTF-8"_s << updateControl
+            << u"cmbtool: a\\033[2Jb: the name contains a control character\n"_s;
+        QTest::newRow("past 2 GiB - 1, Japanese")
+            << u"ja_JP.UTF-8"_s << createLarge
+            << u"cmbtool: big.bin: エントリに収まる最大の 2 GiB - 1 バイトを超えています\n"_s;
+        QTest::newRow("past 2 GiB - 1, English")
+            << u"en_US.UTF-8"_s << createLarge
+            << u"cmbtool: big.bin: is larger than 2 GiB - 1 bytes, the most an entry can hold\n"_s;
+    }
+    void PackRefusals()
+    {
+        QFETCH(QString, Locale);
+        QFETCH(QStringList, Arguments);
+        QFETCH(QString, Message);
+        const QByteArray index = CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s));
+        const TCmbToolRun run = RunIn(Locale, Arguments);
+        QVERIFY2(QString::fromUtf8(run.Err).startsWith(Message), run.Err.constData());
+        QVERIFY(run.Code > 0);
+        QVERIFY(!QFile::exists(FDir.filePath(u"c.cmb"_s)));
+        QVERIFY(!QFile::exists(FDir.filePath(u"l.cmb"_s)));
+        QCOMPARE(CmbTestFiles::ReadFile(FDir.filePath(u"good.cmb"_s)), index);
     }
 
     // What scripts parse does not change with the language.
@@ -180,16 +235,20 @@ private slots:
         QTest::newRow("unmatched") << QStringList{u"list"_s, u"good.cmb"_s, u"none"_s};
         QTest::newRow("usage error") << QStringList{u"list"_s};
         QTest::newRow("verify") << QStringList{u"verify"_s, u"good.cmb"_s};
+        QTest::newRow("create refused")
+            << QStringList{u"create"_s, u"-C"_s, u"control"_s, u"c.cmb"_s};
+        QTest::newRow("update refused")
+            << QStringList{u"update"_s, u"-C"_s, u"control"_s, u"good.cmb"_s, u"a\x1b[2Jb"_s};
     }
     void ScriptOutputIsTheSameInEveryLanguage()
     {
         QFETCH(QStringList, Arguments);
-        const TCmbToolRun English = RunIn(u"en_US.UTF-8"_s, Arguments);
-        const TCmbToolRun Japanese = RunIn(u"ja_JP.UTF-8"_s, Arguments);
-        QVERIFY(English.Code >= 0);
-        QCOMPARE(Japanese.Code, English.Code);
+        const TCmbToolRun english = RunIn(u"en_US.UTF-8"_s, Arguments);
+        const TCmbToolRun japanese = RunIn(u"ja_JP.UTF-8"_s, Arguments);
+        QVERIFY(english.Code >= 0);
+        QCOMPARE(japanese.Code, english.Code);
         if (Arguments.value(0) != u"verify"_s) // its summary line is a message
-            QCOMPARE(Japanese.Out, English.Out);
+            QCOMPARE(japanese.Out, english.Out);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -24,60 +25,60 @@ struct TMessage
 
 QList<TMessage> ReadCatalogue(const QString &Path, QString *Error)
 {
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly)) {
-        *Error = File.errorString();
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *Error = file.errorString();
         return {};
     }
-    QList<TMessage> Messages;
-    QXmlStreamReader Xml(&File);
-    QString Context;
-    while (!Xml.atEnd()) {
-        if (Xml.readNext() != QXmlStreamReader::StartElement)
+    QList<TMessage> messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (Xml.name() == u"name"_s) {
-            Context = Xml.readElementText();
-        } else if (Xml.name() == u"message"_s) {
-            TMessage Message{Context, {}, {}, {}};
-            while (Xml.readNextStartElement()) {
-                if (Xml.name() == u"source"_s) {
-                    Message.Source = Xml.readElementText();
-                } else if (Xml.name() == u"translation"_s) {
-                    Message.Type = Xml.attributes().value(u"type"_s).toString();
-                    Message.Translation =
-                        Xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (xml.name() == u"name"_s) {
+            context = xml.readElementText();
+        } else if (xml.name() == u"message"_s) {
+            TMessage message{context, {}, {}, {}};
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"source"_s) {
+                    message.Source = xml.readElementText();
+                } else if (xml.name() == u"translation"_s) {
+                    message.Type = xml.attributes().value(u"type"_s).toString();
+                    message.Translation =
+                        xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 } else {
-                    Xml.skipCurrentElement();
+                    xml.skipCurrentElement();
                 }
             }
-            Messages.append(Message);
+            messages.append(message);
         }
     }
-    if (Xml.hasError())
-        *Error = Xml.errorString();
-    return Messages;
+    if (xml.hasError())
+        *Error = xml.errorString();
+    return messages;
 }
 
 // The placeholders of a text, sorted: a translation takes every one.
 QStringList Placeholders(const QString &Text)
 {
-    static const QRegularExpression Marker(u"%(\\d+|n)"_s);
-    QStringList Found;
-    for (const auto &Match : Marker.globalMatch(Text))
-        Found << Match.captured();
-    Found.sort();
-    return Found;
+    static const QRegularExpression marker(u"%(\\d+|n)"_s);
+    QStringList found;
+    for (const auto &match : marker.globalMatch(Text))
+        found << match.captured();
+    found.sort();
+    return found;
 }
 
 // Which folders the texts of each program's catalogues come from.
 QStringList SourceFolders(const QString &Catalogue)
 {
-    const QString Program = Catalogue.section(u'_', 0, 0);
-    if (Program == u"cmbarchive"_s)
+    const QString program = Catalogue.section(u'_', 0, 0);
+    if (program == u"cmbarchive"_s)
         return {u"archive"_s};
-    if (Program == u"cmbviewer"_s)
+    if (program == u"cmbviewer"_s)
         return {u"viewer"_s, u"resources"_s};
-    if (Program == u"cmbtool"_s)
+    if (program == u"cmbtool"_s)
         return {u"cli"_s};
     return {};
 }
@@ -85,24 +86,24 @@ QStringList SourceFolders(const QString &Catalogue)
 // The faults of one catalogue, one line each.
 QStringList Faults(const QString &Path)
 {
-    QString Error;
-    const QList<TMessage> Messages = ReadCatalogue(Path, &Error);
-    if (!Error.isEmpty())
-        return {Error};
-    QStringList Found;
-    for (const TMessage &Message : Messages) {
-        const QString Where = u"%1 \"%2\""_s.arg(Message.Context, Message.Source);
-        if (!Message.Type.isEmpty())
-            Found << u"%1: %2"_s.arg(Where, Message.Type);
-        else if (Message.Translation.isEmpty())
-            Found << u"%1: no translation"_s.arg(Where);
-        else if (Placeholders(Message.Source) != Placeholders(Message.Translation))
-            Found << u"%1: placeholders differ"_s.arg(Where);
-        else if (QKeySequence::mnemonic(Message.Source) !=
-                 QKeySequence::mnemonic(Message.Translation))
-            Found << u"%1: another access key"_s.arg(Where);
+    QString error;
+    const QList<TMessage> messages = ReadCatalogue(Path, &error);
+    if (!error.isEmpty())
+        return {error};
+    QStringList found;
+    for (const TMessage &message : messages) {
+        const QString where = u"%1 \"%2\""_s.arg(message.Context, message.Source);
+        if (!message.Type.isEmpty())
+            found << u"%1: %2"_s.arg(where, message.Type);
+        else if (message.Translation.isEmpty())
+            found << u"%1: no translation"_s.arg(where);
+        else if (Placeholders(message.Source) != Placeholders(message.Translation))
+            found << u"%1: placeholders differ"_s.arg(where);
+        else if (QKeySequence::mnemonic(message.Source) !=
+                 QKeySequence::mnemonic(message.Translation))
+            found << u"%1: another access key"_s.arg(where);
     }
-    return Found;
+    return found;
 }
 
 } // namespace
@@ -116,13 +117,13 @@ private slots:
     {
         QTest::addColumn<QString>("Catalogue");
         QTest::addColumn<QStringList>("Folders");
-        const QStringList Found = QDir(QStringLiteral(CMB_SOURCE_DIR "/translations"))
+        const QStringList found = QDir(QStringLiteral(CMB_SOURCE_DIR "/translations"))
                                       .entryList({u"*.ts"_s}, QDir::Files, QDir::Name);
         // The three programs' Japanese catalogues at least.
-        for (const char *Name : {"cmbarchive_ja.ts", "cmbviewer_ja.ts", "cmbtool_ja.ts"})
-            QVERIFY2(Found.contains(QLatin1String(Name)), Name);
-        for (const QString &Catalogue : Found)
-            QTest::newRow(qPrintable(Catalogue)) << Catalogue << SourceFolders(Catalogue);
+        for (const char *name : {"cmbarchive_ja.ts", "cmbviewer_ja.ts", "cmbtool_ja.ts"})
+            QVERIFY2(found.contains(QLatin1String(name)), name);
+        for (const QString &catalogue : found)
+            QTest::newRow(qPrintable(catalogue)) << catalogue << SourceFolders(catalogue);
     }
     // Nothing unfinished, empty or left over in the committed catalogue.
     void Complete()
@@ -130,33 +131,50 @@ private slots:
         QFETCH(QString, Catalogue);
         QFETCH(QStringList, Folders);
         QVERIFY2(!Folders.isEmpty(), "a catalogue of no program we know");
-        const QString Path = QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue;
-        QVERIFY2(QFile::exists(Path), qPrintable(Path));
-        const QStringList Found = Faults(Path);
-        QVERIFY2(Found.isEmpty(), qPrintable(Found.join(u'\n')));
+        const QString path = QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue;
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QStringList found = Faults(path);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
     void UpToDate_data() { Complete_data(); }
-    // The catalogue updated from today's sources has nothing to add.
+    // The catalogue updated from today's sources has nothing to add, and
+    // keeps every text it had: a text the scanner no longer finds (say, one
+    // marked through a helper named like tr()) would lose its translation
+    // at the next update.
     void UpToDate()
     {
         QFETCH(QString, Catalogue);
         QFETCH(QStringList, Folders);
-        QTemporaryDir Dir;
-        QVERIFY(Dir.isValid());
-        const QString Copy = Dir.filePath(Catalogue);
-        QVERIFY(QFile::copy(QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue, Copy));
-        QFile::setPermissions(Copy, QFile::ReadOwner | QFile::WriteOwner);
-        QStringList Arguments{u"-locations"_s, u"none"_s, u"-no-obsolete"_s, u"-silent"_s};
-        for (const QString &Folder : Folders)
-            Arguments << QStringLiteral(CMB_SOURCE_DIR "/") + Folder;
-        Arguments << u"-ts"_s << Copy;
-        QProcess Lupdate;
-        Lupdate.start(QStringLiteral(LUPDATE_PATH), Arguments);
-        QVERIFY(Lupdate.waitForFinished(120000));
-        QVERIFY2(Lupdate.exitCode() == 0, Lupdate.readAllStandardError().constData());
-        const QStringList Found = Faults(Copy);
-        QVERIFY2(Found.isEmpty(), qPrintable(Found.join(u'\n')));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath(Catalogue);
+        QVERIFY(QFile::copy(QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QStringList arguments{u"-locations"_s, u"none"_s, u"-no-obsolete"_s, u"-silent"_s};
+        for (const QString &folder : Folders)
+            arguments << QStringLiteral(CMB_SOURCE_DIR "/") + folder;
+        arguments << u"-ts"_s << copy;
+        QProcess lupdate;
+        lupdate.start(QStringLiteral(LUPDATE_PATH), arguments);
+        QVERIFY(lupdate.waitForFinished(120000));
+        QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+        const QStringList found = Faults(copy);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+
+        QString error;
+        QSet<QString> kept;
+        for (const TMessage &message : ReadCatalogue(copy, &error))
+            kept.insert(message.Context + u'\n' + message.Source);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList lost;
+        for (const TMessage &message :
+             ReadCatalogue(QStringLiteral(CMB_SOURCE_DIR "/translations/") + Catalogue, &error)) {
+            if (!kept.contains(message.Context + u'\n' + message.Source))
+                lost << u"%1 \"%2\": not found in the sources"_s.arg(message.Context,
+                                                                     message.Source);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u'\n')));
     }
 };
 

@@ -74,11 +74,11 @@ public:
 
     QStringList Texts(const QString &Kind) const
     {
-        QStringList Result;
-        for (const TCall &Call : Calls)
-            if (Call.Kind == Kind)
-                Result << Call.Text;
-        return Result;
+        QStringList result;
+        for (const TCall &call : Calls)
+            if (call.Kind == Kind)
+                result << call.Text;
+        return result;
     }
     QStringList Errors() const { return Texts(QStringLiteral("error")); }
 
@@ -150,7 +150,7 @@ public:
     {
         Calls.append({QStringLiteral("shell"), FileName});
         if (!ShellOpenFailure.isEmpty())
-            QTimer::singleShot(0, [Failed, Reason = ShellOpenFailure] { Failed(Reason); });
+            QTimer::singleShot(0, [Failed, reason = ShellOpenFailure] { Failed(reason); });
     }
     int ExecModal(QDialog &Dialog) override
     {

@@ -60,10 +60,10 @@ const QStringList FilterNames = {u"readme.txt"_s, u"Docs\\Readme.TXT"_s, u"docs/
 
 QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
 {
-    QList<QPair<QString, QByteArray>> Entries;
-    for (const QString &Name : Names)
-        Entries.append({Name, Name.toUtf8()});
-    return Entries;
+    QList<QPair<QString, QByteArray>> entries;
+    for (const QString &name : Names)
+        entries.append({name, name.toUtf8()});
+    return entries;
 }
 
 // Lets a start that blocks on opening a FIFO go after a long while, so that
@@ -75,16 +75,16 @@ public:
     {
         if (Fifo.isEmpty())
             return;
-        FThread = std::thread([this, Name = QFile::encodeName(Fifo)] {
-            std::unique_lock Lock(FMutex);
-            if (FDone.wait_for(Lock, std::chrono::seconds(60), [this] { return FStop; }))
+        FThread = std::thread([this, name = QFile::encodeName(Fifo)] {
+            std::unique_lock lock(FMutex);
+            if (FDone.wait_for(lock, std::chrono::seconds(60), [this] { return FStop; }))
                 return;
             FFired = true;
             while (!FStop) {
-                const int Fd = ::open(Name.constData(), O_WRONLY | O_NONBLOCK);
-                if (Fd >= 0)
-                    ::close(Fd);
-                FDone.wait_for(Lock, std::chrono::milliseconds(100), [this] { return FStop; });
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                FDone.wait_for(lock, std::chrono::milliseconds(100), [this] { return FStop; });
             }
         });
     }
@@ -93,7 +93,7 @@ public:
         if (!FThread.joinable())
             return;
         {
-            std::lock_guard Lock(FMutex);
+            std::lock_guard lock(FMutex);
             FStop = true;
         }
         FDone.notify_all();
@@ -132,27 +132,27 @@ private:
     QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
     QStringList RecentFiles() const
     {
-        QStringList Files;
-        for (QAction *Item : Child<QMenu>(u"mmmiRecent"_s)->actions())
-            Files << Item->text();
-        return Files;
+        QStringList files;
+        for (QAction *item : Child<QMenu>(u"mmmiRecent"_s)->actions())
+            files << item->text();
+        return files;
     }
 
     void SelectRows(const QList<int> &Rows)
     {
         List()->clearSelection();
-        for (const int Row : Rows)
-            List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
+        for (const int row : Rows)
+            List()->selectionModel()->select(FWindow->EntryModel()->index(row),
                                              QItemSelectionModel::Select |
                                                  QItemSelectionModel::Rows);
     }
     void ClickHeader(int Section)
     {
-        QHeaderView *Header = List()->header();
-        const QPoint Where(Header->sectionViewportPosition(Section) +
-                               Header->sectionSize(Section) / 2,
-                           Header->height() / 2);
-        QTest::mouseClick(Header->viewport(), Qt::LeftButton, {}, Where);
+        QHeaderView *header = List()->header();
+        const QPoint where(header->sectionViewportPosition(Section) +
+                               header->sectionSize(Section) / 2,
+                           header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, where);
     }
 
 private slots:
@@ -191,10 +191,10 @@ private slots:
         QVERIFY(FilterBar()->isVisible());
         QTRY_VERIFY(FilterField()->hasFocus());
         // QTest types ASCII only; other text goes in as an input method would.
-        bool Ascii = true;
-        for (const QChar C : Filter)
-            Ascii = Ascii && C.unicode() < 128;
-        if (Ascii)
+        bool ascii = true;
+        for (const QChar c : Filter)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
             QTest::keyClicks(FilterField(), Filter);
         else
             FilterField()->insert(Filter);
@@ -219,21 +219,21 @@ private slots:
         QVERIFY(!Open(Contents(FilterNames)).isEmpty());
         ShowWindow();
         ClickHeader(TEntryListModel::NameColumn); // sorted: the filter keeps the order
-        const QStringList Steps = {u"d"_s,    u"do"_s,  u"doc"_s, u"docs"_s, u"docs/"_s,
+        const QStringList steps = {u"d"_s,    u"do"_s,  u"doc"_s, u"docs"_s, u"docs/"_s,
                                    u"docs"_s, u"do"_s,  u"i"_s,   u"im"_s,   u"img?"_s,
                                    u"img"_s,  u"*.p"_s, u"*"_s,   u""_s};
-        for (const QString &Text : Steps) {
-            FilterField()->setText(Text);
-            QStringList Expected;
-            TwzWildcard Pattern = TwzWildcard::Containing(Text);
-            QStringList Sorted = FilterNames;
-            std::stable_sort(Sorted.begin(), Sorted.end(), [](const QString &A, const QString &B) {
+        for (const QString &text : steps) {
+            FilterField()->setText(text);
+            QStringList expected;
+            TwzWildcard pattern = TwzWildcard::Containing(text);
+            QStringList sorted = FilterNames;
+            std::stable_sort(sorted.begin(), sorted.end(), [](const QString &A, const QString &B) {
                 return TwzNameFold::Key(A) < TwzNameFold::Key(B);
             });
-            for (const QString &Name : Sorted)
-                if (Pattern.Matches(QStringView(Name)))
-                    Expected << Name;
-            QCOMPARE(Shown(), Expected);
+            for (const QString &name : sorted)
+                if (pattern.Matches(QStringView(name)))
+                    expected << name;
+            QCOMPARE(Shown(), expected);
         }
     }
 
@@ -249,15 +249,15 @@ private slots:
         QCOMPARE(Shown(),
                  QStringList({u"notes.png"_s, u"img\\a.png"_s, u"IMG\\b.PNG"_s, u"画像\\c.png"_s}));
         QVERIFY(Action("actFile_WriteOut")->isEnabled());
-        const QString Out = FDir->filePath(u"out"_s);
-        QVERIFY(QDir().mkdir(Out));
-        FSeam->FolderAnswers << Out;
+        const QString out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(out));
+        FSeam->FolderAnswers << out;
         Action("actFile_WriteOut")->trigger();
         // notes.png is readme.txt renamed: its bytes under the new name.
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
-        QCOMPARE(Tree(Out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
+        QCOMPARE(Tree(out), QStringList({u"IMG"_s, u"IMG/b.PNG"_s, u"img"_s, u"img/a.png"_s,
                                          u"notes.png"_s, u"画像"_s, u"画像/c.png"_s}));
-        QCOMPARE(CmbTestFiles::ReadFile(Out + u"/notes.png"_s), QByteArray("readme.txt"));
+        QCOMPARE(CmbTestFiles::ReadFile(out + u"/notes.png"_s), QByteArray("readme.txt"));
     }
 
     // --- sorting ---
@@ -289,12 +289,12 @@ private slots:
         QFETCH(int, Column);
         QFETCH(int, Clicks);
         QFETCH(QStringList, Expected);
-        const QStringList IndexOrder = {u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s, u"B.TXT"_s};
-        QVERIFY(!Open({{IndexOrder[0], "bbb"},
-                       {IndexOrder[1], "a"},
-                       {IndexOrder[2], "aaa"},
-                       {IndexOrder[3], "cccccccccc"},
-                       {IndexOrder[4], "b"}})
+        const QStringList indexOrder = {u"b.txt"_s, u"A.txt"_s, u"a.TXT"_s, u"c.txt"_s, u"B.TXT"_s};
+        QVERIFY(!Open({{indexOrder[0], "bbb"},
+                       {indexOrder[1], "a"},
+                       {indexOrder[2], "aaa"},
+                       {indexOrder[3], "cccccccccc"},
+                       {indexOrder[4], "b"}})
                      .isEmpty());
         Action("actView_Details")->trigger();
         ShowWindow();
@@ -309,7 +309,7 @@ private slots:
                  Clicks == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
 
         Action("actView_IndexOrder")->trigger();
-        QCOMPARE(Shown(), IndexOrder);
+        QCOMPARE(Shown(), indexOrder);
         QCOMPARE(Selected(), QStringList{u"c.txt"_s});
         QVERIFY(!List()->header()->isSortIndicatorShown());
     }
@@ -317,20 +317,20 @@ private slots:
     void DetailsColumns()
     {
         QVERIFY(!Open({{u"a.bin"_s, QByteArray(1234567, 'x')}, {u"b.bin"_s, "b"}}).isEmpty());
-        TEntryListModel *Model = FWindow->EntryModel();
-        QCOMPARE(Model->columnCount(), 1);
+        TEntryListModel *model = FWindow->EntryModel();
+        QCOMPARE(model->columnCount(), 1);
         Action("actView_Details")->trigger();
         QVERIFY(Action("actView_Details")->isChecked());
-        QCOMPARE(Model->columnCount(), 3);
-        QCOMPARE(Model->headerData(1, Qt::Horizontal).toString(), u"サイズ"_s);
-        QCOMPARE(Model->headerData(2, Qt::Horizontal).toString(), u"オフセット"_s);
-        QCOMPARE(Model->index(0, 1).data().toString(), u"1,234,567"_s);
-        QCOMPARE(Model->index(1, 2).data().toString(), u"1234567"_s);
-        QCOMPARE(Model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+        QCOMPARE(model->columnCount(), 3);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), u"サイズ"_s);
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), u"オフセット"_s);
+        QCOMPARE(model->index(0, 1).data().toString(), u"1,234,567"_s);
+        QCOMPARE(model->index(1, 2).data().toString(), u"1234567"_s);
+        QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                  Qt::AlignRight | Qt::AlignVCenter);
-        QVERIFY(!(Model->flags(Model->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
         Action("actView_Details")->trigger();
-        QCOMPARE(Model->columnCount(), 1);
+        QCOMPARE(model->columnCount(), 1);
     }
 
     // --- status bar ---
@@ -375,36 +375,36 @@ private slots:
         QTest::addColumn<QByteArray>("Data");  // written to d.bin; "-": none, "fifo", "unreadable"
         QTest::addColumn<QString>("Expected"); // %1: the index, %2: the data file
         QTest::addColumn<int>("Rows");
-        const QByteArray Entry = "[e.txt]\r\n0\r\n4\r\n";
-        const QByteArray Header = "[BinaryCombineData]\r\nd.bin\r\n";
+        const QByteArray entry = "[e.txt]\r\n0\r\n4\r\n";
+        const QByteArray header = "[BinaryCombineData]\r\nd.bin\r\n";
         QTest::newRow("empty file")
             << QByteArray() << QByteArray("-") << u"%1 は cmb インデックスではありません"_s << 0;
         QTest::newRow("random bytes")
             << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << QByteArray("-")
             << u"%1 は cmb インデックスではありません"_s << 0;
         QTest::newRow("no header")
-            << Entry << QByteArray("data") << u"データファイルの指定がありません"_s << 1;
+            << entry << QByteArray("data") << u"データファイルの指定がありません"_s << 1;
         QTest::newRow("data file missing")
-            << Header + Entry << QByteArray("-") << u"データファイル %2 がありません"_s << 1;
+            << header + entry << QByteArray("-") << u"データファイル %2 がありません"_s << 1;
         QTest::newRow("data file is a FIFO")
-            << Header + Entry << QByteArray("fifo")
+            << header + entry << QByteArray("fifo")
             << u"データファイル %2 は開けません (通常のファイルではありません: 名前付きパイプです)"_s
             << 1;
-        const auto Unreadable = [](int Error) {
+        const auto unreadable = [](int Error) {
             return u"データファイル %2 は開けません ("_s +
                    QString::fromLocal8Bit(std::strerror(Error)) + u')';
         };
         QTest::newRow("data file is a folder")
-            << Header + Entry << QByteArray("folder")
+            << header + entry << QByteArray("folder")
             << u"データファイル %2 は開けません (通常のファイルではありません: フォルダです)"_s
             << 1;
         QTest::newRow("data file unreadable")
-            << Header + Entry << QByteArray("unreadable") << Unreadable(EACCES) << 1;
+            << header + entry << QByteArray("unreadable") << unreadable(EACCES) << 1;
         QTest::newRow("entries outside")
-            << Header + Entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n"
+            << header + entry + "[f.txt]\r\n1\r\n2\r\n[g.txt]\r\n-1\r\n1\r\n"
             << QByteArray("dat") << u"2 件のエントリがデータファイルの外を指しています"_s << 3;
-        QTest::newRow("header only") << Header << QByteArray("-") << QString() << 0;
-        QTest::newRow("all fine") << Header + Entry << QByteArray("data") << QString() << 1;
+        QTest::newRow("header only") << header << QByteArray("-") << QString() << 0;
+        QTest::newRow("all fine") << header + entry << QByteArray("data") << QString() << 1;
     }
     void Notice()
     {
@@ -412,24 +412,24 @@ private slots:
         QFETCH(QByteArray, Data);
         QFETCH(QString, Expected);
         QFETCH(int, Rows);
-        const QString Path = WriteIndexText(FDir->path(), u"n.cmb"_s, Index);
-        const QString DataPath = FDir->filePath(u"d.bin"_s);
+        const QString path = WriteIndexText(FDir->path(), u"n.cmb"_s, Index);
+        const QString dataPath = FDir->filePath(u"d.bin"_s);
         if (Data == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(DataPath).constData(), 0600), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(dataPath).constData(), 0600), 0);
         else if (Data == "folder")
-            QVERIFY(QDir().mkdir(DataPath));
+            QVERIFY(QDir().mkdir(dataPath));
         else if (Data != "-")
-            QVERIFY(WriteFile(DataPath, Data));
+            QVERIFY(WriteFile(dataPath, Data));
         if (Data == "unreadable") {
             if (::geteuid() == 0)
                 QSKIP("root reads any file");
-            QVERIFY(QFile::setPermissions(DataPath, QFileDevice::WriteOwner));
+            QVERIFY(QFile::setPermissions(dataPath, QFileDevice::WriteOwner));
         }
-        QVERIFY(FWindow->OpenIndexFile(Path));
+        QVERIFY(FWindow->OpenIndexFile(path));
         QCOMPARE(NoticeText(), Expected.replace(u"%1"_s, u"n.cmb"_s).replace(u"%2"_s, u"d.bin"_s));
         QCOMPARE(ArchiveBar()->Kind(), TMessageBar::TKind::Warning);
         QCOMPARE(FWindow->EntryModel()->rowCount(), Rows);
-        QCOMPARE(FWindow->windowTitle(), Path);
+        QCOMPARE(FWindow->windowTitle(), path);
         QVERIFY(FSeam->Calls.isEmpty());
         // The next index that is fine clears it.
         QVERIFY(!Open({{u"ok.txt"_s, "ok"}}).isEmpty());
@@ -452,37 +452,37 @@ private slots:
     // leaves it, as it leaves the archive it speaks of.
     void NoticeStaysWithItsArchive()
     {
-        const QString Index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
-        QVERIFY(FWindow->OpenIndexFile(Index));
-        const QString Text = NoticeText();
-        QVERIFY(!Text.isEmpty());
+        const QString index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
+        QVERIFY(FWindow->OpenIndexFile(index));
+        const QString text = NoticeText();
+        QVERIFY(!text.isEmpty());
         QVERIFY(!FWindow->OpenIndexFile(FDir->filePath(u"missing.cmb"_s)));
-        QCOMPARE(NoticeText(), Text);
+        QCOMPARE(NoticeText(), text);
         ArchiveBar()->findChild<QToolButton *>(u"btnCloseMessage"_s)->click();
         QVERIFY(NoticeText().isEmpty());
         // Opened again, it says so again.
-        QVERIFY(FWindow->OpenIndexFile(Index));
-        QCOMPARE(NoticeText(), Text);
+        QVERIFY(FWindow->OpenIndexFile(index));
+        QCOMPARE(NoticeText(), text);
     }
 
     // Only what is an index is offered again as one.
     void NotAnIndexIsNotARecentFile()
     {
-        const QString Good = Open({{u"a.txt"_s, "A"}}, u"good.cmb"_s);
-        QVERIFY(!Good.isEmpty());
-        for (const QByteArray &Text :
+        const QString good = Open({{u"a.txt"_s, "A"}}, u"good.cmb"_s);
+        QVERIFY(!good.isEmpty());
+        for (const QByteArray &text :
              {QByteArray(), QByteArray("root:x:0:0:root:/root:/bin/sh\n")}) {
-            const QString Other = WriteIndexText(FDir->path(), u"other.cmb"_s, Text);
-            QVERIFY(FWindow->OpenIndexFile(Other));
-            QCOMPARE(FWindow->windowTitle(), Other);
-            QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + Good});
-            QCOMPARE(TViewerSettings().RecentFiles(), QStringList{Good});
+            const QString other = WriteIndexText(FDir->path(), u"other.cmb"_s, text);
+            QVERIFY(FWindow->OpenIndexFile(other));
+            QCOMPARE(FWindow->windowTitle(), other);
+            QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + good});
+            QCOMPARE(TViewerSettings().RecentFiles(), QStringList{good});
         }
         // An index with nothing in it is still one.
-        const QString Empty =
+        const QString empty =
             WriteIndexText(FDir->path(), u"empty.cmb"_s, "[BinaryCombineData]\r\nd.bin\r\n");
-        QVERIFY(FWindow->OpenIndexFile(Empty));
-        QCOMPARE(TViewerSettings().RecentFiles(), (QStringList{Empty, Good}));
+        QVERIFY(FWindow->OpenIndexFile(empty));
+        QCOMPARE(TViewerSettings().RecentFiles(), (QStringList{empty, good}));
     }
 
     // --- keys ---
@@ -493,19 +493,19 @@ private slots:
         ShowWindow();
         List()->setFocus();
         List()->setCurrentIndex(FWindow->EntryModel()->index(1));
-        QSignalSpy AppOpen(Action("actFile_AppOpen"), &QAction::triggered);
+        QSignalSpy appOpen(Action("actFile_AppOpen"), &QAction::triggered);
         QTest::keyClick(List(), Qt::Key_Return);
-        QCOMPARE(AppOpen.count(), 1);
+        QCOMPARE(appOpen.count(), 1);
         QCOMPARE(QFileInfo(FSeam->Texts(u"shell"_s).value(0)).fileName(), u"b.txt"_s);
         QTest::keyClick(List(), Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(AppOpen.count(), 2);
+        QCOMPARE(appOpen.count(), 2);
 
         // While a name is being edited, Enter ends the editing.
         QTest::keyClick(List(), Qt::Key_F2);
-        QLineEdit *Editor = nullptr;
-        QTRY_VERIFY((Editor = List()->viewport()->findChild<QLineEdit *>()));
-        QTest::keyClick(Editor, Qt::Key_Return);
-        QCOMPARE(AppOpen.count(), 2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = List()->viewport()->findChild<QLineEdit *>()));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(appOpen.count(), 2);
     }
 
     void KeysOpenTheContextMenu_data()
@@ -523,18 +523,18 @@ private slots:
         List()->setCurrentIndex(FWindow->EntryModel()->index(1));
         if (MenuKey) {
             // What the platform sends for the Menu key.
-            QContextMenuEvent Event(QContextMenuEvent::Keyboard, QPoint(1, 1));
-            QApplication::sendEvent(List()->viewport(), &Event);
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QApplication::sendEvent(List()->viewport(), &event);
         } else {
             QTest::keyClick(List(), Qt::Key_F10, Qt::ShiftModifier);
         }
-        auto *Popup = Child<QMenu>(u"pmMain"_s);
-        QTRY_VERIFY(Popup->isVisible());
+        auto *popup = Child<QMenu>(u"pmMain"_s);
+        QTRY_VERIFY(popup->isVisible());
         // At the current row, not at the mouse.
-        const QRect Row = List()->visualRect(FWindow->EntryModel()->index(1));
-        QVERIFY(qAbs(Popup->pos().y() - List()->viewport()->mapToGlobal(Row.bottomLeft()).y()) <=
+        const QRect row = List()->visualRect(FWindow->EntryModel()->index(1));
+        QVERIFY(qAbs(popup->pos().y() - List()->viewport()->mapToGlobal(row.bottomLeft()).y()) <=
                 1);
-        Popup->close();
+        popup->close();
     }
 
     // The keys move as in a list, with or without the details columns.
@@ -546,21 +546,21 @@ private slots:
         QTest::addColumn<int>("Modifiers");
         QTest::addColumn<int>("Current");
         QTest::addColumn<QList<int>>("SelectedRows");
-        const int Shift = Qt::ShiftModifier;
-        for (const bool Details : {false, true}) {
-            const char *Columns = Details ? "details" : "names";
-            QTest::addRow("%s: Down, the next row", Columns)
-                << Details << 0 << int(Qt::Key_Down) << 0 << 1 << QList<int>{1};
-            QTest::addRow("%s: End, the last row", Columns)
-                << Details << 1 << int(Qt::Key_End) << 0 << 3 << QList<int>{3};
-            QTest::addRow("%s: Home, the first row", Columns)
-                << Details << 2 << int(Qt::Key_Home) << 0 << 0 << QList<int>{0};
-            QTest::addRow("%s: Shift+End selects to the end", Columns)
-                << Details << 1 << int(Qt::Key_End) << Shift << 3 << QList<int>{1, 2, 3};
-            QTest::addRow("%s: Right stays on the row", Columns)
-                << Details << 2 << int(Qt::Key_Right) << 0 << 2 << QList<int>{2};
-            QTest::addRow("%s: Left stays on the row", Columns)
-                << Details << 2 << int(Qt::Key_Left) << 0 << 2 << QList<int>{2};
+        const int shift = Qt::ShiftModifier;
+        for (const bool details : {false, true}) {
+            const char *columns = details ? "details" : "names";
+            QTest::addRow("%s: Down, the next row", columns)
+                << details << 0 << int(Qt::Key_Down) << 0 << 1 << QList<int>{1};
+            QTest::addRow("%s: End, the last row", columns)
+                << details << 1 << int(Qt::Key_End) << 0 << 3 << QList<int>{3};
+            QTest::addRow("%s: Home, the first row", columns)
+                << details << 2 << int(Qt::Key_Home) << 0 << 0 << QList<int>{0};
+            QTest::addRow("%s: Shift+End selects to the end", columns)
+                << details << 1 << int(Qt::Key_End) << shift << 3 << QList<int>{1, 2, 3};
+            QTest::addRow("%s: Right stays on the row", columns)
+                << details << 2 << int(Qt::Key_Right) << 0 << 2 << QList<int>{2};
+            QTest::addRow("%s: Left stays on the row", columns)
+                << details << 2 << int(Qt::Key_Left) << 0 << 2 << QList<int>{2};
         }
     }
     void KeysMoveAsInAList()
@@ -579,11 +579,11 @@ private slots:
         List()->setCurrentIndex(FWindow->EntryModel()->index(From));
         QTest::keyClick(List(), Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
         QCOMPARE(List()->currentIndex().row(), Current);
-        QList<int> Rows;
-        for (const QModelIndex &Index : List()->selectionModel()->selectedRows())
-            Rows << Index.row();
-        std::sort(Rows.begin(), Rows.end());
-        QCOMPARE(Rows, SelectedRows);
+        QList<int> rows;
+        for (const QModelIndex &index : List()->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, SelectedRows);
     }
 
     void ShortcutsOfTheBrowser()
@@ -600,25 +600,25 @@ private slots:
         QCOMPARE(Shown(), QStringList{u"a.txt"_s});
         QTRY_VERIFY(List()->hasFocus());
 
-        QSignalSpy Exit(Action("actFile_Exit"), &QAction::triggered);
+        QSignalSpy exit(Action("actFile_Exit"), &QAction::triggered);
         QTest::keySequence(List(), QKeySequence(u"Ctrl+Q"_s));
-        QCOMPARE(Exit.count(), 1);
+        QCOMPARE(exit.count(), 1);
         QVERIFY(!FWindow->isVisible());
     }
 
     void TooltipShowsACutOffName()
     {
-        const QString Long = u"a very long folder name\\and a very long file name.txt"_s;
-        QVERIFY(!Open({{u"short"_s, "s"}, {Long, "l"}}).isEmpty());
+        const QString longName = u"a very long folder name\\and a very long file name.txt"_s;
+        QVERIFY(!Open({{u"short"_s, "s"}, {longName, "l"}}).isEmpty());
         ShowWindow();
-        for (int Row = 0; Row < 2; ++Row) {
-            const QRect Rect = List()->visualRect(FWindow->EntryModel()->index(Row));
-            QHelpEvent Help(QEvent::ToolTip, Rect.center(),
-                            List()->viewport()->mapToGlobal(Rect.center()));
-            QApplication::sendEvent(List()->viewport(), &Help);
-            QCOMPARE(QToolTip::isVisible(), Row == 1);
-            if (Row == 1)
-                QCOMPARE(QToolTip::text(), Long);
+        for (int row = 0; row < 2; ++row) {
+            const QRect rect = List()->visualRect(FWindow->EntryModel()->index(row));
+            QHelpEvent help(QEvent::ToolTip, rect.center(),
+                            List()->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(List()->viewport(), &help);
+            QCOMPARE(QToolTip::isVisible(), row == 1);
+            if (row == 1)
+                QCOMPARE(QToolTip::text(), longName);
             QToolTip::hideText();
         }
     }
@@ -627,13 +627,13 @@ private slots:
 
     void SettingsAreReadBack()
     {
-        const QString Index = Open({{u"a.txt"_s, "A"}}, u"first.cmb"_s);
-        QVERIFY(!Index.isEmpty());
-        const QString Out = FDir->filePath(u"out"_s);
-        QVERIFY(QDir().mkdir(Out));
+        const QString index = Open({{u"a.txt"_s, "A"}}, u"first.cmb"_s);
+        QVERIFY(!index.isEmpty());
+        const QString out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(out));
         // The first write-out starts beside the index.
         Action("actSelectAll")->trigger();
-        FSeam->FolderAnswers << Out;
+        FSeam->FolderAnswers << out;
         Action("actFile_WriteOut")->trigger();
         QCOMPARE(FSeam->LastFolderStart, FDir->path());
         Action("actView_Details")->trigger();
@@ -651,7 +651,7 @@ private slots:
         // would hide entries of today's index.
         QVERIFY(!FilterBar()->isHidden());
         QVERIFY(FilterField()->text().isEmpty());
-        QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + Index});
+        QCOMPARE(RecentFiles(), QStringList{u"&1 "_s + index});
         QVERIFY(Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
         // The write-out browser starts where the last one went.
         QVERIFY(!Open({{u"b.txt"_s, "B"}, {u"ba.txt"_s, "BA"}}, u"second.cmb"_s).isEmpty());
@@ -659,7 +659,7 @@ private slots:
         Action("actSelectAll")->trigger();
         FSeam->FolderAnswers << QString();
         Action("actFile_WriteOut")->trigger();
-        QCOMPARE(FSeam->LastFolderStart, Out);
+        QCOMPARE(FSeam->LastFolderStart, out);
     }
 
     // Opening an index, by any way, shows it whole: the filter's text goes.
@@ -678,34 +678,34 @@ private slots:
     {
         QFETCH(QString, How);
         QFETCH(bool, Cleared);
-        const QString First = Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}, u"first.cmb"_s);
-        const QString Second =
+        const QString first = Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}, u"first.cmb"_s);
+        const QString second =
             Open({{u"c.txt"_s, "C"}, {u"d.txt"_s, "D"}, {u"e.txt"_s, "E"}}, u"second.cmb"_s);
-        QVERIFY(!First.isEmpty() && !Second.isEmpty());
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
         Action("actView_Filter")->trigger();
         FilterField()->setText(u"zz"_s);
         QCOMPARE(Shown(), QStringList());
         if (How == u"dialog"_s) {
-            FSeam->OpenFileAnswers << First;
+            FSeam->OpenFileAnswers << first;
             Action("actFile_Open")->trigger();
         } else if (How == u"recent"_s) {
             Child<QMenu>(u"mmmiRecent"_s)->actions().at(1)->trigger(); // first.cmb
         } else if (How == u"drop"_s) {
-            QMimeData Data;
-            Data.setUrls({QUrl::fromLocalFile(First)});
-            QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-            QApplication::sendEvent(FWindow.get(), &Enter);
-            QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-            QApplication::sendEvent(FWindow.get(), &Drop);
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(first)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &drop);
         } else if (How == u"direct"_s) {
-            QVERIFY(FWindow->OpenIndexFile(First));
+            QVERIFY(FWindow->OpenIndexFile(first));
         } else {
             Child<QAction>(u"actView_EncodingUtf8"_s)->trigger();
         }
         QCOMPARE(FilterField()->text().isEmpty(), Cleared);
         QVERIFY(!FilterBar()->isHidden());
         if (Cleared) {
-            QCOMPARE(FWindow->windowTitle(), First);
+            QCOMPARE(FWindow->windowTitle(), first);
             QCOMPARE(Shown(), QStringList({u"a.txt"_s, u"b.txt"_s}));
             QCOMPARE(Status(), u"2 件"_s);
         } else {
@@ -724,19 +724,19 @@ private slots:
         QTest::addColumn<QList<int>>("After");  // rows selected then
         QTest::addColumn<int>("Current");
         QTest::addColumn<bool>("InList");
-        const int Tab = Qt::Key_Tab;
-        const int Down = Qt::Key_Down;
-        const int Enter = Qt::Key_Return;
-        const int SelectAll = int(Qt::CTRL | Qt::Key_A);
-        QTest::newRow("Tab, none selected") << Tab << QList<int>{} << QList<int>{0} << 0 << true;
+        const int tab = Qt::Key_Tab;
+        const int down = Qt::Key_Down;
+        const int enter = Qt::Key_Return;
+        const int selectAll = int(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("Tab, none selected") << tab << QList<int>{} << QList<int>{0} << 0 << true;
         QTest::newRow("Tab keeps a selected row")
-            << Tab << QList<int>{2} << QList<int>{2} << 2 << true;
+            << tab << QList<int>{2} << QList<int>{2} << 2 << true;
         QTest::newRow("Enter, none selected")
-            << Enter << QList<int>{} << QList<int>{0} << 0 << true;
+            << enter << QList<int>{} << QList<int>{0} << 0 << true;
         QTest::newRow("Down goes to the first row")
-            << Down << QList<int>{2} << QList<int>{0} << 0 << true;
+            << down << QList<int>{2} << QList<int>{0} << 0 << true;
         QTest::newRow("Ctrl+A selects every shown entry")
-            << SelectAll << QList<int>{1} << QList<int>{0, 1, 2, 3} << -1 << false;
+            << selectAll << QList<int>{1} << QList<int>{0, 1, 2, 3} << -1 << false;
     }
     void KeysFromTheFilter()
     {
@@ -763,12 +763,12 @@ private slots:
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(Key & Qt::KeyboardModifierMask));
-        QList<int> Rows;
-        for (const auto &[First, Last] :
+        QList<int> rows;
+        for (const auto &[first, last] :
              TEntryListModel::Runs(List()->selectionModel()->selection()))
-            for (int Row = First; Row <= Last; ++Row)
-                Rows << Row;
-        QCOMPARE(Rows, After);
+            for (int row = first; row <= last; ++row)
+                rows << row;
+        QCOMPARE(rows, After);
         QCOMPARE(List()->hasFocus(), InList);
         QCOMPARE(FilterField()->text(), u".txt"_s);
         if (Current >= 0)
@@ -779,23 +779,23 @@ private slots:
 
     void RecentFilesKeepTheLastEight()
     {
-        QStringList Paths;
+        QStringList paths;
         for (int i = 0; i < 10; ++i)
-            Paths << Open({{u"e.txt"_s, "E"}}, u"%1.cmb"_s.arg(i));
-        Paths.removeAll(QString());
-        QCOMPARE(Paths.size(), 10);
-        QVERIFY(FWindow->OpenIndexFile(Paths[5])); // again: to the top, once
-        QStringList Expected;
+            paths << Open({{u"e.txt"_s, "E"}}, u"%1.cmb"_s.arg(i));
+        paths.removeAll(QString());
+        QCOMPARE(paths.size(), 10);
+        QVERIFY(FWindow->OpenIndexFile(paths[5])); // again: to the top, once
+        QStringList expected;
         for (const int i : {5, 9, 8, 7, 6, 4, 3, 2})
-            Expected << Paths[i];
-        QCOMPARE(TViewerSettings().RecentFiles(), Expected);
+            expected << paths[i];
+        QCOMPARE(TViewerSettings().RecentFiles(), expected);
         QCOMPARE(RecentFiles().size(), 8);
-        QCOMPARE(RecentFiles().first(), u"&1 "_s + Paths[5]);
+        QCOMPARE(RecentFiles().first(), u"&1 "_s + paths[5]);
 
         // Choosing one opens it.
         Child<QMenu>(u"mmmiRecent"_s)->actions().at(3)->trigger();
-        QCOMPARE(FWindow->windowTitle(), Paths[7]);
-        QCOMPARE(RecentFiles().first(), u"&1 "_s + Paths[7]);
+        QCOMPARE(FWindow->windowTitle(), paths[7]);
+        QCOMPARE(RecentFiles().first(), u"&1 "_s + paths[7]);
     }
 
     void BrokenSettingsMeanDefaults_data()
@@ -817,16 +817,16 @@ private slots:
         QFETCH(QByteArray, Content);
         QFETCH(bool, Folder);
         FWindow.reset();
-        const QString FileName = TViewerSettings::FileName();
-        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
-        QFile::remove(FileName);
+        const QString fileName = TViewerSettings::FileName();
+        QVERIFY(QDir().mkpath(QFileInfo(fileName).absolutePath()));
+        QFile::remove(fileName);
         if (Folder)
-            QVERIFY(QDir().mkdir(FileName));
+            QVERIFY(QDir().mkdir(fileName));
         else
-            QVERIFY(WriteFile(FileName, Content));
-        const auto Cleanup = qScopeGuard([&] {
+            QVERIFY(WriteFile(fileName, Content));
+        const auto cleanup = qScopeGuard([&] {
             if (Folder)
-                QDir(FileName).removeRecursively();
+                QDir(fileName).removeRecursively();
         });
 
         NewWindow();
@@ -836,7 +836,7 @@ private slots:
         QVERIFY(FilterBar()->isHidden());
         QVERIFY(FilterField()->text().isEmpty());
         QVERIFY(!Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
-        const QString Index = Open({{u"a.txt"_s, "A"}});
+        const QString index = Open({{u"a.txt"_s, "A"}});
         QCOMPARE(Shown(), QStringList{u"a.txt"_s});
         FSeam->FolderAnswers << QString();
         Action("actSelectAll")->trigger();
@@ -865,45 +865,45 @@ private slots:
         QFETCH(QString, Kind);
         QFETCH(QString, Reason);
         FWindow.reset();
-        const QString FileName = TViewerSettings::FileName();
-        const QByteArray Name = QFile::encodeName(FileName);
-        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
-        QFile::remove(FileName);
-        QString Target = FDir->filePath(u"nothing"_s);
+        const QString fileName = TViewerSettings::FileName();
+        const QByteArray name = QFile::encodeName(fileName);
+        QVERIFY(QDir().mkpath(QFileInfo(fileName).absolutePath()));
+        QFile::remove(fileName);
+        QString target = FDir->filePath(u"nothing"_s);
         if (Kind == u"device link"_s) {
             // Never a device of the system's for root, who could replace it.
-            Target = u"/dev/null"_s;
+            target = u"/dev/null"_s;
             if (::geteuid() == 0) {
-                Target = FDir->filePath(u"null"_s);
-                if (::mknod(QFile::encodeName(Target).constData(), S_IFCHR | 0666, makedev(1, 3)) !=
+                target = FDir->filePath(u"null"_s);
+                if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 3)) !=
                     0)
                     QSKIP("no device can be made here");
             }
         }
         if (Kind == u"fifo"_s)
-            QCOMPARE(::mkfifo(Name.constData(), 0600), 0);
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
         else if (Kind == u"folder"_s)
-            QVERIFY(QDir().mkdir(FileName));
+            QVERIFY(QDir().mkdir(fileName));
         else
-            QVERIFY(QFile::link(Target, FileName));
-        const auto Cleanup = qScopeGuard([&] {
+            QVERIFY(QFile::link(target, fileName));
+        const auto cleanup = qScopeGuard([&] {
             if (Kind == u"folder"_s)
-                QDir().rmdir(FileName);
+                QDir().rmdir(fileName);
             else
-                QFile::remove(FileName);
+                QFile::remove(fileName);
         });
         // A start that blocks on the FIFO is let go, and fails, rather than
         // hanging the test.
-        TFifoGuard Guard(Kind == u"fifo"_s ? FileName : QString());
+        TFifoGuard guard(Kind == u"fifo"_s ? fileName : QString());
 
         NewWindow();
         ShowWindow();
-        QVERIFY(!Guard.Fired());
-        auto *Bar = Child<TMessageBar>(u"barSettings"_s);
-        QVERIFY(!Bar->isHidden());
-        QCOMPARE(Bar->Text(),
+        QVERIFY(!guard.Fired());
+        auto *bar = Child<TMessageBar>(u"barSettings"_s);
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->Text(),
                  u"設定ファイル %1 を使えません (%2)。既定の設定を使い、設定は保存しません"_s.arg(
-                     FileName, Reason));
+                     fileName, Reason));
         QCOMPARE(FWindow->size(), QSize(200, 224));
         // The choices hold for this run, and go nowhere.
         Action("actView_Details")->trigger();
@@ -912,27 +912,27 @@ private slots:
         QVERIFY(Child<QMenu>(u"mmmiRecent"_s)->menuAction()->isVisible());
         FWindow->close();
         NewWindow();
-        QVERIFY(!Guard.Fired());
+        QVERIFY(!guard.Fired());
         QVERIFY(!Action("actView_Details")->isChecked());
         QVERIFY(FSeam->Errors().isEmpty());
         FWindow.reset();
 
-        const QFileInfo After(FileName);
+        const QFileInfo after(fileName);
         if (Kind == u"fifo"_s) {
-            struct stat St;
-            QCOMPARE(::lstat(Name.constData(), &St), 0);
-            QVERIFY(S_ISFIFO(St.st_mode));
+            struct stat st;
+            QCOMPARE(::lstat(name.constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
         } else if (Kind == u"folder"_s) {
-            QVERIFY(After.isDir());
-            QVERIFY(QDir(FileName).isEmpty());
+            QVERIFY(after.isDir());
+            QVERIFY(QDir(fileName).isEmpty());
         } else {
-            QVERIFY(After.isSymLink());
-            QCOMPARE(After.symLinkTarget(), Target);
+            QVERIFY(after.isSymLink());
+            QCOMPARE(after.symLinkTarget(), target);
             QVERIFY(!QFileInfo::exists(FDir->filePath(u"nothing"_s)));
-            struct stat St;
+            struct stat st;
             QVERIFY(
                 Kind != u"device link"_s ||
-                (::lstat(QFile::encodeName(Target).constData(), &St) == 0 && S_ISCHR(St.st_mode)));
+                (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISCHR(st.st_mode)));
         }
     }
 
@@ -941,19 +941,19 @@ private slots:
     void SettingsThroughALinkToAFile()
     {
         FWindow.reset();
-        const QString FileName = TViewerSettings::FileName();
-        const QString Real = FDir->filePath(u"real.conf"_s);
-        QVERIFY(QDir().mkpath(QFileInfo(FileName).absolutePath()));
-        QFile::remove(FileName);
-        QVERIFY(WriteFile(Real, "[view]\ndetails=true\n"));
-        QVERIFY(QFile::link(Real, FileName));
-        const auto Cleanup = qScopeGuard([&] { QFile::remove(FileName); });
+        const QString fileName = TViewerSettings::FileName();
+        const QString real = FDir->filePath(u"real.conf"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(fileName).absolutePath()));
+        QFile::remove(fileName);
+        QVERIFY(WriteFile(real, "[view]\ndetails=true\n"));
+        QVERIFY(QFile::link(real, fileName));
+        const auto cleanup = qScopeGuard([&] { QFile::remove(fileName); });
         NewWindow();
         QVERIFY(Child<TMessageBar>(u"barSettings"_s)->isHidden());
         QVERIFY(Action("actView_Details")->isChecked());
         Action("actView_Details")->trigger();
         FWindow.reset();
-        QVERIFY(QFileInfo(FileName).isSymLink());
+        QVERIFY(QFileInfo(fileName).isSymLink());
         NewWindow();
         QVERIFY(!Action("actView_Details")->isChecked());
     }

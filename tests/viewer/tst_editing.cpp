@@ -30,25 +30,25 @@ using TContent = QList<QPair<QString, QByteArray>>;
 // The entries of the archive on disk, each with its bytes.
 TContent ReadBack(const QString &IndexFile)
 {
-    TwzCMB Archive;
-    Archive.OpenIndex(IndexFile);
-    TContent Content;
-    for (qsizetype i = 0; i < Archive.Count(); ++i) {
-        QBuffer Bytes;
-        Bytes.open(QIODevice::ReadWrite);
-        Content.append({Archive.ItemName(i), Archive.ExtractItem(Bytes, Archive.ItemName(i))
-                                                 ? Bytes.data()
+    TwzCMB archive;
+    archive.OpenIndex(IndexFile);
+    TContent content;
+    for (qsizetype i = 0; i < archive.Count(); ++i) {
+        QBuffer bytes;
+        bytes.open(QIODevice::ReadWrite);
+        content.append({archive.ItemName(i), archive.ExtractItem(bytes, archive.ItemName(i))
+                                                 ? bytes.data()
                                                  : QByteArray("(unreadable)")});
     }
-    return Content;
+    return content;
 }
 
 QStringList NamesOf(const TContent &Content)
 {
-    QStringList Names;
-    for (const auto &Entry : Content)
-        Names << Entry.first;
-    return Names;
+    QStringList names;
+    for (const auto &entry : Content)
+        names << entry.first;
+    return names;
 }
 
 } // namespace
@@ -62,16 +62,16 @@ class TestEditing : public QObject, private TWindowFixture
     // A file outside the archive, to add or replace from.
     QString Source(const QString &Name, const QByteArray &Content)
     {
-        const QString Path = FDir->filePath(u"src/"_s + Name);
-        QDir().mkpath(QFileInfo(Path).absolutePath());
-        WriteFile(Path, Content);
-        return Path;
+        const QString path = FDir->filePath(u"src/"_s + Name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        WriteFile(path, Content);
+        return path;
     }
     void SelectOnly(const QList<int> &Rows)
     {
         List()->clearSelection();
-        for (const int Row : Rows)
-            List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
+        for (const int row : Rows)
+            List()->selectionModel()->select(FWindow->EntryModel()->index(row),
                                              QItemSelectionModel::Select |
                                                  QItemSelectionModel::Rows);
     }
@@ -82,16 +82,16 @@ class TestEditing : public QObject, private TWindowFixture
     }
     void Drop(const QStringList &Paths)
     {
-        QMimeData Data;
-        QList<QUrl> Urls;
-        for (const QString &Path : Paths)
-            Urls << QUrl::fromLocalFile(Path);
-        Data.setUrls(Urls);
-        QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-        QApplication::sendEvent(FWindow.get(), &Enter);
-        QVERIFY(Enter.isAccepted());
-        QDropEvent Dropped(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-        QApplication::sendEvent(FWindow.get(), &Dropped);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : Paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &dropped);
     }
     QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
     bool Starred() const { return FWindow->windowTitle().startsWith(u'*'); }
@@ -128,8 +128,8 @@ private slots:
     {
         QFETCH(QString, Change);
         QFETCH(TContent, Expected);
-        const QString Path = Open(Three);
-        QVERIFY(!Path.isEmpty());
+        const QString path = Open(Three);
+        QVERIFY(!path.isEmpty());
         QVERIFY(!Starred());
         QVERIFY(!Action("actFile_Save")->isEnabled());
         if (Change == u"add"_s) {
@@ -159,17 +159,17 @@ private slots:
         // Shown at once, nothing on disk changed yet.
         QCOMPARE(Shown(), NamesOf(Expected));
         QVERIFY(Starred());
-        QCOMPARE(ReadBack(Path), Three);
+        QCOMPARE(ReadBack(path), Three);
 
         QVERIFY(Action("actFile_Save")->isEnabled());
         Action("actFile_Save")->trigger();
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
-        QCOMPARE(ReadBack(Path), Expected);
+        QCOMPARE(ReadBack(path), Expected);
         QCOMPARE(Shown(), NamesOf(Expected));
-        QCOMPARE(FWindow->windowTitle(), Path);
+        QCOMPARE(FWindow->windowTitle(), path);
         // Read again from disk, not from what the window kept.
         NewWindow();
-        QVERIFY(FWindow->OpenIndexFile(Path));
+        QVERIFY(FWindow->OpenIndexFile(path));
         QCOMPARE(Shown(), NamesOf(Expected));
     }
 
@@ -179,45 +179,45 @@ private slots:
     {
         QTest::addColumn<bool>("Closing"); // else another index is opened
         QTest::addColumn<int>("Answer");
-        for (const bool Closing : {false, true}) {
-            const char *Way = Closing ? "close" : "open another";
-            QTest::addRow("%s, save", Way) << Closing << int(TSaveChoice::Save);
-            QTest::addRow("%s, don't save", Way) << Closing << int(TSaveChoice::Discard);
-            QTest::addRow("%s, cancel", Way) << Closing << int(TSaveChoice::Cancel);
+        for (const bool closing : {false, true}) {
+            const char *way = closing ? "close" : "open another";
+            QTest::addRow("%s, save", way) << closing << int(TSaveChoice::Save);
+            QTest::addRow("%s, don't save", way) << closing << int(TSaveChoice::Discard);
+            QTest::addRow("%s, cancel", way) << closing << int(TSaveChoice::Cancel);
         }
     }
     void AsksBeforeChangesGo()
     {
         QFETCH(bool, Closing);
         QFETCH(int, Answer);
-        const auto Choice = TSaveChoice(Answer);
-        const QString Path = Open(Three);
-        const QString Other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
-        const QByteArray Before = ReadFile(Path);
+        const auto choice = TSaveChoice(Answer);
+        const QString path = Open(Three);
+        const QString other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
+        const QByteArray before = ReadFile(path);
         FWindow->show();
         SelectOnly({0});
         Action("actEdit_Delete")->trigger();
-        FSeam->SaveAnswers << Choice;
+        FSeam->SaveAnswers << choice;
         if (Closing) {
             FWindow->close();
         } else {
-            FSeam->OpenFileAnswers << Other;
+            FSeam->OpenFileAnswers << other;
             Action("actFile_Open")->trigger();
         }
-        QCOMPARE(FSeam->Texts(u"asksave"_s), QStringList{Path + u" への変更を保存しますか?"_s});
-        const bool GoesOn = Choice != TSaveChoice::Cancel;
-        QCOMPARE(FWindow->isVisible(), !(Closing && GoesOn));
-        if (Choice == TSaveChoice::Save)
-            QCOMPARE(ReadBack(Path), Three.mid(1));
+        QCOMPARE(FSeam->Texts(u"asksave"_s), QStringList{path + u" への変更を保存しますか?"_s});
+        const bool goesOn = choice != TSaveChoice::Cancel;
+        QCOMPARE(FWindow->isVisible(), !(Closing && goesOn));
+        if (choice == TSaveChoice::Save)
+            QCOMPARE(ReadBack(path), Three.mid(1));
         else
-            QCOMPARE(ReadFile(Path), Before);
+            QCOMPARE(ReadFile(path), before);
         if (!Closing)
-            QCOMPARE(Shown(), GoesOn ? QStringList{u"x.txt"_s} : NamesOf(Three.mid(1)));
-        if (!GoesOn)
+            QCOMPARE(Shown(), goesOn ? QStringList{u"x.txt"_s} : NamesOf(Three.mid(1)));
+        if (!goesOn)
             QVERIFY(Starred());
         // Nothing is asked when there is nothing unsaved.
         FSeam->Calls.clear();
-        if (!Closing && GoesOn) {
+        if (!Closing && goesOn) {
             FWindow->close();
             QVERIFY(FSeam->Texts(u"asksave"_s).isEmpty());
             QVERIFY(!FWindow->isVisible());
@@ -228,19 +228,19 @@ private slots:
     // changes, or with other files, whatever is dropped is added.
     void DropOpensOrAdds()
     {
-        const QString Path = Open(Three);
-        const QString Other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
+        const QString path = Open(Three);
+        const QString other = WriteArchive(FDir->path(), u"other.cmb"_s, {{u"x.txt"_s, "X"}});
         Drop({Source(u"new.txt"_s, "NEW")});
         QCOMPARE(Shown(), NamesOf(Three) << u"new.txt"_s);
-        Drop({Other});
+        Drop({other});
         QCOMPARE(Shown(), NamesOf(Three) << u"new.txt"_s << u"other.cmb"_s);
         QVERIFY(FSeam->Texts(u"asksave"_s).isEmpty());
         Action("actFile_Save")->trigger();
         QVERIFY(!Starred());
-        Drop({Other});
+        Drop({other});
         QCOMPARE(Shown(), QStringList{u"x.txt"_s});
-        QCOMPARE(FWindow->windowTitle(), Other);
-        QCOMPARE(NamesOf(ReadBack(Path)), NamesOf(Three) << u"new.txt"_s << u"other.cmb"_s);
+        QCOMPARE(FWindow->windowTitle(), other);
+        QCOMPARE(NamesOf(ReadBack(path)), NamesOf(Three) << u"new.txt"_s << u"other.cmb"_s);
     }
 
     // An archive changed on disk since it was opened is not saved into; a
@@ -255,26 +255,26 @@ private slots:
     void ChangedOnDiskOffersSaveAs()
     {
         QFETCH(bool, Accept);
-        const QString Path = Open(Three.mid(0, 2));
+        const QString path = Open(Three.mid(0, 2));
         SelectOnly({0});
         Action("actEdit_Delete")->trigger();
         // Another program adds an entry meanwhile.
         WriteArchive(FDir->path(), u"test.cmb"_s, Three);
-        const QByteArray Theirs = ReadFile(Path);
-        const QString Copy = FDir->filePath(u"copy.cmb"_s);
+        const QByteArray theirs = ReadFile(path);
+        const QString copy = FDir->filePath(u"copy.cmb"_s);
         FSeam->ConfirmAnswers << Accept;
-        FSeam->SaveFileAnswers << Copy;
+        FSeam->SaveFileAnswers << copy;
         Action("actFile_Save")->trigger();
-        const QStringList Asked = FSeam->Texts(u"confirm"_s);
-        QCOMPARE(Asked.size(), 1);
-        QVERIFY2(Asked[0].contains(Path), qPrintable(Asked[0]));
-        QCOMPARE(ReadFile(Path), Theirs);
+        const QStringList asked = FSeam->Texts(u"confirm"_s);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(path), qPrintable(asked[0]));
+        QCOMPARE(ReadFile(path), theirs);
         if (Accept) {
-            QCOMPARE(ReadBack(Copy), TContent({{u"b.txt"_s, "B"}}));
+            QCOMPARE(ReadBack(copy), TContent({{u"b.txt"_s, "B"}}));
             QVERIFY(QFileInfo::exists(FDir->filePath(u"copy.bin"_s)));
-            QCOMPARE(FWindow->windowTitle(), Copy);
+            QCOMPARE(FWindow->windowTitle(), copy);
         } else {
-            QVERIFY(!QFileInfo::exists(Copy));
+            QVERIFY(!QFileInfo::exists(copy));
             QVERIFY(Starred());
         }
         QVERIFY(FSeam->Errors().isEmpty());
@@ -284,17 +284,17 @@ private slots:
     // keeps the changes; the next save is not stopped by it.
     void StoppedSaveLeavesTheArchive()
     {
-        const QString Path = Open(Three);
-        const QString Data = Path + u".bin"_s;
-        const QByteArray Index = ReadFile(Path);
-        const QByteArray Bytes = ReadFile(Data);
+        const QString path = Open(Three);
+        const QString data = path + u".bin"_s;
+        const QByteArray index = ReadFile(path);
+        const QByteArray bytes = ReadFile(data);
         FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, QByteArray(1 << 20, 'n'))};
         Action("actEdit_Add")->trigger();
         FSeam->CancelAfterItems = 0;
         Action("actFile_Save")->trigger();
         QCOMPARE(FSeam->Texts(u"progress"_s).size(), 1);
-        QCOMPARE(ReadFile(Path), Index);
-        QCOMPARE(ReadFile(Data), Bytes);
+        QCOMPARE(ReadFile(path), index);
+        QCOMPARE(ReadFile(data), bytes);
         QVERIFY(Starred());
         QCOMPARE(FSeam->Texts(u"message"_s).size(), 1);
         QVERIFY(FSeam->Errors().isEmpty());
@@ -302,7 +302,7 @@ private slots:
         FSeam->CancelAfterItems = -1;
         Action("actFile_Save")->trigger();
         QVERIFY(!Starred());
-        QCOMPARE(ReadBack(Path).last().second, QByteArray(1 << 20, 'n'));
+        QCOMPARE(ReadBack(path).last().second, QByteArray(1 << 20, 'n'));
     }
 
     // Entries that cannot be read are left out only with consent, and the
@@ -316,26 +316,26 @@ private slots:
     void UnreadableEntriesNeedConsent()
     {
         QFETCH(bool, Consent);
-        const QString Path =
+        const QString path =
             WriteEntries(FDir->path(), u"test.cmb"_s,
                          {{u"a.txt"_s, "A"}, {u"broken.txt"_s, "X", false}, {u"b.txt"_s, "B"}});
-        QVERIFY(FWindow->OpenIndexFile(Path));
-        const QByteArray Index = ReadFile(Path);
+        QVERIFY(FWindow->OpenIndexFile(path));
+        const QByteArray index = ReadFile(path);
         Drop({Source(u"new.txt"_s, "NEW")});
         FSeam->ConfirmAnswers << Consent;
         Action("actFile_Save")->trigger();
-        const QList<TFakeDesktopSeam::TCall> &Calls = FSeam->Calls;
-        const auto Asked = std::find_if(Calls.cbegin(), Calls.cend(),
+        const QList<TFakeDesktopSeam::TCall> &calls = FSeam->Calls;
+        const auto asked = std::find_if(calls.cbegin(), calls.cend(),
                                         [](const auto &Call) { return Call.Kind == u"confirm"_s; });
-        QVERIFY(Asked != Calls.cend());
-        QCOMPARE(Asked->Detail, u"broken.txt"_s);
+        QVERIFY(asked != calls.cend());
+        QCOMPARE(asked->Detail, u"broken.txt"_s);
         QVERIFY(FSeam->Errors().isEmpty());
         if (Consent) {
-            QCOMPARE(ReadBack(Path),
+            QCOMPARE(ReadBack(path),
                      TContent({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}, {u"new.txt"_s, "NEW"}}));
             QVERIFY(!Starred());
         } else {
-            QCOMPARE(ReadFile(Path), Index);
+            QCOMPARE(ReadFile(path), index);
             QVERIFY(Starred());
         }
     }
@@ -354,25 +354,25 @@ private slots:
         FSeam->SaveFileAnswers << FDir->filePath(u"made"_s);
         Action("actFile_Save")->trigger();
         QCOMPARE(FSeam->Texts(u"savefile"_s).size(), 1);
-        const QString Made = FDir->filePath(u"made.cmb"_s);
-        QCOMPARE(ReadBack(Made), TContent({{u"new.txt"_s, "NEW"}}));
+        const QString made = FDir->filePath(u"made.cmb"_s);
+        QCOMPARE(ReadBack(made), TContent({{u"new.txt"_s, "NEW"}}));
         QVERIFY(QFileInfo::exists(FDir->filePath(u"made.bin"_s)));
-        QCOMPARE(FWindow->windowTitle(), Made);
+        QCOMPARE(FWindow->windowTitle(), made);
     }
 
     // A new index beside the open one must not take its data file's name:
     // the open archive would be left with bytes that are not its own.
     void SaveAsKeepsTheOpenArchive()
     {
-        const QString Path = Open(Three);
+        const QString path = Open(Three);
         SelectOnly({0});
         Action("actEdit_Delete")->trigger();
         // "test.cmb.cmb" goes with "test.cmb.bin", the open archive's data file.
         FSeam->SaveFileAnswers << FDir->filePath(u"test.cmb.cmb"_s);
         Action("actFile_SaveAs")->trigger();
         QCOMPARE(FSeam->Errors().size(), 1);
-        QVERIFY2(FSeam->Errors()[0].contains(Path + u".bin"_s), qPrintable(FSeam->Errors()[0]));
-        QCOMPARE(ReadBack(Path), Three);
+        QVERIFY2(FSeam->Errors()[0].contains(path + u".bin"_s), qPrintable(FSeam->Errors()[0]));
+        QCOMPARE(ReadBack(path), Three);
         QVERIFY(!QFileInfo::exists(FDir->filePath(u"test.cmb.cmb"_s)));
         QVERIFY(Starred());
     }
@@ -384,34 +384,34 @@ private slots:
     {
         Open(Three);
         SelectOnly({1});
-        const QString File = Source(u"new.bin"_s, "REPLACED");
-        FSeam->OpenFileAnswers << File;
+        const QString file = Source(u"new.bin"_s, "REPLACED");
+        FSeam->OpenFileAnswers << file;
         Action("actEdit_Replace")->trigger();
-        TwzEntryRange Range = TwzEntryReader::Range(*FWindow->Archive(), 1);
-        QCOMPARE(Range.DataFileName, File);
-        QCOMPARE(Range.Offset, 0);
-        QCOMPARE(Range.Size, 8);
-        Range = TwzEntryReader::Range(*FWindow->Archive(), 0);
-        QCOMPARE(Range.Size, 1);
+        TwzEntryRange range = TwzEntryReader::Range(*FWindow->Archive(), 1);
+        QCOMPARE(range.DataFileName, file);
+        QCOMPARE(range.Offset, 0);
+        QCOMPARE(range.Size, 8);
+        range = TwzEntryReader::Range(*FWindow->Archive(), 0);
+        QCOMPARE(range.Size, 1);
 
         // Opened with its application: a copy of the new bytes, under the entry's name.
         SelectOnly({1});
         Action("actFile_AppOpen")->trigger();
-        const QStringList Shell = FSeam->Texts(u"shell"_s);
-        QCOMPARE(Shell.size(), 1);
-        QCOMPARE(QFileInfo(Shell[0]).fileName(), u"b.txt"_s);
-        QCOMPARE(ReadFile(Shell[0]), QByteArray("REPLACED"));
-        QCOMPARE(ReadFile(File), QByteArray("REPLACED"));
+        const QStringList shell = FSeam->Texts(u"shell"_s);
+        QCOMPARE(shell.size(), 1);
+        QCOMPARE(QFileInfo(shell[0]).fileName(), u"b.txt"_s);
+        QCOMPARE(ReadFile(shell[0]), QByteArray("REPLACED"));
+        QCOMPARE(ReadFile(file), QByteArray("REPLACED"));
 
-        const QString Out = FDir->filePath(u"out"_s);
-        QVERIFY(QDir().mkdir(Out));
-        FSeam->FolderAnswers << Out;
+        const QString out = FDir->filePath(u"out"_s);
+        QVERIFY(QDir().mkdir(out));
+        FSeam->FolderAnswers << out;
         SelectOnly({0, 1});
         Action("actFile_WriteOut")->trigger();
-        const QStringList Warnings = FSeam->Texts(u"warning"_s);
-        QCOMPARE(Warnings.size(), 1);
-        QVERIFY2(Warnings[0].endsWith(u"\nb.txt"_s), qPrintable(Warnings[0]));
-        QVERIFY(QDir(Out).isEmpty());
+        const QStringList warnings = FSeam->Texts(u"warning"_s);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].endsWith(u"\nb.txt"_s), qPrintable(warnings[0]));
+        QVERIFY(QDir(out).isEmpty());
     }
 
     // A name the archive cannot take is refused at the edit, with why.
@@ -426,12 +426,12 @@ private slots:
     void RefusedRenames()
     {
         QFETCH(QString, Name);
-        const QString Path = Open(Three);
+        const QString path = Open(Three);
         Rename(1, Name);
-        const QStringList Errors = FSeam->Errors();
-        QCOMPARE(Errors.size(), 1);
-        QVERIFY2(Errors[0].contains(u"b.txt"_s) && Errors[0].count(u'\n') >= 1,
-                 qPrintable(Errors[0]));
+        const QStringList errors = FSeam->Errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(u"b.txt"_s) && errors[0].count(u'\n') >= 1,
+                 qPrintable(errors[0]));
         QCOMPARE(Shown(), NamesOf(Three));
         QVERIFY(!Starred());
     }

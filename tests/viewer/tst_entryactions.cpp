@@ -44,14 +44,14 @@ private:
 
     bool Open(const QList<TEntry> &Entries)
     {
-        const QString Path = WriteEntries(FDir->path(), QStringLiteral("test.cmb"), Entries);
-        return !Path.isEmpty() && FWindow->OpenIndexFile(Path);
+        const QString path = WriteEntries(FDir->path(), QStringLiteral("test.cmb"), Entries);
+        return !path.isEmpty() && FWindow->OpenIndexFile(path);
     }
     // Selects the rows in the order given, adding to the selection.
     void Select(const QList<int> &Rows)
     {
-        for (const int Row : Rows)
-            List()->selectionModel()->select(FWindow->EntryModel()->index(Row),
+        for (const int row : Rows)
+            List()->selectionModel()->select(FWindow->EntryModel()->index(row),
                                              QItemSelectionModel::Select |
                                                  QItemSelectionModel::Rows);
     }
@@ -74,8 +74,8 @@ private:
     // The one shell request of the last open-with-application, or empty.
     QString ShellPath() const
     {
-        const QStringList Paths = FSeam->Texts(QStringLiteral("shell"));
-        return Paths.isEmpty() ? QString() : Paths.last();
+        const QStringList paths = FSeam->Texts(QStringLiteral("shell"));
+        return paths.isEmpty() ? QString() : paths.last();
     }
     QString OpenWithApplication(int Row)
     {
@@ -142,11 +142,11 @@ private slots:
         QVERIFY(WriteFile(Out() + u"/third"_s, "a file where a folder belongs"));
         Select({3, 2, 0}); // selected from the bottom up
         WriteOut();
-        QStringList Order;
-        for (const TFakeDesktopSeam::TCall &Call : FSeam->Calls)
-            if (Call.Kind == u"warning"_s || Call.Kind == u"message"_s)
-                Order << Call.Text;
-        QCOMPARE(Order,
+        QStringList order;
+        for (const TFakeDesktopSeam::TCall &call : FSeam->Calls)
+            if (call.Kind == u"warning"_s || call.Kind == u"message"_s)
+                order << call.Text;
+        QCOMPARE(order,
                  QStringList({NotWritten(u"first.txt"_s), NotWritten(u"second.txt"_s),
                               u"「%1/third」ディレクトリが作成できませんでした"_s.arg(Out())}));
     }
@@ -166,14 +166,14 @@ private slots:
     {
         QVERIFY(Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}));
         Action("actSelectAll")->trigger();
-        const QString Gone = FDir->filePath(u"gone"_s);
-        FSeam->FolderAnswers << Gone;
+        const QString gone = FDir->filePath(u"gone"_s);
+        FSeam->FolderAnswers << gone;
         Action("actFile_WriteOut")->trigger();
         QCOMPARE(FSeam->Errors().size(), 1);
-        QVERIFY2(FSeam->Errors()[0].startsWith(u"フォルダ "_s + Gone + u" に書き出せません ("_s),
+        QVERIFY2(FSeam->Errors()[0].startsWith(u"フォルダ "_s + gone + u" に書き出せません ("_s),
                  qPrintable(FSeam->Errors()[0]));
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
-        QVERIFY(!QFileInfo::exists(Gone));
+        QVERIFY(!QFileInfo::exists(gone));
     }
 
     // A name edited in place renames the entry: a write-out writes that
@@ -194,9 +194,9 @@ private slots:
         QFETCH(QString, Written);
         QVERIFY(Open({{u"a.txt"_s, "A"}, {u"b.txt"_s, "B"}}));
         Rename(1, Caption);
-        const bool Refused = Written == u"b.txt"_s;
-        QCOMPARE(FSeam->Errors().size(), Refused ? 1 : 0);
-        if (Refused)
+        const bool refused = Written == u"b.txt"_s;
+        QCOMPARE(FSeam->Errors().size(), refused ? 1 : 0);
+        if (refused)
             QVERIFY2(FSeam->Errors()[0].contains(u"A.TXT"_s), qPrintable(FSeam->Errors()[0]));
         SelectOnly(1);
         WriteOut();
@@ -246,13 +246,13 @@ private slots:
     {
         QFETCH(QString, Name);
         QVERIFY(Open({{Name, "evil"}, {u"good.txt"_s, "good"}}));
-        QStringList Expected = Tree(FDir->path()) << u"out/good.txt"_s;
-        Expected.sort();
+        QStringList expected = Tree(FDir->path()) << u"out/good.txt"_s;
+        expected.sort();
         Action("actSelectAll")->trigger();
         WriteOut();
         QCOMPARE(FSeam->Texts(u"warning"_s), QStringList{NotWritten(Name)});
         QCOMPARE(Tree(Out()), QStringList{u"good.txt"_s});
-        QCOMPARE(Tree(FDir->path()), Expected);
+        QCOMPARE(Tree(FDir->path()), expected);
         QVERIFY(!QFileInfo::exists(u"/evil.txt"_s));
     }
 
@@ -273,9 +273,9 @@ private slots:
         QCOMPARE(ReadFile(Outside() + u"/target"_s), QByteArray("outside"));
 
         // The same selection again gives the same files, and nothing more.
-        const QStringList First = Tree(Out());
+        const QStringList first = Tree(Out());
         WriteOut();
-        QCOMPARE(Tree(Out()), First);
+        QCOMPARE(Tree(Out()), first);
         QCOMPARE(ReadFile(Out() + u"/a.txt"_s), QByteArray("new A"));
         QCOMPARE(ReadFile(Out() + u"/d/b.txt"_s), QByteArray("new B"));
     }
@@ -314,8 +314,8 @@ private slots:
         QFETCH(qint64, AfterItems);
         QFETCH(qint64, AfterBytes);
         QFETCH(QStringList, Written);
-        const QByteArray Big(3 << 20, 'z'); // copied in several steps
-        QVERIFY(Open({{u"1.bin"_s, Big}, {u"2.bin"_s, Big}, {u"3.bin"_s, Big}, {u"4.bin"_s, Big}}));
+        const QByteArray big(3 << 20, 'z'); // copied in several steps
+        QVERIFY(Open({{u"1.bin"_s, big}, {u"2.bin"_s, big}, {u"3.bin"_s, big}, {u"4.bin"_s, big}}));
         QVERIFY(WriteFile(Out() + u"/3.bin"_s, "old"));
         FSeam->CancelAfterItems = AfterItems;
         FSeam->CancelAfterBytes = AfterBytes;
@@ -323,12 +323,12 @@ private slots:
         WriteOut();
         // Large entries are written by two threads: one that the other
         // thread finished before the stop is there, complete.
-        const QStringList Files = Tree(Out());
-        for (const QString &Name : Written)
-            QVERIFY2(Files.contains(Name), qPrintable(Name));
-        for (const QString &Name : Files) {
-            const QByteArray Bytes = ReadFile(Out() + QLatin1Char('/') + Name);
-            QVERIFY2(Bytes == Big || (Name == u"3.bin"_s && Bytes == "old"), qPrintable(Name));
+        const QStringList files = Tree(Out());
+        for (const QString &name : Written)
+            QVERIFY2(files.contains(name), qPrintable(name));
+        for (const QString &name : files) {
+            const QByteArray bytes = ReadFile(Out() + QLatin1Char('/') + name);
+            QVERIFY2(bytes == big || (name == u"3.bin"_s && bytes == "old"), qPrintable(name));
         }
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
     }
@@ -340,17 +340,17 @@ private slots:
         QVERIFY(Open({{u"1.txt"_s, "1"}, {u"2.txt"_s, "2"}, {u"3.txt"_s, "3"}}));
         FWindow->show();
         Action("actSelectAll")->trigger();
-        bool Asked = false;
+        bool asked = false;
         FSeam->OnReport = [&](qint64 Items) {
-            if (Items == 1 && !Asked) {
-                Asked = true;
+            if (Items == 1 && !asked) {
+                asked = true;
                 FWindow->close();
                 QVERIFY(FWindow->isVisible());
                 QVERIFY(FWindow->Archive());
             }
         };
         WriteOut();
-        QVERIFY(Asked);
+        QVERIFY(asked);
         QCOMPARE(Tree(Out()), QStringList{u"1.txt"_s});
         QTRY_VERIFY(!FWindow->isVisible());
         QVERIFY(!FWindow->Archive());
@@ -361,39 +361,39 @@ private slots:
     void OpensACopyInAPrivateFolder()
     {
         QVERIFY(Open({{u"a.png"_s, "other entry"}, {u"img\\a.png"_s, "PNG bytes"}}));
-        const QString Path = OpenWithApplication(1);
+        const QString path = OpenWithApplication(1);
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
         QVERIFY(FSeam->Errors().isEmpty());
         // Named by the bare file name, holding the bytes of the entry the
         // full caption names.
-        const QFileInfo Info(Path);
-        QCOMPARE(Info.fileName(), u"a.png"_s);
-        QCOMPARE(ReadFile(Path), QByteArray("PNG bytes"));
-        QVERIFY(!(Info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        const QFileInfo info(path);
+        QCOMPARE(info.fileName(), u"a.png"_s);
+        QCOMPARE(ReadFile(path), QByteArray("PNG bytes"));
+        QVERIFY(!(info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
 
-        const QFileInfo Dir(Info.absolutePath());
-        QCOMPARE(QFileInfo(Dir.absolutePath()).canonicalFilePath(),
+        const QFileInfo dir(info.absolutePath());
+        QCOMPARE(QFileInfo(dir.absolutePath()).canonicalFilePath(),
                  QFileInfo(QDir::tempPath()).canonicalFilePath());
-        QCOMPARE(Dir.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+        QCOMPARE(dir.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
                                                  QFile::ExeOwner | QFile::ReadUser |
                                                  QFile::WriteUser | QFile::ExeUser);
-        QCOMPARE(Tree(Dir.filePath()), QStringList{u"a.png"_s});
+        QCOMPARE(Tree(dir.filePath()), QStringList{u"a.png"_s});
     }
 
     void ReplacesThePreviousCopy()
     {
         QVERIFY(Open({{u"b.txt"_s, "B"}, {u"c.txt"_s, "C"}}));
-        const QString B = OpenWithApplication(0);
-        const QString C = OpenWithApplication(1);
-        QCOMPARE(QFileInfo(C).absolutePath(), QFileInfo(B).absolutePath());
-        QVERIFY(!QFileInfo::exists(B));
-        QCOMPARE(ReadFile(C), QByteArray("C"));
+        const QString b = OpenWithApplication(0);
+        const QString c = OpenWithApplication(1);
+        QCOMPARE(QFileInfo(c).absolutePath(), QFileInfo(b).absolutePath());
+        QVERIFY(!QFileInfo::exists(b));
+        QCOMPARE(ReadFile(c), QByteArray("C"));
 
         // The same entry twice: a fresh copy under the same name.
-        QVERIFY(WriteFile(C, "changed by the application"));
-        QCOMPARE(OpenWithApplication(1), C);
-        QCOMPARE(ReadFile(C), QByteArray("C"));
-        QCOMPARE(Tree(QFileInfo(C).absolutePath()), QStringList{u"c.txt"_s});
+        QVERIFY(WriteFile(c, "changed by the application"));
+        QCOMPARE(OpenWithApplication(1), c);
+        QCOMPARE(ReadFile(c), QByteArray("C"));
+        QCOMPARE(Tree(QFileInfo(c).absolutePath()), QStringList{u"c.txt"_s});
         QCOMPARE(FSeam->Texts(u"shell"_s).size(), 3);
     }
 
@@ -403,8 +403,8 @@ private slots:
     {
         QVERIFY(Open({{u"img\\a.xyz"_s, "A"}, {u"b.txt"_s, "B"}}));
         FSeam->ShellOpenFailure = u"この種類のファイルを開くアプリケーションがありません"_s;
-        const QString Copy = OpenWithApplication(0);
-        QVERIFY(!Copy.isEmpty());
+        const QString copy = OpenWithApplication(0);
+        QVERIFY(!copy.isEmpty());
         // Not at once: the window does not wait for the desktop.
         QVERIFY(FSeam->Texts(u"warning"_s).isEmpty());
         QTRY_COMPARE(FSeam->Texts(u"warning"_s),
@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(FSeam->Calls.last().Detail, FSeam->ShellOpenFailure);
         QVERIFY(!FSeam->Calls.last().Choices);
         // The copy stays for another try.
-        QCOMPARE(ReadFile(Copy), QByteArray("A"));
+        QCOMPARE(ReadFile(copy), QByteArray("A"));
 
         // An answer that comes once the window has gone finds nobody to tell.
         FSeam->Calls.clear();
@@ -450,27 +450,27 @@ private slots:
         QFETCH(QString, Caption);
         QFETCH(bool, Readable);
         QVERIFY(Open({{u"prev.txt"_s, "P"}, {Caption, "X", Readable}}));
-        const QString Previous = OpenWithApplication(0);
-        QVERIFY(!Previous.isEmpty());
+        const QString previous = OpenWithApplication(0);
+        QVERIFY(!previous.isEmpty());
         FSeam->Calls.clear();
 
         OpenWithApplication(1);
         QCOMPARE(FSeam->Texts(u"warning"_s), QStringList{NotWritten(Caption)});
         QVERIFY(FSeam->Texts(u"shell"_s).isEmpty());
         // The previous copy is gone all the same, and nothing took its place.
-        QVERIFY(Tree(QFileInfo(Previous).absolutePath()).isEmpty());
+        QVERIFY(Tree(QFileInfo(previous).absolutePath()).isEmpty());
     }
 
     void DoesNotFollowALinkInThePrivateFolder()
     {
         QVERIFY(Open({{u"b.txt"_s, "B"}, {u"c.txt"_s, "C"}}));
-        const QString B = OpenWithApplication(0);
-        const QString Planted = QFileInfo(B).absolutePath() + u"/c.txt"_s;
+        const QString b = OpenWithApplication(0);
+        const QString planted = QFileInfo(b).absolutePath() + u"/c.txt"_s;
         QVERIFY(WriteFile(Outside() + u"/victim"_s, "untouched"));
-        QVERIFY(QFile::link(Outside() + u"/victim"_s, Planted));
-        QCOMPARE(OpenWithApplication(1), Planted);
-        QVERIFY(!QFileInfo(Planted).isSymLink());
-        QCOMPARE(ReadFile(Planted), QByteArray("C"));
+        QVERIFY(QFile::link(Outside() + u"/victim"_s, planted));
+        QCOMPARE(OpenWithApplication(1), planted);
+        QVERIFY(!QFileInfo(planted).isSymLink());
+        QCOMPARE(ReadFile(planted), QByteArray("C"));
         QCOMPARE(ReadFile(Outside() + u"/victim"_s), QByteArray("untouched"));
     }
 
@@ -484,15 +484,15 @@ private slots:
     {
         QFETCH(bool, Close);
         QVERIFY(Open({{u"b.txt"_s, "B"}}));
-        const QString Folder = QFileInfo(OpenWithApplication(0)).absolutePath();
-        QVERIFY(QFileInfo(Folder).isDir());
+        const QString folder = QFileInfo(OpenWithApplication(0)).absolutePath();
+        QVERIFY(QFileInfo(folder).isDir());
         if (Close) {
             FWindow->show();
             QVERIFY(FWindow->close());
         } else {
             FWindow.reset();
         }
-        QVERIFY(!QFileInfo::exists(Folder));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void NoSelectionDoesNothing()

@@ -42,10 +42,10 @@ const QStringList Names = {u"img\\a.png"_s,        u"readme.txt"_s,   u"IMG\\ico
 
 QList<QPair<QString, QByteArray>> Contents(const QStringList &Names)
 {
-    QList<QPair<QString, QByteArray>> Entries;
-    for (const QString &Name : Names)
-        Entries.append({Name, Name.toUtf8()});
-    return Entries;
+    QList<QPair<QString, QByteArray>> entries;
+    for (const QString &name : Names)
+        entries.append({name, name.toUtf8()});
+    return entries;
 }
 
 } // namespace
@@ -75,47 +75,47 @@ private:
     // by "/" ("img/icons/b.png").
     QModelIndex Row(const QString &Path) const
     {
-        QModelIndex Parent;
-        QModelIndex Found;
-        for (const QString &Part : Path.split(u'/', Qt::SkipEmptyParts)) {
-            Found = QModelIndex();
-            for (int i = 0; i < TreeModel()->rowCount(Parent); ++i) {
-                const QModelIndex Index = TreeModel()->index(i, 0, Parent);
-                if (Index.data().toString() == Part) {
-                    Found = Index;
+        QModelIndex parent;
+        QModelIndex found;
+        for (const QString &part : Path.split(u'/', Qt::SkipEmptyParts)) {
+            found = QModelIndex();
+            for (int i = 0; i < TreeModel()->rowCount(parent); ++i) {
+                const QModelIndex index = TreeModel()->index(i, 0, parent);
+                if (index.data().toString() == part) {
+                    found = index;
                     break;
                 }
             }
-            if (!Found.isValid())
-                return Found;
-            Parent = Found;
+            if (!found.isValid())
+                return found;
+            parent = found;
         }
-        return Found;
+        return found;
     }
     QString PathOf(QModelIndex Index) const
     {
-        QString Path;
-        const bool Folder = TreeModel()->FolderAt(Index) != TEntryTreeModel::NoFolder;
+        QString path;
+        const bool folder = TreeModel()->FolderAt(Index) != TEntryTreeModel::NoFolder;
         for (; Index.isValid(); Index = Index.parent())
-            Path.prepend(Index.data().toString() + u'/');
-        return Folder ? Path : Path.chopped(1);
+            path.prepend(Index.data().toString() + u'/');
+        return folder ? path : path.chopped(1);
     }
     // The rows on screen top to bottom: folders end in "/".
     QStringList Shown() const
     {
-        QStringList Rows;
-        for (QModelIndex Index = TreeModel()->index(0); Index.isValid();
-             Index = TreeView()->indexBelow(Index))
-            Rows << PathOf(Index);
-        return Rows;
+        QStringList rows;
+        for (QModelIndex index = TreeModel()->index(0); index.isValid();
+             index = TreeView()->indexBelow(index))
+            rows << PathOf(index);
+        return rows;
     }
     void Select(const QStringList &Paths)
     {
         TreeView()->clearSelection();
-        for (const QString &Path : Paths) {
-            const QModelIndex Index = Row(Path);
-            QVERIFY2(Index.isValid(), qPrintable(Path));
-            TreeView()->selectionModel()->select(Index, QItemSelectionModel::Select |
+        for (const QString &path : Paths) {
+            const QModelIndex index = Row(path);
+            QVERIFY2(index.isValid(), qPrintable(path));
+            TreeView()->selectionModel()->select(index, QItemSelectionModel::Select |
                                                             QItemSelectionModel::Rows);
         }
     }
@@ -125,23 +125,23 @@ private:
     {
         ShowWindow();
         TreeView()->setFocus();
-        const QModelIndex Index = Row(Path);
-        QVERIFY2(Index.isValid(), qPrintable(Path));
-        TreeView()->scrollTo(Index);
-        TreeView()->selectionModel()->setCurrentIndex(Index, QItemSelectionModel::ClearAndSelect |
+        const QModelIndex index = Row(Path);
+        QVERIFY2(index.isValid(), qPrintable(Path));
+        TreeView()->scrollTo(index);
+        TreeView()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                  QItemSelectionModel::Rows);
         QTest::keyClick(TreeView(), Qt::Key_F2);
-        auto *Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY(Editor);
-        QVERIFY(TreeView()->isAncestorOf(Editor));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(TreeView()->isAncestorOf(editor));
         // The editor holds the row's own name, not the full one.
-        QCOMPARE(Editor->text(), Path.section(u'/', -1));
-        Editor->setText(Name);
-        QTest::keyClick(Editor, Qt::Key_Return);
+        QCOMPARE(editor->text(), Path.section(u'/', -1));
+        editor->setText(Name);
+        QTest::keyClick(editor, Qt::Key_Return);
         // The editor hands its text over once back in the event loop, and
         // the rename comes queued after it.
-        QPointer<QLineEdit> Closing(Editor);
-        QTRY_VERIFY(!Closing || !Closing->isVisible());
+        QPointer<QLineEdit> closing(editor);
+        QTRY_VERIFY(!closing || !closing->isVisible());
         QCoreApplication::processEvents();
     }
     // The names the flat list shows, with no filter.
@@ -154,12 +154,12 @@ private:
     }
     static QStringList NamesOnDisk(const QString &IndexFile)
     {
-        TwzCMB Archive;
-        Archive.OpenIndex(IndexFile);
-        QStringList Names;
-        for (qsizetype i = 0; i < Archive.Count(); ++i)
-            Names << Archive.ItemName(i);
-        return Names;
+        TwzCMB archive;
+        archive.OpenIndex(IndexFile);
+        QStringList names;
+        for (qsizetype i = 0; i < archive.Count(); ++i)
+            names << archive.ItemName(i);
+        return names;
     }
     bool Starred() const { return FWindow->windowTitle().startsWith(u'*'); }
     void WriteOut(const QString &Folder)
@@ -172,8 +172,8 @@ private:
     {
         Action("actView_Filter")->trigger();
         // As typed: each keystroke narrows what the one before kept.
-        for (qsizetype Length = 1; Length <= Text.size(); ++Length)
-            FWindow->findChild<QLineEdit *>(u"edFilter"_s)->setText(Text.left(Length));
+        for (qsizetype length = 1; length <= Text.size(); ++length)
+            FWindow->findChild<QLineEdit *>(u"edFilter"_s)->setText(Text.left(length));
     }
 
 private slots:
@@ -261,8 +261,8 @@ private slots:
         QVERIFY(FSeam->Errors().isEmpty());
         QVERIFY(!Tree(Out()).isEmpty());
         QCOMPARE(Tree(Out()), Tree(Out(u"flat"_s)));
-        const QStringList Files = Tree(Out());
-        QCOMPARE(std::count_if(Files.begin(), Files.end(),
+        const QStringList files = Tree(Out());
+        QCOMPARE(std::count_if(files.begin(), files.end(),
                                [this](const QString &File) {
                                    return QFileInfo(Out() + u'/' + File).isFile();
                                }),
@@ -273,13 +273,13 @@ private slots:
     {
         QVERIFY(OpenTree({u"img\\a.png"_s, u"img/sub\\b.png"_s, u"c.txt"_s}));
         Select({u"img"_s});
-        const std::unique_ptr<QMimeData> Data = FWindow->DragOutData();
-        QVERIFY(Data);
-        QCOMPARE(Data->urls().size(), 1);
-        const QString Folder = Data->urls().first().toLocalFile();
-        QCOMPARE(QFileInfo(Folder).fileName(), u"img"_s);
-        QCOMPARE(Tree(Folder), QStringList({u"a.png"_s, u"sub"_s, u"sub/b.png"_s}));
-        QCOMPARE(ReadFile(Folder + u"/sub/b.png"_s), QByteArray("img/sub\\b.png"));
+        const std::unique_ptr<QMimeData> data = FWindow->DragOutData();
+        QVERIFY(data);
+        QCOMPARE(data->urls().size(), 1);
+        const QString folder = data->urls().first().toLocalFile();
+        QCOMPARE(QFileInfo(folder).fileName(), u"img"_s);
+        QCOMPARE(Tree(folder), QStringList({u"a.png"_s, u"sub"_s, u"sub/b.png"_s}));
+        QCOMPARE(ReadFile(folder + u"/sub/b.png"_s), QByteArray("img/sub\\b.png"));
     }
 
     void FolderActionsAndStatus()
@@ -293,32 +293,32 @@ private slots:
         QVERIFY(!Action("actEdit_Replace")->isEnabled());
         QVERIFY(Action("actEdit_Delete")->isEnabled());
         QVERIFY(Action("actEdit_Rename")->isEnabled());
-        const qint64 Bytes =
+        const qint64 bytes =
             u"IMG\\icons\\b.png"_s.toUtf8().size() + u"img\\icons\\e.txt"_s.toUtf8().size();
-        QCOMPARE(Status(), u"9 件中 2 件を選択 (%1 バイト)"_s.arg(Bytes));
+        QCOMPARE(Status(), u"9 件中 2 件を選択 (%1 バイト)"_s.arg(bytes));
 
         // The folder and an entry in it count the entry once.
         TreeView()->expand(Row(u"img"_s));
         TreeView()->expand(Row(u"img/icons"_s));
         TreeView()->selectionModel()->select(
             Row(u"img/icons/b.png"_s), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCOMPARE(Status(), u"9 件中 2 件を選択 (%1 バイト)"_s.arg(Bytes));
+        QCOMPARE(Status(), u"9 件中 2 件を選択 (%1 バイト)"_s.arg(bytes));
         QVERIFY(Action("actFile_AppOpen")->isEnabled());
         Action("actFile_AppOpen")->trigger();
         QCOMPARE(FSeam->Texts(u"shell"_s).size(), 1);
         QVERIFY(FSeam->Texts(u"shell"_s).first().endsWith(u"/b.png"_s));
         // Replacing takes the selected entry, never one under the folder.
         QVERIFY(Action("actEdit_Replace")->isEnabled());
-        const QString Source = FDir->filePath(u"other.bin"_s);
-        CmbTestFiles::WriteFile(Source, "REPLACED");
-        FSeam->OpenFileAnswers << Source;
+        const QString source = FDir->filePath(u"other.bin"_s);
+        CmbTestFiles::WriteFile(source, "REPLACED");
+        FSeam->OpenFileAnswers << source;
         Action("actEdit_Replace")->trigger();
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
         Action("actFile_Save")->trigger();
-        TwzCMB Saved;
-        Saved.OpenIndex(FDir->filePath(u"test.cmb"_s));
-        QCOMPARE(Saved.ItemSize(2), 8);
-        QCOMPARE(Saved.ItemSize(6), qint32(u"img\\icons\\e.txt"_s.toUtf8().size()));
+        TwzCMB saved;
+        saved.OpenIndex(FDir->filePath(u"test.cmb"_s));
+        QCOMPARE(saved.ItemSize(2), 8);
+        QCOMPARE(saved.ItemSize(6), qint32(u"img\\icons\\e.txt"_s.toUtf8().size()));
     }
 
     void FiltersToMatchesAndTheFoldersLeadingThere_data()
@@ -341,24 +341,24 @@ private slots:
         QFETCH(QStringList, Rows);
         QVERIFY(OpenTree());
         TreeView()->expand(Row(u"docs"_s));
-        const QStringList Before = Shown();
+        const QStringList before = Shown();
         SetFilter(Filter);
         QCOMPARE(Shown(), Rows);
         // Select-all takes what is shown: the status bar counts those entries.
         Action("actSelectAll")->trigger();
-        const qsizetype Entries = std::count_if(Rows.begin(), Rows.end(),
+        const qsizetype entries = std::count_if(Rows.begin(), Rows.end(),
                                                 [](const QString &R) { return !R.endsWith(u'/'); });
-        if (Entries > 0)
-            QVERIFY2(Status().contains(u"%1 件を選択"_s.arg(Entries)), qPrintable(Status()));
-        QCOMPARE(Browser()->SelectedCaptions().size(), Entries);
+        if (entries > 0)
+            QVERIFY2(Status().contains(u"%1 件を選択"_s.arg(entries)), qPrintable(Status()));
+        QCOMPARE(Browser()->SelectedCaptions().size(), entries);
         // Without the filter the folders open before are open again.
         FWindow->findChild<QLineEdit *>(u"edFilter"_s)->clear();
-        QCOMPARE(Shown(), Before);
+        QCOMPARE(Shown(), before);
         // What the selected folders hold is not also selected unseen: only
         // an entry at the top leaves something to open.
-        const bool TopEntry = std::any_of(Rows.begin(), Rows.end(),
+        const bool topEntry = std::any_of(Rows.begin(), Rows.end(),
                                           [](const QString &R) { return !R.contains(u'/'); });
-        QCOMPARE(Action("actFile_AppOpen")->isEnabled(), TopEntry);
+        QCOMPARE(Action("actFile_AppOpen")->isEnabled(), topEntry);
     }
 
     void RenamesFoldersAndEntries_data()
@@ -407,20 +407,20 @@ private slots:
         QFETCH(QString, Filter);
         QFETCH(QStringList, Captions);
         QVERIFY(OpenTree());
-        const QString IndexFile = FDir->filePath(u"test.cmb"_s);
+        const QString indexFile = FDir->filePath(u"test.cmb"_s);
         if (!Filter.isEmpty())
             SetFilter(Filter);
-        const bool Folder = TreeModel()->FolderAt(Row(Path)) != TEntryTreeModel::NoFolder;
-        for (QModelIndex Open = Folder ? Row(Path) : Row(Path).parent(); Open.isValid();
-             Open = Open.parent())
-            TreeView()->expand(Open);
+        const bool folder = TreeModel()->FolderAt(Row(Path)) != TEntryTreeModel::NoFolder;
+        for (QModelIndex open = folder ? Row(Path) : Row(Path).parent(); open.isValid();
+             open = open.parent())
+            TreeView()->expand(open);
         EditName(Path, Name);
-        const bool Changed = Captions != Names;
+        const bool changed = Captions != Names;
         // A refused name says why in a box; a rename says nothing.
-        QCOMPARE(FSeam->Errors().size(), Changed ? 0 : 1);
-        QCOMPARE(Starred(), Changed);
+        QCOMPARE(FSeam->Errors().size(), changed ? 0 : 1);
+        QCOMPARE(Starred(), changed);
         // A renamed folder stays the current row, open, under its new name.
-        if (Changed && Folder) {
+        if (changed && folder) {
             QCOMPARE(PathOf(TreeView()->currentIndex()),
                      Path.section(u'/', 0, -2, QString::SectionIncludeTrailingSep) + Name + u'/');
             QVERIFY(TreeView()->isExpanded(TreeView()->currentIndex()));
@@ -429,15 +429,15 @@ private slots:
         QVERIFY(TreeView()->isExpanded(TreeView()->currentIndex().parent()) ||
                 !TreeView()->currentIndex().parent().isValid());
         QCOMPARE(FlatNames(), Captions);
-        if (!Changed)
+        if (!changed)
             return;
         // One save holds every entry renamed; read again from disk.
         Action("actFile_Save")->trigger();
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
         QVERIFY(!Starred());
-        QCOMPARE(NamesOnDisk(IndexFile), Captions);
+        QCOMPARE(NamesOnDisk(indexFile), Captions);
         NewWindow();
-        QVERIFY(FWindow->OpenIndexFile(IndexFile));
+        QVERIFY(FWindow->OpenIndexFile(indexFile));
         QCOMPARE(ShownNames(*FWindow->EntryModel()), Captions);
     }
 
@@ -454,16 +454,16 @@ private slots:
     {
         QFETCH(QString, Name);
         QFETCH(QString, Refused);
-        const QStringList Before = {u"a\\x.txt"_s, u"a\\y.txt"_s, u"b\\y.txt"_s};
-        QVERIFY(OpenTree(Before));
+        const QStringList before = {u"a\\x.txt"_s, u"a\\y.txt"_s, u"b\\y.txt"_s};
+        QVERIFY(OpenTree(before));
         TreeView()->expand(Row(u"a"_s));
         EditName(u"a"_s, Name);
-        const QStringList Errors = FSeam->Errors();
-        QCOMPARE(Errors.size(), 1);
-        QVERIFY2(Errors[0].contains(Refused) && Errors[0].count(u'\n') >= 1, qPrintable(Errors[0]));
+        const QStringList errors = FSeam->Errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(Refused) && errors[0].count(u'\n') >= 1, qPrintable(errors[0]));
         QVERIFY(!Starred());
         QVERIFY(TreeView()->isExpanded(Row(u"a"_s)));
-        QCOMPARE(FlatNames(), Before);
+        QCOMPARE(FlatNames(), before);
     }
 
     // Names that were one already, case ignored, are not a clash when their
@@ -481,21 +481,21 @@ private slots:
     void DeletesASelectedFolder()
     {
         QVERIFY(OpenTree());
-        const QString IndexFile = FDir->filePath(u"test.cmb"_s);
+        const QString indexFile = FDir->filePath(u"test.cmb"_s);
         TreeView()->expand(Row(u"docs"_s));
         TreeView()->expand(Row(u"img"_s));
         Select({u"img/icons"_s, u"readme.txt"_s});
         Action("actEdit_Delete")->trigger();
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
-        const QStringList Left = {u"img\\a.png"_s,     u"img/c.txt"_s,    u"imgx\\d.txt"_s,
+        const QStringList left = {u"img\\a.png"_s,     u"img/c.txt"_s,    u"imgx\\d.txt"_s,
                                   u"docs\\guide.md"_s, u"..\\evil.txt"_s, u"docs"_s};
         QVERIFY(TreeView()->isExpanded(Row(u"docs"_s)));
         QVERIFY(TreeView()->isExpanded(Row(u"img"_s)));
         QVERIFY(!Row(u"img/icons"_s).isValid());
         Action("actFile_Save")->trigger();
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
-        QCOMPARE(NamesOnDisk(IndexFile), Left);
-        QCOMPARE(FlatNames(), Left);
+        QCOMPARE(NamesOnDisk(indexFile), left);
+        QCOMPARE(FlatNames(), left);
     }
 
     // Added files land in the folder shown: the current folder, or the
@@ -516,23 +516,23 @@ private slots:
         QFETCH(bool, Drop);
         QFETCH(QString, Added);
         QVERIFY(OpenTree());
-        const QString IndexFile = FDir->filePath(u"test.cmb"_s);
-        const QString Source = FDir->filePath(u"src/new.txt"_s);
+        const QString indexFile = FDir->filePath(u"test.cmb"_s);
+        const QString source = FDir->filePath(u"src/new.txt"_s);
         QVERIFY(QDir().mkpath(FDir->filePath(u"src"_s)));
-        CmbTestFiles::WriteFile(Source, "NEW");
+        CmbTestFiles::WriteFile(source, "NEW");
         if (Current.contains(u'/'))
             TreeView()->expand(Row(Current.section(u'/', 0, 0)));
         TreeView()->selectionModel()->setCurrentIndex(
             Row(Current), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (Drop) {
-            QMimeData Data;
-            Data.setUrls({QUrl::fromLocalFile(Source)});
-            QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-            QApplication::sendEvent(FWindow.get(), &Enter);
-            QDropEvent Dropped(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-            QApplication::sendEvent(FWindow.get(), &Dropped);
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(source)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &enter);
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(FWindow.get(), &dropped);
         } else {
-            FSeam->OpenFilesAnswers << QStringList{Source};
+            FSeam->OpenFilesAnswers << QStringList{source};
             Action("actEdit_Add")->trigger();
         }
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(TreeModel()->Caption(TreeModel()->EntryAt(TreeView()->currentIndex())), Added);
         QVERIFY(TreeView()->visualRect(TreeView()->currentIndex()).isValid());
         Action("actFile_Save")->trigger();
-        QCOMPARE(NamesOnDisk(IndexFile), Names + QStringList{Added});
+        QCOMPARE(NamesOnDisk(indexFile), Names + QStringList{Added});
     }
 
     void Keys_data()
@@ -571,23 +571,23 @@ private slots:
         QVERIFY(OpenTree());
         ShowWindow();
         TreeView()->setFocus();
-        const QModelIndex From = Row(Start);
-        TreeView()->scrollTo(From);
-        TreeView()->selectionModel()->setCurrentIndex(From, QItemSelectionModel::ClearAndSelect |
+        const QModelIndex from = Row(Start);
+        TreeView()->scrollTo(from);
+        TreeView()->selectionModel()->setCurrentIndex(from, QItemSelectionModel::ClearAndSelect |
                                                                 QItemSelectionModel::Rows);
-        const QModelIndex StartFolder = Start.contains(u'/') ? From.parent() : From;
-        const QHash<QString, Qt::Key> Named = {{u"Right"_s, Qt::Key_Right},
+        const QModelIndex startFolder = Start.contains(u'/') ? from.parent() : from;
+        const QHash<QString, Qt::Key> named = {{u"Right"_s, Qt::Key_Right},
                                                {u"Left"_s, Qt::Key_Left},
                                                {u"Return"_s, Qt::Key_Return},
                                                {u"Backspace"_s, Qt::Key_Backspace}};
-        for (const QString &Key : Keys.split(u' ')) {
-            if (Named.contains(Key))
-                QTest::keyClick(TreeView(), Named[Key]);
+        for (const QString &key : Keys.split(u' ')) {
+            if (named.contains(key))
+                QTest::keyClick(TreeView(), named[key]);
             else
-                QTest::keyClicks(TreeView(), Key);
+                QTest::keyClicks(TreeView(), key);
         }
         QCOMPARE(PathOf(TreeView()->currentIndex()), Current);
-        QCOMPARE(TreeView()->isExpanded(StartFolder), StartOpen);
+        QCOMPARE(TreeView()->isExpanded(startFolder), StartOpen);
         QVERIFY(TreeView()->selectionModel()->isSelected(TreeView()->currentIndex()));
         // Enter on an entry opens it as in the list.
         if (!Current.endsWith(u'/')) {
@@ -627,10 +627,10 @@ private slots:
         // Current elsewhere, so that the open folders are not just its way.
         TreeView()->selectionModel()->setCurrentIndex(Row(u"docs/guide.md"_s),
                                                       QItemSelectionModel::NoUpdate);
-        const QStringList Before = Shown();
+        const QStringList before = Shown();
         // Read again in another encoding: the rows are made anew.
         Action("actView_EncodingUtf8")->trigger();
-        QCOMPARE(Shown(), Before);
+        QCOMPARE(Shown(), before);
         QCOMPARE(Browser()->SelectedCaptions(),
                  QStringList({u"docs\\guide.md"_s, u"img\\icons\\e.txt"_s}));
         QCOMPARE(PathOf(TreeView()->currentIndex()), u"docs/guide.md"_s);
@@ -663,10 +663,10 @@ private slots:
         QCOMPARE(Shown(), QStringList({u"a/"_s, u"a/x.txt"_s, u"b/"_s, u"b/c/"_s, u"b/c/w.txt"_s,
                                        u"b/z.txt"_s, u"b/y.txt"_s, u"c.txt"_s}));
         // In details a folder shows its size and how many entries it holds.
-        const QModelIndex B = Row(u"b"_s);
-        QCOMPARE(B.siblingAtColumn(TEntryTreeModel::SizeColumn).data().toString(),
+        const QModelIndex b = Row(u"b"_s);
+        QCOMPARE(b.siblingAtColumn(TEntryTreeModel::SizeColumn).data().toString(),
                  QString::number(u"b\\z.txt"_s.size() * 2 + u"B\\c\\w.txt"_s.size()));
-        QCOMPARE(B.siblingAtColumn(TEntryTreeModel::OffsetColumn).data().toString(), u"3 件"_s);
+        QCOMPARE(b.siblingAtColumn(TEntryTreeModel::OffsetColumn).data().toString(), u"3 件"_s);
     }
 };
 

@@ -42,10 +42,10 @@ class TestLanguages : public QObject, private TWindowFixture
 
     QString Caption(const QString &Name) const
     {
-        if (const auto *Menu = FWindow->findChild<QMenu *>(Name))
-            return Menu->title();
-        if (const auto *Item = FWindow->findChild<QAction *>(Name))
-            return Item->text();
+        if (const auto *menu = FWindow->findChild<QMenu *>(Name))
+            return menu->title();
+        if (const auto *item = FWindow->findChild<QAction *>(Name))
+            return item->text();
         return u"(no %1)"_s.arg(Name);
     }
     void Choose(const char *Name)
@@ -57,14 +57,14 @@ class TestLanguages : public QObject, private TWindowFixture
     // Every caption of the window with an access key, by object name.
     QMap<QString, QString> AllCaptions() const
     {
-        QMap<QString, QString> All;
-        for (const QAction *Item : FWindow->findChildren<QAction *>())
-            if (!Item->objectName().isEmpty() && !Item->text().isEmpty())
-                All.insert(Item->objectName(), Item->text());
-        for (const QMenu *Menu : FWindow->findChildren<QMenu *>())
-            if (!Menu->title().isEmpty())
-                All.insert(Menu->objectName(), Menu->title());
-        return All;
+        QMap<QString, QString> all;
+        for (const QAction *item : FWindow->findChildren<QAction *>())
+            if (!item->objectName().isEmpty() && !item->text().isEmpty())
+                all.insert(item->objectName(), item->text());
+        for (const QMenu *menu : FWindow->findChildren<QMenu *>())
+            if (!menu->title().isEmpty())
+                all.insert(menu->objectName(), menu->title());
+        return all;
     }
 
 private slots:
@@ -79,18 +79,18 @@ private slots:
     {
         QTest::addColumn<QStringList>("UiLanguages");
         QTest::addColumn<QString>("Language");
-        const QString Japanese = u"ja"_s;
-        const QString English = u"en"_s;
-        QTest::newRow("Japanese") << QStringList{u"ja-JP"_s, u"ja"_s} << Japanese;
-        QTest::newRow("Japanese, underscore") << QStringList{u"ja_JP"_s} << Japanese;
-        QTest::newRow("English") << QStringList{u"en-US"_s} << English;
-        QTest::newRow("C") << QStringList{u"C"_s} << English;
-        QTest::newRow("POSIX") << QStringList{u"POSIX"_s} << English;
-        QTest::newRow("German") << QStringList{u"de-DE"_s, u"de"_s} << English;
-        QTest::newRow("German, then Japanese") << QStringList{u"de-DE"_s, u"ja-JP"_s} << Japanese;
-        QTest::newRow("English, then Japanese") << QStringList{u"en-GB"_s, u"ja-JP"_s} << English;
-        QTest::newRow("a language without texts") << QStringList{u"xx"_s, u"ja"_s} << Japanese;
-        QTest::newRow("none") << QStringList() << English;
+        const QString japanese = u"ja"_s;
+        const QString english = u"en"_s;
+        QTest::newRow("Japanese") << QStringList{u"ja-JP"_s, u"ja"_s} << japanese;
+        QTest::newRow("Japanese, underscore") << QStringList{u"ja_JP"_s} << japanese;
+        QTest::newRow("English") << QStringList{u"en-US"_s} << english;
+        QTest::newRow("C") << QStringList{u"C"_s} << english;
+        QTest::newRow("POSIX") << QStringList{u"POSIX"_s} << english;
+        QTest::newRow("German") << QStringList{u"de-DE"_s, u"de"_s} << english;
+        QTest::newRow("German, then Japanese") << QStringList{u"de-DE"_s, u"ja-JP"_s} << japanese;
+        QTest::newRow("English, then Japanese") << QStringList{u"en-GB"_s, u"ja-JP"_s} << english;
+        QTest::newRow("a language without texts") << QStringList{u"xx"_s, u"ja"_s} << japanese;
+        QTest::newRow("none") << QStringList() << english;
     }
     void PreferredLanguage()
     {
@@ -115,7 +115,7 @@ private slots:
             const char *Name;
             QString Japanese;
             QString English;
-        } Rows[] = {
+        } rows[] = {
             {"mmmiFile", u"ファイル(&F)"_s, u"&File"_s},
             {"actFile_Open", u"cmbを開く(&O)"_s, u"&Open Index..."_s},
             {"actFile_AppOpen", u"アプリケーションで開く(&A)"_s, u"Open with &Application"_s},
@@ -137,8 +137,8 @@ private slots:
             {"actHelp_About", u"バージョン情報(&A)"_s, u"&About cmbViewer"_s},
             {"mmmiRecent", u"最近使ったファイル(&R)"_s, u"&Recent Files"_s},
         };
-        for (const auto &Row : Rows)
-            QTest::newRow(Row.Name) << QString::fromLatin1(Row.Name) << Row.Japanese << Row.English;
+        for (const auto &row : rows)
+            QTest::newRow(row.Name) << QString::fromLatin1(row.Name) << row.Japanese << row.English;
     }
     void Captions()
     {
@@ -166,24 +166,42 @@ private slots:
                  Expected(u"バージョン情報"_s, u"About cmbViewer"_s).toUtf8());
 
         Action("actView_Details")->setChecked(true);
-        const QAbstractItemModel *Model = List()->model();
-        QCOMPARE(Model->headerData(0, Qt::Horizontal).toString(),
+        const QAbstractItemModel *model = List()->model();
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(),
                  Expected(u"ファイル名"_s, u"Name"_s));
-        QCOMPARE(Model->headerData(1, Qt::Horizontal).toString(), Expected(u"サイズ"_s, u"Size"_s));
-        QCOMPARE(Model->headerData(2, Qt::Horizontal).toString(),
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), Expected(u"サイズ"_s, u"Size"_s));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(),
                  Expected(u"オフセット"_s, u"Offset"_s));
     }
 
     // The core's error, translated where it is shown, with its period.
     void ConversionError()
     {
-        const QString Index = WriteIndexText(FDir->path(), u"bad.cmb"_s,
+        const QString index = WriteIndexText(FDir->path(), u"bad.cmb"_s,
                                              "[BinaryCombineData]\r\nx.bin\r\n\r\n"
                                              "[a.txt]\r\n12a\r\n1\r\n");
-        QVERIFY(!FWindow->OpenIndexFile(Index));
+        QVERIFY(!FWindow->OpenIndexFile(index));
         QCOMPARE(
             FSeam->Errors().value(0).toUtf8(),
             Expected(u"'12a' は整数ではありません."_s, u"'12a' is not an integer."_s).toUtf8());
+    }
+
+    // Why packing refuses a file comes from the core, in the same language.
+    void AddRefusal()
+    {
+        const QString file = FDir->filePath(u"caf\u00e9.txt"_s);
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.close();
+        Action("actFile_New")->trigger();
+        FSeam->OpenFilesAnswers << QStringList{file};
+        Action("actEdit_Add")->trigger();
+        QCOMPARE(FSeam->Errors().value(0).toUtf8(),
+                 Expected(u"追加できませんでした:\ncaf\u00e9.txt: 名前に CP932 で表せない文字 "
+                          "(\"\u00e9\", U+00E9) があります"_s,
+                          u"Not added:\ncaf\u00e9.txt: the name has a character (\"\u00e9\", "
+                          "U+00E9) that CP932 cannot represent"_s)
+                     .toUtf8());
     }
 
     void FailedEntryTexts()
@@ -201,25 +219,25 @@ private slots:
     // The family the character at At of Text is drawn with in Font.
     static QString DrawnWith(const QFont &Font, const QString &Text, int At)
     {
-        QTextLayout Layout(Text, Font);
-        Layout.beginLayout();
-        Layout.createLine();
-        Layout.endLayout();
-        const QList<QGlyphRun> Runs = Layout.glyphRuns(At, 1);
-        return Runs.isEmpty() ? QString() : Runs.constFirst().rawFont().familyName();
+        QTextLayout layout(Text, Font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns(At, 1);
+        return runs.isEmpty() ? QString() : runs.constFirst().rawFont().familyName();
     }
 
     // A backslash after katakana takes the katakana's font: in English that
     // is one whose backslash is no yen sign; the Japanese UI keeps its font.
     void BackslashAfterKatakana()
     {
-        const QString Name = u"ソフト\\表紙.txt"_s;
+        const QString name = u"ソフト\\表紙.txt"_s;
         Choose("actView_LanguageEnglish");
-        const QString English = DrawnWith(QApplication::font(), Name, 3);
-        QVERIFY2(!English.startsWith(u"IPA"_s), qPrintable(English));
+        const QString english = DrawnWith(QApplication::font(), name, 3);
+        QVERIFY2(!english.startsWith(u"IPA"_s), qPrintable(english));
         if (!QFontDatabase::families().contains(u"VL PGothic"_s))
             QSKIP("VL PGothic is not installed (scripts/install-deps.sh)");
-        QCOMPARE(English, u"VL PGothic"_s);
+        QCOMPARE(english, u"VL PGothic"_s);
         Choose("actView_LanguageJapanese");
         QCOMPARE(QApplication::font().families().value(0), u"ＭＳ Ｐゴシック"_s);
     }
@@ -228,33 +246,33 @@ private slots:
     // in which a backslash is a backslash.
     void Font()
     {
-        const QFont Font = QApplication::font();
+        const QFont font = QApplication::font();
         if (JapaneseLocale()) {
-            QCOMPARE(Font.families().value(0), u"ＭＳ Ｐゴシック"_s);
-            QCOMPARE(Font.pixelSize(), 12);
+            QCOMPARE(font.families().value(0), u"ＭＳ Ｐゴシック"_s);
+            QCOMPARE(font.pixelSize(), 12);
         } else {
-            QVERIFY(!Font.families().contains(u"ＭＳ Ｐゴシック"_s));
+            QVERIFY(!font.families().contains(u"ＭＳ Ｐゴシック"_s));
         }
-        QCOMPARE(FWindow->font(), Font);
+        QCOMPARE(FWindow->font(), font);
     }
 
     void SwitchFromTheMenu()
     {
         QVERIFY(!Open({{u"a.txt"_s, "a"}}).isEmpty());
-        const QString Caption = FWindow->windowTitle();
-        auto *Filter = FWindow->findChild<QLineEdit *>(u"edFilter"_s);
-        QVERIFY(Filter);
+        const QString caption = FWindow->windowTitle();
+        auto *filter = FWindow->findChild<QLineEdit *>(u"edFilter"_s);
+        QVERIFY(filter);
 
         Choose("actView_LanguageEnglish");
         QVERIFY(!TLanguage::Japanese());
         QCOMPARE(this->Caption(u"actFile_Open"_s), u"&Open Index..."_s);
         QCOMPARE(this->Caption(u"mmmiRecent"_s), u"&Recent Files"_s);
         QCOMPARE(List()->model()->headerData(0, Qt::Horizontal).toString(), u"Name"_s);
-        QCOMPARE(Filter->placeholderText(), u"Part of a name (* and ? work too)"_s);
+        QCOMPARE(filter->placeholderText(), u"Part of a name (* and ? work too)"_s);
         QCOMPARE(FWindow->findChild<QLabel *>(u"lblStatus"_s)->text(), u"Entries: 1"_s);
         QVERIFY(!QApplication::font().families().contains(u"ＭＳ Ｐゴシック"_s));
         // What the form does not hold stays: the caption, the shortcuts.
-        QCOMPARE(FWindow->windowTitle(), Caption);
+        QCOMPARE(FWindow->windowTitle(), caption);
         QCOMPARE(Action("actFile_Exit")->shortcuts().size(), 2);
         QVERIFY(Action("actView_LanguageEnglish")->isChecked());
 
@@ -263,10 +281,10 @@ private slots:
         QCOMPARE(this->Caption(u"actFile_Open"_s), u"cmbを開く(&O)"_s);
         QCOMPARE(this->Caption(u"mmmiRecent"_s), u"最近使ったファイル(&R)"_s);
         QCOMPARE(List()->model()->headerData(0, Qt::Horizontal).toString(), u"ファイル名"_s);
-        QCOMPARE(Filter->placeholderText(), u"名前の一部 (* と ? も使えます)"_s);
+        QCOMPARE(filter->placeholderText(), u"名前の一部 (* と ? も使えます)"_s);
         QCOMPARE(FWindow->findChild<QLabel *>(u"lblStatus"_s)->text(), u"1 件"_s);
         QCOMPARE(QApplication::font().pixelSize(), 12);
-        QCOMPARE(FWindow->windowTitle(), Caption);
+        QCOMPARE(FWindow->windowTitle(), caption);
 
         // Remembered: the next start speaks the language chosen.
         NewWindow();
@@ -283,48 +301,48 @@ private slots:
     // The bar over the list says what it said in the language chosen.
     void MessageBarFollowsTheLanguage()
     {
-        const QString Index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
-        QVERIFY(FWindow->OpenIndexFile(Index));
-        auto *Bar = FWindow->findChild<TMessageBar *>(u"barArchive"_s);
-        QVERIFY(Bar);
+        const QString index = WriteIndexText(FDir->path(), u"n.cmb"_s, "not an index");
+        QVERIFY(FWindow->OpenIndexFile(index));
+        auto *bar = FWindow->findChild<TMessageBar *>(u"barArchive"_s);
+        QVERIFY(bar);
         Choose("actView_LanguageEnglish");
-        QCOMPARE(Bar->Text(), u"n.cmb is not a cmb index"_s);
+        QCOMPARE(bar->Text(), u"n.cmb is not a cmb index"_s);
         Choose("actView_LanguageJapanese");
-        QCOMPARE(Bar->Text(), u"n.cmb は cmb インデックスではありません"_s);
+        QCOMPARE(bar->Text(), u"n.cmb は cmb インデックスではありません"_s);
     }
 
     // The settings bar too: here a folder where the settings file belongs.
     void SettingsBarFollowsTheLanguage()
     {
-        const QString FileName = TViewerSettings::FileName();
-        QFile::remove(FileName);
-        QVERIFY(QDir().mkpath(FileName));
-        const auto Cleanup = qScopeGuard([&] { QDir().rmdir(FileName); });
+        const QString fileName = TViewerSettings::FileName();
+        QFile::remove(fileName);
+        QVERIFY(QDir().mkpath(fileName));
+        const auto cleanup = qScopeGuard([&] { QDir().rmdir(fileName); });
         NewWindow();
-        auto *Bar = FWindow->findChild<TMessageBar *>(u"barSettings"_s);
-        QVERIFY(Bar && !Bar->isHidden());
+        auto *bar = FWindow->findChild<TMessageBar *>(u"barSettings"_s);
+        QVERIFY(bar && !bar->isHidden());
         Choose("actView_LanguageEnglish");
-        QCOMPARE(Bar->Text(), u"Cannot use the settings file %1 (not a regular file: a folder). "
-                              "The defaults are used, and settings are not saved"_s.arg(FileName));
+        QCOMPARE(bar->Text(), u"Cannot use the settings file %1 (not a regular file: a folder). "
+                              "The defaults are used, and settings are not saved"_s.arg(fileName));
         Choose("actView_LanguageJapanese");
-        QCOMPARE(Bar->Text(),
+        QCOMPARE(bar->Text(),
                  u"設定ファイル %1 を使えません (通常のファイルではありません: "
-                 "フォルダです)。既定の設定を使い、設定は保存しません"_s.arg(FileName));
+                 "フォルダです)。既定の設定を使い、設定は保存しません"_s.arg(fileName));
     }
 
     // A person's keys work in both languages.
     void AccessKeysAreTheSameInBothLanguages()
     {
         Choose("actView_LanguageEnglish");
-        const QMap<QString, QString> English = AllCaptions();
+        const QMap<QString, QString> english = AllCaptions();
         Choose("actView_LanguageJapanese");
-        const QMap<QString, QString> Japanese = AllCaptions();
-        QCOMPARE(Japanese.keys(), English.keys());
-        QVERIFY(English.size() > 15);
-        for (auto Item = English.cbegin(); Item != English.cend(); ++Item) {
-            const QString Name = Item.key();
-            QCOMPARE(QKeySequence::mnemonic(Item.value()).toString() + u' ' + Name,
-                     QKeySequence::mnemonic(Japanese.value(Name)).toString() + u' ' + Name);
+        const QMap<QString, QString> japanese = AllCaptions();
+        QCOMPARE(japanese.keys(), english.keys());
+        QVERIFY(english.size() > 15);
+        for (auto item = english.cbegin(); item != english.cend(); ++item) {
+            const QString name = item.key();
+            QCOMPARE(QKeySequence::mnemonic(item.value()).toString() + u' ' + name,
+                     QKeySequence::mnemonic(japanese.value(name)).toString() + u' ' + name);
         }
     }
 };

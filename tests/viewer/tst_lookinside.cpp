@@ -38,22 +38,22 @@ const QStringList Names = {u"b.txt"_s, u"d.txt"_s, u"a.txt"_s, u"c.md"_s};
 
 QList<QPair<QString, QByteArray>> NamedContents(const QStringList &Entries)
 {
-    QList<QPair<QString, QByteArray>> Result;
-    for (const QString &Name : Entries)
-        Result.append({Name, Name.toUtf8()});
-    return Result;
+    QList<QPair<QString, QByteArray>> result;
+    for (const QString &name : Entries)
+        result.append({name, name.toUtf8()});
+    return result;
 }
 
 // An index as Japanese Windows writes it: CP932 names, CR LF. "表" carries a
 // 0x5C trail byte.
 QByteArray Cp932Index(const QStringList &Entries)
 {
-    QStringEncoder Encoder("Shift_JIS");
-    QByteArray Text = "[BinaryCombineData]\r\ndata.bin\r\n\r\n";
+    QStringEncoder encoder("Shift_JIS");
+    QByteArray text = "[BinaryCombineData]\r\ndata.bin\r\n\r\n";
     for (qsizetype i = 0; i < Entries.size(); ++i)
-        Text += '[' + QByteArray(Encoder.encode(Entries[i])) + "]\r\n" + QByteArray::number(i) +
+        text += '[' + QByteArray(encoder.encode(Entries[i])) + "]\r\n" + QByteArray::number(i) +
                 "\r\n1\r\n\r\n";
-    return Text;
+    return text;
 }
 
 } // namespace
@@ -68,18 +68,18 @@ private:
     void SelectNames(const QStringList &Wanted)
     {
         List()->clearSelection();
-        const TEntryListModel &Model = *FWindow->EntryModel();
-        for (int Row = 0; Row < Model.rowCount(); ++Row) {
-            if (Wanted.contains(Model.Caption(Row)))
-                List()->selectionModel()->select(Model.index(Row), QItemSelectionModel::Select |
+        const TEntryListModel &model = *FWindow->EntryModel();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (Wanted.contains(model.Caption(row)))
+                List()->selectionModel()->select(model.index(row), QItemSelectionModel::Select |
                                                                        QItemSelectionModel::Rows);
         }
     }
     void MakeCurrent(const QString &Name)
     {
-        const int Row = int(Shown().indexOf(Name));
-        QVERIFY(Row >= 0);
-        List()->selectionModel()->setCurrentIndex(FWindow->EntryModel()->index(Row),
+        const int row = int(Shown().indexOf(Name));
+        QVERIFY(row >= 0);
+        List()->selectionModel()->setCurrentIndex(FWindow->EntryModel()->index(row),
                                                   QItemSelectionModel::NoUpdate);
     }
     // What the pane shows as text once it has settled, or "" for nothing.
@@ -102,23 +102,23 @@ private slots:
         QFETCH(bool, ByKey);
         ShowWindow();
         List()->setFocus();
-        QAction *Preview = Action("actView_Preview");
-        const auto Toggle = [&] {
+        QAction *preview = Action("actView_Preview");
+        const auto toggle = [&] {
             if (ByKey)
                 QTest::keyClick(List(), Qt::Key_F3);
             else
-                Preview->trigger();
+                preview->trigger();
         };
         QVERIFY(!Pane()->isVisible());
-        Toggle();
-        QVERIFY(Preview->isChecked());
+        toggle();
+        QVERIFY(preview->isChecked());
         QVERIFY(Pane()->isVisible());
         QVERIFY(TViewerSettings().Preview());
         // Right of the list, with room of its own.
         QVERIFY(Pane()->geometry().left() > List()->geometry().right());
         QVERIFY(Pane()->width() > 50);
-        Toggle();
-        QVERIFY(!Preview->isChecked());
+        toggle();
+        QVERIFY(!preview->isChecked());
         QVERIFY(!Pane()->isVisible());
         QVERIFY(!TViewerSettings().Preview());
         QVERIFY(List()->hasFocus());
@@ -164,10 +164,10 @@ private slots:
         QCOMPARE(Pane()->CurrentEntry(), Names.indexOf(Current));
         QTRY_COMPARE(PaneText(), Current);
         // The next row down, as the Down key moves.
-        const int Next = int(Shown().indexOf(Current)) + 1;
-        if (Next < Shown().size()) {
-            MakeCurrent(Shown().at(Next));
-            QTRY_COMPARE(PaneText(), Shown().at(Next));
+        const int next = int(Shown().indexOf(Current)) + 1;
+        if (next < Shown().size()) {
+            MakeCurrent(Shown().at(next));
+            QTRY_COMPARE(PaneText(), Shown().at(next));
         }
     }
 
@@ -214,11 +214,11 @@ private slots:
         QVERIFY(!Open(NamedContents(Names)).isEmpty());
         ShowWindow();
         Action("actView_Preview")->trigger();
-        auto *Box = Pane()->findChild<QComboBox *>(u"cbPreviewEncoding"_s);
-        QVERIFY(Box);
-        Box->setFocus();
-        QTRY_VERIFY(Box->hasFocus());
-        QTest::keyClick(Box, Qt::Key_Down); // picks the next encoding
+        auto *box = Pane()->findChild<QComboBox *>(u"cbPreviewEncoding"_s);
+        QVERIFY(box);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Down); // picks the next encoding
         QCOMPARE(Pane()->Encoding(), TPreviewEncoding::ShiftJis);
         QTRY_VERIFY(List()->hasFocus());
     }
@@ -229,22 +229,22 @@ private slots:
         FWindow->resize(800, 400);
         ShowWindow();
         Action("actView_Preview")->trigger();
-        auto *Splitter = FWindow->findChild<QSplitter *>(u"spPreview"_s);
-        Splitter->setSizes({600, 150}); // narrower than a new pane is
-        const QList<int> Sizes = Splitter->sizes();
+        auto *splitter = FWindow->findChild<QSplitter *>(u"spPreview"_s);
+        splitter->setSizes({600, 150}); // narrower than a new pane is
+        const QList<int> sizes = splitter->sizes();
         FWindow->close();
 
         NewWindow();
         QVERIFY(Action("actView_Preview")->isChecked());
         ShowWindow();
         QVERIFY(Pane()->isVisible());
-        Splitter = FWindow->findChild<QSplitter *>(u"spPreview"_s);
+        splitter = FWindow->findChild<QSplitter *>(u"spPreview"_s);
         // The window may come back a few pixels off; the share holds.
-        const auto PaneShare = [](const QList<int> &Parts) {
+        const auto paneShare = [](const QList<int> &Parts) {
             return double(Parts.value(1)) / qMax(1, Parts.value(0) + Parts.value(1));
         };
-        QTRY_VERIFY(qAbs(PaneShare(Splitter->sizes()) - PaneShare(Sizes)) < 0.02);
-        QVERIFY(PaneShare(Sizes) < 0.3);
+        QTRY_VERIFY(qAbs(paneShare(splitter->sizes()) - paneShare(sizes)) < 0.02);
+        QVERIFY(paneShare(sizes) < 0.3);
 
         // Off is remembered too.
         Action("actView_Preview")->trigger();
@@ -263,25 +263,25 @@ private slots:
         QTest::addColumn<QStringList>("Offered"); // relative to the drag's folder
         QTest::addColumn<QStringList>("Warnings");
 
-        const QList<TFixtureEntry> Tree = {
+        const QList<TFixtureEntry> tree = {
             {u"a.txt"_s, "A"},     {u"画像\\b.png"_s, "BB"},   {u"画像\\sub\\c.png"_s, "CCC"},
             {u"docs/d.md"_s, "D"}, {u"bad.bin"_s, "X", false}, {u"..\\evil.txt"_s, "E"}};
-        QTest::newRow("one file") << Tree << QStringList{u"a.txt"_s} << QStringList{u"a.txt"_s}
+        QTest::newRow("one file") << tree << QStringList{u"a.txt"_s} << QStringList{u"a.txt"_s}
                                   << QStringList();
         QTest::newRow("names in a folder give the folder")
-            << Tree << QStringList{u"画像\\b.png"_s, u"画像\\sub\\c.png"_s}
+            << tree << QStringList{u"画像\\b.png"_s, u"画像\\sub\\c.png"_s}
             << QStringList{u"画像"_s} << QStringList();
         QTest::newRow("files and folders")
-            << Tree << QStringList{u"a.txt"_s, u"画像\\b.png"_s, u"docs/d.md"_s}
+            << tree << QStringList{u"a.txt"_s, u"画像\\b.png"_s, u"docs/d.md"_s}
             << QStringList{u"a.txt"_s, u"docs"_s, u"画像"_s} << QStringList();
         QTest::newRow("an unreadable entry is reported, the rest goes")
-            << Tree << QStringList{u"a.txt"_s, u"bad.bin"_s} << QStringList{u"a.txt"_s}
+            << tree << QStringList{u"a.txt"_s, u"bad.bin"_s} << QStringList{u"a.txt"_s}
             << QStringList{u"「bad.bin」は正常に書き出せませんでした"_s};
         QTest::newRow("nothing written, nothing offered")
-            << Tree << QStringList{u"bad.bin"_s} << QStringList()
+            << tree << QStringList{u"bad.bin"_s} << QStringList()
             << QStringList{u"「bad.bin」は正常に書き出せませんでした"_s};
         QTest::newRow("a name leading out is refused")
-            << Tree << QStringList{u"..\\evil.txt"_s} << QStringList()
+            << tree << QStringList{u"..\\evil.txt"_s} << QStringList()
             << QStringList{u"「..\\evil.txt」は正常に書き出せませんでした"_s};
     }
     void DragCarriesTheWrittenFiles()
@@ -290,39 +290,39 @@ private slots:
         QFETCH(QStringList, Dragged);
         QFETCH(QStringList, Offered);
         QFETCH(QStringList, Warnings);
-        const QString Path = WriteEntries(FDir->path(), u"drag.cmb"_s, Entries);
-        QVERIFY(FWindow->OpenIndexFile(Path));
+        const QString path = WriteEntries(FDir->path(), u"drag.cmb"_s, Entries);
+        QVERIFY(FWindow->OpenIndexFile(path));
         SelectNames(Dragged);
 
-        const std::unique_ptr<QMimeData> Data = FWindow->DragOutData();
+        const std::unique_ptr<QMimeData> data = FWindow->DragOutData();
         QCOMPARE(FSeam->Texts(u"warning"_s), Warnings);
         if (Offered.isEmpty()) {
-            QVERIFY(!Data);
+            QVERIFY(!data);
             return;
         }
-        QVERIFY(Data);
-        QVERIFY(Data->hasFormat(u"text/uri-list"_s));
-        const QList<QUrl> Urls = Data->urls();
-        QVERIFY(!Urls.isEmpty());
-        const QString Folder = QFileInfo(Urls.first().toLocalFile()).absolutePath();
+        QVERIFY(data);
+        QVERIFY(data->hasFormat(u"text/uri-list"_s));
+        const QList<QUrl> urls = data->urls();
+        QVERIFY(!urls.isEmpty());
+        const QString folder = QFileInfo(urls.first().toLocalFile()).absolutePath();
         // Private to this run: not the index's folder, nor any other.
-        QVERIFY(!Folder.startsWith(FDir->path()));
-        QCOMPARE(QFileInfo(Folder).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+        QVERIFY(!folder.startsWith(FDir->path()));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
-        QStringList Relative;
-        for (const QUrl &Url : Urls) {
-            QVERIFY(Url.isLocalFile());
-            QVERIFY(QFileInfo::exists(Url.toLocalFile()));
-            Relative << QDir(Folder).relativeFilePath(Url.toLocalFile());
+        QStringList relative;
+        for (const QUrl &url : urls) {
+            QVERIFY(url.isLocalFile());
+            QVERIFY(QFileInfo::exists(url.toLocalFile()));
+            relative << QDir(folder).relativeFilePath(url.toLocalFile());
         }
-        QCOMPARE(Relative, Offered);
+        QCOMPARE(relative, Offered);
         // The files hold the entries' bytes, below their folders.
-        for (const TFixtureEntry &Entry : Entries) {
-            if (!Dragged.contains(Entry.Name) || !Entry.Readable || Entry.Name.startsWith(u".."_s))
+        for (const TFixtureEntry &entry : Entries) {
+            if (!Dragged.contains(entry.Name) || !entry.Readable || entry.Name.startsWith(u".."_s))
                 continue;
-            QFile Written(Folder + u'/' + QString(Entry.Name).replace(u'\\', u'/'));
-            QVERIFY2(Written.open(QIODevice::ReadOnly), qPrintable(Written.fileName()));
-            QCOMPARE(Written.readAll(), Entry.Content);
+            QFile written(folder + u'/' + QString(entry.Name).replace(u'\\', u'/'));
+            QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(written.fileName()));
+            QCOMPARE(written.readAll(), entry.Content);
         }
     }
 
@@ -330,18 +330,18 @@ private slots:
     {
         QVERIFY(!Open({{u"a.txt"_s, "A"}}).isEmpty());
         SelectNames({u"a.txt"_s});
-        const std::unique_ptr<QMimeData> First = FWindow->DragOutData();
-        const std::unique_ptr<QMimeData> Second = FWindow->DragOutData();
-        QVERIFY(First && Second);
-        const QString FirstFile = First->urls().value(0).toLocalFile();
-        const QString SecondFile = Second->urls().value(0).toLocalFile();
-        QVERIFY(FirstFile != SecondFile);
-        QVERIFY(QFileInfo::exists(FirstFile));
-        QVERIFY(QFileInfo::exists(SecondFile));
+        const std::unique_ptr<QMimeData> first = FWindow->DragOutData();
+        const std::unique_ptr<QMimeData> second = FWindow->DragOutData();
+        QVERIFY(first && second);
+        const QString firstFile = first->urls().value(0).toLocalFile();
+        const QString secondFile = second->urls().value(0).toLocalFile();
+        QVERIFY(firstFile != secondFile);
+        QVERIFY(QFileInfo::exists(firstFile));
+        QVERIFY(QFileInfo::exists(secondFile));
         // Both go when the window does.
         FWindow->close();
-        QVERIFY(!QFileInfo::exists(FirstFile));
-        QVERIFY(!QFileInfo::exists(SecondFile));
+        QVERIFY(!QFileInfo::exists(firstFile));
+        QVERIFY(!QFileInfo::exists(secondFile));
     }
 
     void DragStopsWhenTheWorkIsStopped()
@@ -360,13 +360,13 @@ private slots:
         QVERIFY(!Open(NamedContents(Names)).isEmpty());
         ShowWindow();
         SelectNames({u"a.txt"_s, u"b.txt"_s});
-        QSignalSpy DragOut(List(), &TFileListView::DragOut);
-        const QPoint From = List()->visualRect(FWindow->EntryModel()->index(2)).center();
-        QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, From);
-        QTest::mouseMove(List()->viewport(), From + QPoint(8, 4));
-        QTest::mouseMove(List()->viewport(), From + QPoint(40, 30));
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, From + QPoint(40, 30));
-        QCOMPARE(DragOut.count(), 1);
+        QSignalSpy dragOut(List(), &TFileListView::DragOut);
+        const QPoint from = List()->visualRect(FWindow->EntryModel()->index(2)).center();
+        QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(List()->viewport(), from + QPoint(8, 4));
+        QTest::mouseMove(List()->viewport(), from + QPoint(40, 30));
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, from + QPoint(40, 30));
+        QCOMPARE(dragOut.count(), 1);
         QVERIFY(List()->findChildren<QLineEdit *>().isEmpty());
     }
 
@@ -374,12 +374,12 @@ private slots:
 
     void EncodingMenuReloadsTheNames()
     {
-        const QStringList Japanese = {u"画像\\表.png"_s, u"a.txt"_s, u"説明.txt"_s, u"c.txt"_s};
-        const QString Path = WriteIndexText(FDir->path(), u"sjis.cmb"_s, Cp932Index(Japanese));
-        QVERIFY(!Path.isEmpty());
-        QVERIFY(FWindow->OpenIndexFile(Path));
+        const QStringList japanese = {u"画像\\表.png"_s, u"a.txt"_s, u"説明.txt"_s, u"c.txt"_s};
+        const QString path = WriteIndexText(FDir->path(), u"sjis.cmb"_s, Cp932Index(japanese));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(FWindow->OpenIndexFile(path));
         QVERIFY(Action("actView_EncodingAuto")->isChecked());
-        QCOMPARE(Shown(), Japanese);
+        QCOMPARE(Shown(), japanese);
         // Sorted, so that rows and entries differ; a.txt current.
         emit List()->header()->sectionClicked(0);
         SelectNames({u"画像\\表.png"_s, u"a.txt"_s, u"c.txt"_s});
@@ -399,7 +399,7 @@ private slots:
 
         Action("actView_EncodingShiftJis")->trigger();
         QCOMPARE(FWindow->Archive()->Encoding(), TwzEncoding::Cp932);
-        QCOMPARE(FWindow->EntryModel()->EntryCount(), Japanese.size());
+        QCOMPARE(FWindow->EntryModel()->EntryCount(), japanese.size());
         QVERIFY(Shown().contains(u"画像\\表.png"_s));
         QCOMPARE(Selected(), QStringList({u"a.txt"_s, u"c.txt"_s}));
         QVERIFY(FSeam->Errors().isEmpty());
@@ -409,29 +409,29 @@ private slots:
     // until set back to 自動.
     void EncodingHoldsUntilSetBackToAuto()
     {
-        const QStringList Japanese = {u"表.txt"_s};
-        const QString Path = WriteIndexText(FDir->path(), u"sjis.cmb"_s, Cp932Index(Japanese));
+        const QStringList japanese = {u"表.txt"_s};
+        const QString path = WriteIndexText(FDir->path(), u"sjis.cmb"_s, Cp932Index(japanese));
         Action("actView_EncodingUtf8")->trigger(); // nothing open: nothing to reload
         QVERIFY(FSeam->Errors().isEmpty());
-        QVERIFY(FWindow->OpenIndexFile(Path));
-        QVERIFY(Shown() != Japanese);
+        QVERIFY(FWindow->OpenIndexFile(path));
+        QVERIFY(Shown() != japanese);
         FWindow->close();
 
         NewWindow();
         QVERIFY(Action("actView_EncodingUtf8")->isChecked());
-        QVERIFY(FWindow->OpenIndexFile(Path));
-        QVERIFY(Shown() != Japanese);
+        QVERIFY(FWindow->OpenIndexFile(path));
+        QVERIFY(Shown() != japanese);
         Action("actView_EncodingAuto")->trigger();
-        QCOMPARE(Shown(), Japanese);
+        QCOMPARE(Shown(), japanese);
         QCOMPARE(TViewerSettings().IndexEncoding(), TwzEncoding::Auto);
     }
 
     void ReloadThatFailsKeepsTheList()
     {
-        const QString Path =
+        const QString path =
             WriteIndexText(FDir->path(), u"sjis.cmb"_s, Cp932Index({u"表.txt"_s, u"a.txt"_s}));
-        QVERIFY(FWindow->OpenIndexFile(Path));
-        QVERIFY(QFile::remove(Path));
+        QVERIFY(FWindow->OpenIndexFile(path));
+        QVERIFY(QFile::remove(path));
         Action("actView_EncodingUtf8")->trigger();
         QCOMPARE(FSeam->Errors().size(), 1);
         QCOMPARE(Shown(), QStringList({u"表.txt"_s, u"a.txt"_s}));

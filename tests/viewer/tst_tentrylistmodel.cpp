@@ -39,27 +39,27 @@ const QList<TRow> Rows = {
 
 QByteArray IndexText()
 {
-    QByteArray Text = "[BinaryCombineData]\r\ndata.bin\r\n\r\n";
-    for (const TRow &Row : Rows)
-        Text += '[' + Row.Name.toUtf8() + "]\r\n" + QByteArray::number(Row.Offset) + "\r\n" +
-                QByteArray::number(Row.Size) + "\r\n\r\n";
-    return Text;
+    QByteArray text = "[BinaryCombineData]\r\ndata.bin\r\n\r\n";
+    for (const TRow &row : Rows)
+        text += '[' + row.Name.toUtf8() + "]\r\n" + QByteArray::number(row.Offset) + "\r\n" +
+                QByteArray::number(row.Size) + "\r\n\r\n";
+    return text;
 }
 
 QStringList StoredNames()
 {
-    QStringList Names;
-    for (const TRow &Row : Rows)
-        Names << Row.Name;
-    return Names;
+    QStringList names;
+    for (const TRow &row : Rows)
+        names << row.Name;
+    return names;
 }
 
 QList<int> EntriesShown(const TEntryListModel &Model)
 {
-    QList<int> Entries;
-    for (int Row = 0; Row < Model.rowCount(); ++Row)
-        Entries << int(Model.EntryAt(Row));
-    return Entries;
+    QList<int> entries;
+    for (int row = 0; row < Model.rowCount(); ++row)
+        entries << int(Model.EntryAt(row));
+    return entries;
 }
 
 } // namespace
@@ -74,36 +74,36 @@ class TestTEntryListModel : public QObject
     // The archive with Entry renamed Name, as the window shows it before a save.
     void Renamed(TwzCMB &Into, qsizetype Entry, const QString &Name)
     {
-        TwzEditJob Job;
-        QCOMPARE(Job.Load(FDir.filePath(u"t.cmb"_s)), TwzEditJob::TwzStatus::Done);
-        QVERIFY(Job.Rename(Entry, Name));
-        TwzEntryStore Entries;
-        QHash<qsizetype, QString> NewBytes;
-        Job.Snapshot(Entries, NewBytes);
-        Into.AdoptChanged(FArchive, std::move(Entries), std::move(NewBytes));
+        TwzEditJob job;
+        QCOMPARE(job.Load(FDir.filePath(u"t.cmb"_s)), TwzEditJob::TwzStatus::Done);
+        QVERIFY(job.Rename(Entry, Name).Ok());
+        TwzEntryStore entries;
+        QHash<qsizetype, QString> newBytes;
+        job.Snapshot(entries, newBytes);
+        Into.AdoptChanged(FArchive, std::move(entries), std::move(newBytes));
     }
 
     // The entries in Column's order, equal keys in index order; Names are
     // the captions.
     QList<int> Expected(int Column, Qt::SortOrder Order, const QStringList &Names) const
     {
-        QList<int> Entries(Rows.size());
-        std::iota(Entries.begin(), Entries.end(), 0);
-        const auto Key = [&](int Entry, int Other) {
+        QList<int> entries(Rows.size());
+        std::iota(entries.begin(), entries.end(), 0);
+        const auto key = [&](int Entry, int Other) {
             if (Column < 0)
                 return 0;
             if (Column == TEntryListModel::NameColumn)
                 return TwzNameFold::Key(Names[Entry]).compare(TwzNameFold::Key(Names[Other]));
-            const qint64 A =
+            const qint64 a =
                 Column == TEntryListModel::SizeColumn ? Rows[Entry].Size : Rows[Entry].Offset;
-            const qint64 B =
+            const qint64 b =
                 Column == TEntryListModel::SizeColumn ? Rows[Other].Size : Rows[Other].Offset;
-            return int((A > B) - (A < B));
+            return int((a > b) - (a < b));
         };
-        std::stable_sort(Entries.begin(), Entries.end(), [&](int A, int B) {
-            return Order == Qt::AscendingOrder ? Key(A, B) < 0 : Key(A, B) > 0;
+        std::stable_sort(entries.begin(), entries.end(), [&](int A, int B) {
+            return Order == Qt::AscendingOrder ? key(A, B) < 0 : key(A, B) > 0;
         });
-        return Entries;
+        return entries;
     }
 
 private slots:
@@ -119,13 +119,13 @@ private slots:
         QTest::addColumn<int>("Column");
         QTest::addColumn<Qt::SortOrder>("Order");
         QTest::addColumn<bool>("Edit"); // entry 0 renamed "0.txt"
-        for (const int Column : {0, 1, 2}) {
-            for (const Qt::SortOrder Order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                for (const bool Edit : {false, true})
-                    QTest::addRow("column %d, %s%s", Column,
-                                  Order == Qt::AscendingOrder ? "ascending" : "descending",
-                                  Edit ? ", edited" : "")
-                        << Column << Order << Edit;
+        for (const int column : {0, 1, 2}) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                for (const bool edit : {false, true})
+                    QTest::addRow("column %d, %s%s", column,
+                                  order == Qt::AscendingOrder ? "ascending" : "descending",
+                                  edit ? ", edited" : "")
+                        << column << order << edit;
             }
         }
     }
@@ -134,32 +134,32 @@ private slots:
         QFETCH(int, Column);
         QFETCH(Qt::SortOrder, Order);
         QFETCH(bool, Edit);
-        TEntryListModel Model;
-        TwzCMB Changed;
-        QStringList Names = StoredNames();
+        TEntryListModel model;
+        TwzCMB changed;
+        QStringList names = StoredNames();
         if (Edit) {
-            Renamed(Changed, 0, u"0.txt"_s);
-            Names[0] = u"0.txt"_s;
+            Renamed(changed, 0, u"0.txt"_s);
+            names[0] = u"0.txt"_s;
         }
-        Model.SetArchive(Edit ? &Changed : &FArchive);
-        Model.sort(Column, Order);
-        const QList<int> Want = Expected(Column, Order, Names);
-        QCOMPARE(EntriesShown(Model), Want);
-        for (int Row = 0; Row < Want.size(); ++Row)
-            QCOMPARE(Model.RowOf(Want[Row]), Row);
+        model.SetArchive(Edit ? &changed : &FArchive);
+        model.sort(Column, Order);
+        const QList<int> want = Expected(Column, Order, names);
+        QCOMPARE(EntriesShown(model), want);
+        for (int row = 0; row < want.size(); ++row)
+            QCOMPARE(model.RowOf(want[row]), row);
 
         // A filter keeps the order; index order comes back after it.
-        Model.SetFilter(u"t"_s);
-        QList<int> Filtered;
-        for (const int Entry : Want)
-            if (Names[Entry].contains(u"t"_s, Qt::CaseInsensitive))
-                Filtered << Entry;
-        QCOMPARE(EntriesShown(Model), Filtered);
-        Model.SetFilter(QString());
-        Model.SortByIndex();
-        QCOMPARE(EntriesShown(Model), Expected(-1, Qt::AscendingOrder, Names));
-        QCOMPARE(Model.RowOf(Rows.size()), -1);
-        QCOMPARE(Model.RowOf(-1), -1);
+        model.SetFilter(u"t"_s);
+        QList<int> filtered;
+        for (const int entry : want)
+            if (names[entry].contains(u"t"_s, Qt::CaseInsensitive))
+                filtered << entry;
+        QCOMPARE(EntriesShown(model), filtered);
+        model.SetFilter(QString());
+        model.SortByIndex();
+        QCOMPARE(EntriesShown(model), Expected(-1, Qt::AscendingOrder, names));
+        QCOMPARE(model.RowOf(Rows.size()), -1);
+        QCOMPARE(model.RowOf(-1), -1);
     }
 
     // Each text shows what it would alone, however it was reached: grown,
@@ -182,24 +182,24 @@ private slots:
     {
         QFETCH(QStringList, Steps);
         QFETCH(int, SortColumn);
-        TEntryListModel Model;
-        TwzCMB Changed;
-        Renamed(Changed, 5, u"renamed.doc"_s);
-        Model.SetArchive(&Changed);
-        QStringList Names = StoredNames();
-        Names[5] = u"renamed.doc"_s;
+        TEntryListModel model;
+        TwzCMB changed;
+        Renamed(changed, 5, u"renamed.doc"_s);
+        model.SetArchive(&changed);
+        QStringList names = StoredNames();
+        names[5] = u"renamed.doc"_s;
         if (SortColumn >= 0)
-            Model.sort(SortColumn);
-        const QList<int> Order = Expected(SortColumn, Qt::AscendingOrder, Names);
-        for (const QString &Text : Steps) {
-            Model.SetFilter(Text);
-            TwzWildcard Pattern = TwzWildcard::Containing(Text);
-            QList<int> Want;
-            for (const int Entry : Order)
-                if (Pattern.Matches(QStringView(Names[Entry])))
-                    Want << Entry;
-            QCOMPARE(EntriesShown(Model), Want);
-            QCOMPARE(Model.Filtered(), !Text.isEmpty());
+            model.sort(SortColumn);
+        const QList<int> order = Expected(SortColumn, Qt::AscendingOrder, names);
+        for (const QString &text : Steps) {
+            model.SetFilter(text);
+            TwzWildcard pattern = TwzWildcard::Containing(text);
+            QList<int> want;
+            for (const int entry : order)
+                if (pattern.Matches(QStringView(names[entry])))
+                    want << entry;
+            QCOMPARE(EntriesShown(model), want);
+            QCOMPARE(model.Filtered(), !text.isEmpty());
         }
     }
 
@@ -207,19 +207,19 @@ private slots:
     // name of its own, so the list shows what the archive holds.
     void EditAsksForARename()
     {
-        TEntryListModel Model;
-        Model.SetArchive(&FArchive);
-        Model.sort(TEntryListModel::NameColumn);
-        QSignalSpy Asked(&Model, &TEntryListModel::RenameAsked);
-        const int Row = Model.RowOf(3);
-        QVERIFY(Model.setData(Model.index(Row), u"x.png"_s));
-        QCOMPARE(Asked.size(), 1);
-        QCOMPARE(Asked[0][0].value<qsizetype>(), qsizetype(3));
-        QCOMPARE(Asked[0][1].toString(), u"x.png"_s);
-        QCOMPARE(Model.Caption(Row), Rows[3].Name);
+        TEntryListModel model;
+        model.SetArchive(&FArchive);
+        model.sort(TEntryListModel::NameColumn);
+        QSignalSpy asked(&model, &TEntryListModel::RenameAsked);
+        const int row = model.RowOf(3);
+        QVERIFY(model.setData(model.index(row), u"x.png"_s));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0][0].value<qsizetype>(), qsizetype(3));
+        QCOMPARE(asked[0][1].toString(), u"x.png"_s);
+        QCOMPARE(model.Caption(row), Rows[3].Name);
         // The same name again is no rename.
-        QVERIFY(Model.setData(Model.index(Row), Rows[3].Name));
-        QCOMPARE(Asked.size(), 1);
+        QVERIFY(model.setData(model.index(row), Rows[3].Name));
+        QCOMPARE(asked.size(), 1);
     }
 };
 

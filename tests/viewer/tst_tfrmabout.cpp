@@ -28,40 +28,40 @@ private:
 private slots:
     void Layout()
     {
-        TfrmAbout Dialog;
-        QCOMPARE(Dialog.objectName(), QStringLiteral("frmAbout"));
-        QCOMPARE(Dialog.windowTitle(), QStringLiteral("バージョン情報"));
-        QVERIFY(Dialog.isModal());
-        QCOMPARE(Dialog.size(), QSize(361, 114));
-        QCOMPARE(Dialog.minimumSize(), Dialog.maximumSize());
-        QCOMPARE(Dialog.font().pixelSize(), 12);
+        TfrmAbout dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("frmAbout"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("バージョン情報"));
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.size(), QSize(361, 114));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.font().pixelSize(), 12);
 
-        auto *Panel = Child<QFrame>(Dialog, "Panel1");
-        QVERIFY(Panel);
-        QCOMPARE(Panel->geometry(), QRect(8, 8, 345, 73));
+        auto *panel = Child<QFrame>(dialog, "Panel1");
+        QVERIFY(panel);
+        QCOMPARE(panel->geometry(), QRect(8, 8, 345, 73));
 
-        auto *Icon = Child<QLabel>(Dialog, "imgIcon");
-        QVERIFY(Icon);
-        QCOMPARE(Icon->parentWidget(), Panel);
-        QCOMPARE(Icon->geometry(), QRect(8, 8, 32, 32));
-        QVERIFY(!Icon->pixmap().isNull());
-        QVERIFY(!Dialog.windowIcon().isNull());
+        auto *icon = Child<QLabel>(dialog, "imgIcon");
+        QVERIFY(icon);
+        QCOMPARE(icon->parentWidget(), panel);
+        QCOMPARE(icon->geometry(), QRect(8, 8, 32, 32));
+        QVERIFY(!icon->pixmap().isNull());
+        QVERIFY(!dialog.windowIcon().isNull());
 
-        QCOMPARE(Child<QLabel>(Dialog, "lblProductName")->text(), QStringLiteral("cmbViewer"));
-        QCOMPARE(Child<QLabel>(Dialog, "lblProductName")->pos(), QPoint(48, 8));
-        QCOMPARE(Child<QLabel>(Dialog, "lblVersion")->text(),
+        QCOMPARE(Child<QLabel>(dialog, "lblProductName")->text(), QStringLiteral("cmbViewer"));
+        QCOMPARE(Child<QLabel>(dialog, "lblProductName")->pos(), QPoint(48, 8));
+        QCOMPARE(Child<QLabel>(dialog, "lblVersion")->text(),
                  QStringLiteral("version " CMBVIEWER_VERSION_SHORT));
-        QCOMPARE(Child<QLabel>(Dialog, "lblVersion")->pos(), QPoint(48, 24));
-        auto *Copyright = Child<QLabel>(Dialog, "lblCopyright");
-        QCOMPARE(Copyright->geometry().topLeft(), QPoint(8, 48));
-        QCOMPARE(Copyright->width(), 311);
-        QVERIFY(!Copyright->text().isEmpty());
+        QCOMPARE(Child<QLabel>(dialog, "lblVersion")->pos(), QPoint(48, 24));
+        auto *copyright = Child<QLabel>(dialog, "lblCopyright");
+        QCOMPARE(copyright->geometry().topLeft(), QPoint(8, 48));
+        QCOMPARE(copyright->width(), 311);
+        QVERIFY(!copyright->text().isEmpty());
 
-        auto *Ok = Child<QPushButton>(Dialog, "OKButton");
-        QVERIFY(Ok);
-        QCOMPARE(Ok->text(), QStringLiteral("OK"));
-        QCOMPARE(Ok->geometry(), QRect(143, 84, 75, 25));
-        QVERIFY(Ok->isDefault());
+        auto *ok = Child<QPushButton>(dialog, "OKButton");
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(ok->geometry(), QRect(143, 84, 75, 25));
+        QVERIFY(ok->isDefault());
     }
 
     void Closes_data()
@@ -77,31 +77,31 @@ private slots:
     {
         QFETCH(QString, How);
         QFETCH(int, Result);
-        TfrmAbout Dialog;
-        Dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
+        TfrmAbout dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (How == QLatin1String("click"))
-            QTest::mouseClick(Child<QPushButton>(Dialog, "OKButton"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
         else if (How == QLatin1String("enter"))
-            QTest::keyClick(&Dialog, Qt::Key_Return);
+            QTest::keyClick(&dialog, Qt::Key_Return);
         else if (How == QLatin1String("escape"))
-            QTest::keyClick(&Dialog, Qt::Key_Escape);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
         else
-            Dialog.close();
-        QVERIFY(!Dialog.isVisible());
-        QCOMPARE(Dialog.result(), Result);
+            dialog.close();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), Result);
     }
 
     void EveryShowingLooksTheSame()
     {
-        QStringList First;
+        QStringList first;
         {
-            TfrmAbout Dialog;
-            First = Content(Dialog);
-            Child<QLabel>(Dialog, "lblVersion")->setText(QStringLiteral("changed"));
+            TfrmAbout dialog;
+            first = Content(dialog);
+            Child<QLabel>(dialog, "lblVersion")->setText(QStringLiteral("changed"));
         }
-        TfrmAbout Again;
-        QCOMPARE(Content(Again), First);
+        TfrmAbout again;
+        QCOMPARE(Content(again), first);
     }
 };
 

@@ -40,10 +40,10 @@ private:
     int SelectedRows() const { return int(List()->selectionModel()->selectedRows().size()); }
     bool EntryActionsEnabled() const
     {
-        const bool AppOpen = Action("actFile_AppOpen")->isEnabled();
-        const bool WriteOut = Action("actFile_WriteOut")->isEnabled();
-        Q_ASSERT(AppOpen == WriteOut);
-        return AppOpen;
+        const bool appOpen = Action("actFile_AppOpen")->isEnabled();
+        const bool writeOut = Action("actFile_WriteOut")->isEnabled();
+        Q_ASSERT(appOpen == writeOut);
+        return appOpen;
     }
     void Select(int Row, QItemSelectionModel::SelectionFlags Flags)
     {
@@ -54,13 +54,13 @@ private:
     // An index of three entries, opened through the Open action.
     QString OpenThree()
     {
-        const QString Path = WriteArchive(FDir->path(), QStringLiteral("three.cmb"),
+        const QString path = WriteArchive(FDir->path(), QStringLiteral("three.cmb"),
                                           {{QStringLiteral("a.txt"), "A"},
                                            {QStringLiteral("画像\\b.png"), "BB"},
                                            {QStringLiteral("c.txt"), "CCC"}});
-        FSeam->OpenFileAnswers << Path;
+        FSeam->OpenFileAnswers << path;
         Action("actFile_Open")->trigger();
-        return Path;
+        return path;
     }
 
 private slots:
@@ -110,73 +110,73 @@ private slots:
         QFETCH(bool, EnabledAtStart);
         QFETCH(QString, Category);
 
-        auto *Act = FWindow->findChild<QAction *>(Name);
-        QVERIFY(Act);
-        QCOMPARE(Act->text(), Caption);
-        QCOMPARE(Act->shortcut(), Shortcut);
-        QCOMPARE(Act->isEnabled(), EnabledAtStart);
-        QCOMPARE(Act->property("category").toString(), Category);
+        auto *act = FWindow->findChild<QAction *>(Name);
+        QVERIFY(act);
+        QCOMPARE(act->text(), Caption);
+        QCOMPARE(act->shortcut(), Shortcut);
+        QCOMPARE(act->isEnabled(), EnabledAtStart);
+        QCOMPARE(act->property("category").toString(), Category);
         // Every shortcut works anywhere in the window, so every action is the window's.
-        QVERIFY(FWindow->actions().contains(Act));
+        QVERIFY(FWindow->actions().contains(act));
     }
 
     // The menus as they show: a hidden item (the recent files before there
     // are any) is left out.
     void MenusInOrder()
     {
-        auto Names = [](const QList<QAction *> &Actions) {
-            QStringList Result;
-            for (QAction *Act : Actions) {
-                if (!Act->isVisible())
+        auto names = [](const QList<QAction *> &Actions) {
+            QStringList result;
+            for (QAction *act : Actions) {
+                if (!act->isVisible())
                     continue;
-                if (Act->menu())
-                    Result << Act->menu()->objectName();
+                if (act->menu())
+                    result << act->menu()->objectName();
                 else
-                    Result << (Act->isSeparator() ? QStringLiteral("-") : Act->objectName());
+                    result << (act->isSeparator() ? QStringLiteral("-") : act->objectName());
             }
-            return Result;
+            return result;
         };
-        auto *Bar = FWindow->findChild<QMenuBar *>(QStringLiteral("mmMain"));
-        QVERIFY(Bar);
-        QCOMPARE(FWindow->menuBar(), Bar);
-        const QList<QAction *> Top = Bar->actions();
-        QCOMPARE(Top.size(), 4);
-        QCOMPARE(Top[0]->text(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(Top[1]->text(), QStringLiteral("編集(&E)"));
-        QCOMPARE(Top[2]->text(), QStringLiteral("表示(&V)"));
-        QCOMPARE(Top[3]->text(), QStringLiteral("ヘルプ(&H)"));
+        auto *bar = FWindow->findChild<QMenuBar *>(QStringLiteral("mmMain"));
+        QVERIFY(bar);
+        QCOMPARE(FWindow->menuBar(), bar);
+        const QList<QAction *> top = bar->actions();
+        QCOMPARE(top.size(), 4);
+        QCOMPARE(top[0]->text(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(top[1]->text(), QStringLiteral("編集(&E)"));
+        QCOMPARE(top[2]->text(), QStringLiteral("表示(&V)"));
+        QCOMPARE(top[3]->text(), QStringLiteral("ヘルプ(&H)"));
         QCOMPARE(
-            Names(Top[0]->menu()->actions()),
+            names(top[0]->menu()->actions()),
             QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"-"_s, u"actFile_Save"_s,
                          u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
                          u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
-        QCOMPARE(Names(Top[1]->menu()->actions()),
+        QCOMPARE(names(top[1]->menu()->actions()),
                  QStringList({u"actEdit_Add"_s, u"actEdit_AddFolder"_s, u"actEdit_Replace"_s,
                               u"-"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
-        QCOMPARE(Names(Top[2]->menu()->actions()),
+        QCOMPARE(names(top[2]->menu()->actions()),
                  QStringList({u"actView_Details"_s, u"actView_FolderTree"_s, u"actView_Filter"_s,
                               u"-"_s, u"actView_IndexOrder"_s, u"-"_s, u"actView_Preview"_s,
                               u"mmmiEncoding"_s, u"mmmiLanguage"_s}));
-        auto *Encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
-        QVERIFY(Encodings);
-        QCOMPARE(Encodings->title(), QStringLiteral("文字コード(&E)"));
-        QCOMPARE(Names(Encodings->actions()),
+        auto *encodings = FWindow->findChild<QMenu *>(QStringLiteral("mmmiEncoding"));
+        QVERIFY(encodings);
+        QCOMPARE(encodings->title(), QStringLiteral("文字コード(&E)"));
+        QCOMPARE(names(encodings->actions()),
                  QStringList({u"actView_EncodingAuto"_s, u"actView_EncodingShiftJis"_s,
                               u"actView_EncodingUtf8"_s}));
-        QCOMPARE(Names(Top[3]->menu()->actions()), QStringList({u"actHelp_About"_s}));
+        QCOMPARE(names(top[3]->menu()->actions()), QStringList({u"actHelp_About"_s}));
 
         // Once an index has been opened it is offered again, after cmbを開く.
         OpenThree();
         QCOMPARE(
-            Names(Top[0]->menu()->actions()),
+            names(top[0]->menu()->actions()),
             QStringList({u"actFile_New"_s, u"actFile_Open"_s, u"mmmiRecent"_s, u"-"_s,
                          u"actFile_Save"_s, u"actFile_SaveAs"_s, u"actFile_SaveCompacted"_s, u"-"_s,
                          u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s, u"actFile_Exit"_s}));
 
-        auto *Popup = FWindow->findChild<QMenu *>(QStringLiteral("pmMain"));
-        QVERIFY(Popup);
+        auto *popup = FWindow->findChild<QMenu *>(QStringLiteral("pmMain"));
+        QVERIFY(popup);
         QCOMPARE(
-            Names(Popup->actions()),
+            names(popup->actions()),
             QStringList({u"actSelectAll"_s, u"actFile_AppOpen"_s, u"actFile_WriteOut"_s, u"-"_s,
                          u"actEdit_Replace"_s, u"actEdit_Delete"_s, u"actEdit_Rename"_s}));
     }
@@ -190,44 +190,44 @@ private slots:
         QVERIFY(FWindow->Archive());
         QVERIFY(FWindow->Archive()->Items().isEmpty());
 
-        TFileListView *View = List();
-        QVERIFY(View);
-        QCOMPARE(View->model()->rowCount(), 0);
-        QCOMPARE(View->model()->columnCount(), 1);
-        QCOMPARE(View->model()->headerData(0, Qt::Horizontal).toString(),
+        TFileListView *view = List();
+        QVERIFY(view);
+        QCOMPARE(view->model()->rowCount(), 0);
+        QCOMPARE(view->model()->columnCount(), 1);
+        QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("ファイル名"));
-        QVERIFY(!View->header()->isHidden());
-        QCOMPARE(View->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QCOMPARE(View->editTriggers(),
+        QVERIFY(!view->header()->isHidden());
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(view->editTriggers(),
                  QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-        QVERIFY(!View->isSortingEnabled());
+        QVERIFY(!view->isSortingEnabled());
         // Drawn as a list: no grid, no row numbers.
-        QVERIFY(View->verticalHeader()->isHidden());
-        QVERIFY(!View->showGrid());
+        QVERIFY(view->verticalHeader()->isHidden());
+        QVERIFY(!view->showGrid());
         // The list fills the window; the preview beside it is hidden at
         // first, and so are the message bars above it.
-        auto *Splitter = FWindow->findChild<QSplitter *>(QStringLiteral("spPreview"));
-        QVERIFY(Splitter);
-        QLayout *Layout = FWindow->centralWidget()->layout();
-        QCOMPARE(Layout->count(), 3);
-        QCOMPARE(Layout->indexOf(Splitter), 2);
-        for (const char *Bar : {"barSettings", "barArchive"}) {
-            auto *Widget = FWindow->findChild<QWidget *>(QLatin1String(Bar));
-            QVERIFY(Widget);
-            QVERIFY(Layout->indexOf(Widget) < 2);
-            QVERIFY(Widget->isHidden());
+        auto *splitter = FWindow->findChild<QSplitter *>(QStringLiteral("spPreview"));
+        QVERIFY(splitter);
+        QLayout *layout = FWindow->centralWidget()->layout();
+        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->indexOf(splitter), 2);
+        for (const char *bar : {"barSettings", "barArchive"}) {
+            auto *widget = FWindow->findChild<QWidget *>(QLatin1String(bar));
+            QVERIFY(widget);
+            QVERIFY(layout->indexOf(widget) < 2);
+            QVERIFY(widget->isHidden());
         }
         // The list shares its place with the folder tree, which is hidden.
-        auto *Area = FWindow->findChild<QStackedWidget *>(QStringLiteral("stFiles"));
-        QVERIFY(Area);
-        QCOMPARE(Splitter->indexOf(Area), 0);
-        QCOMPARE(Area->currentWidget(), View);
+        auto *area = FWindow->findChild<QStackedWidget *>(QStringLiteral("stFiles"));
+        QVERIFY(area);
+        QCOMPARE(splitter->indexOf(area), 0);
+        QCOMPARE(area->currentWidget(), view);
         QVERIFY(FWindow->PreviewPane()->isHidden());
         QVERIFY(!Action("actView_Preview")->isChecked());
 
-        auto *Status = FWindow->findChild<QStatusBar *>(QStringLiteral("sbMain"));
-        QVERIFY(Status);
-        QVERIFY(Status->currentMessage().isEmpty());
+        auto *status = FWindow->findChild<QStatusBar *>(QStringLiteral("sbMain"));
+        QVERIFY(status);
+        QVERIFY(status->currentMessage().isEmpty());
         QVERIFY(FWindow->findChild<QLabel *>(QStringLiteral("lblStatus"))->text().isEmpty());
     }
 
@@ -244,7 +244,7 @@ private slots:
 
     void OpenListsTheEntries()
     {
-        const QString Path = OpenThree();
+        const QString path = OpenThree();
         QCOMPARE(FSeam->LastOpenTitle, QStringLiteral("cmbファイルを開く"));
         // "cmb" first, the one chosen; all files besides.
         QCOMPARE(FSeam->LastOpenFilter, QStringLiteral("cmb (*.cmb);;すべてのファイル (*)"));
@@ -252,25 +252,25 @@ private slots:
         QVERIFY(FSeam->Errors().isEmpty());
         QCOMPARE(ListedNames(),
                  QStringList({u"a.txt"_s, QStringLiteral("画像\\b.png"), u"c.txt"_s}));
-        QCOMPARE(FWindow->windowTitle(), Path);
+        QCOMPARE(FWindow->windowTitle(), path);
         QCOMPARE(FWindow->Archive()->Items().size(), 3);
         QCOMPARE(SelectedRows(), 0);
         QVERIFY(!EntryActionsEnabled());
         // Rows of one height, whole lines of text, Japanese or not.
-        for (int Row = 1; Row < 3; ++Row)
-            QCOMPARE(List()->rowHeight(Row), List()->rowHeight(0));
+        for (int row = 1; row < 3; ++row)
+            QCOMPARE(List()->rowHeight(row), List()->rowHeight(0));
         QVERIFY(List()->rowHeight(0) >= List()->fontMetrics().height());
     }
 
     void OpenOffersThePreviousPath()
     {
-        const QString First = OpenThree();
-        const QString Missing = FDir->filePath(QStringLiteral("gone.cmb"));
-        FSeam->OpenFileAnswers << Missing;
+        const QString first = OpenThree();
+        const QString missing = FDir->filePath(QStringLiteral("gone.cmb"));
+        FSeam->OpenFileAnswers << missing;
         Action("actFile_Open")->trigger();
-        QCOMPARE(FSeam->LastOpenPreviousPath, First);
+        QCOMPARE(FSeam->LastOpenPreviousPath, first);
         Action("actFile_Open")->trigger(); // cancelled
-        QCOMPARE(FSeam->LastOpenPreviousPath, Missing);
+        QCOMPARE(FSeam->LastOpenPreviousPath, missing);
     }
 
     // The dialog starts at the index on show; with none, where the last
@@ -278,14 +278,14 @@ private slots:
     void OpenStartsAtTheIndexShown()
     {
         QVERIFY(QDir(FDir->path()).mkdir(u"other"_s));
-        const QString Shown =
+        const QString shown =
             WriteArchive(FDir->path(), u"shown.cmb"_s, {{u"a.txt"_s, QByteArray("A")}});
-        const QString Elsewhere = FDir->filePath(u"other/gone.cmb"_s);
-        FSeam->OpenFileAnswers << Shown << Elsewhere;
+        const QString elsewhere = FDir->filePath(u"other/gone.cmb"_s);
+        FSeam->OpenFileAnswers << shown << elsewhere;
         Action("actFile_Open")->trigger();
         Action("actFile_Open")->trigger(); // fails: the index shown stays
         Action("actFile_Open")->trigger(); // cancelled
-        QCOMPARE(FSeam->LastOpenPreviousPath, Shown);
+        QCOMPARE(FSeam->LastOpenPreviousPath, shown);
 
         NewWindow();
         Action("actFile_Open")->trigger();
@@ -309,17 +309,17 @@ private slots:
                                                   "[x.txt]\r\n12a\r\n3\r\n")
                                     << QStringLiteral("'12a' は整数ではありません.");
         // What cannot be read as a file says why, below.
-        const auto Why = [](const QString &Reason) {
+        const auto why = [](const QString &Reason) {
             return QStringLiteral("ファイル %1 は開けません.\n") + Reason;
         };
         QTest::newRow("a folder") << "folder.cmb" << QByteArray()
-                                  << Why(u"通常のファイルではありません: フォルダです"_s);
+                                  << why(u"通常のファイルではありません: フォルダです"_s);
         QTest::newRow("a FIFO") << "fifo.cmb" << QByteArray()
-                                << Why(u"通常のファイルではありません: 名前付きパイプです"_s);
+                                << why(u"通常のファイルではありません: 名前付きパイプです"_s);
         QTest::newRow("a device") << "/dev/null" << QByteArray()
-                                  << Why(u"通常のファイルではありません: デバイスです"_s);
+                                  << why(u"通常のファイルではありません: デバイスです"_s);
         QTest::newRow("no permission") << "locked.cmb" << QByteArray("[BinaryCombineData]\r\n")
-                                       << Why(QString::fromLocal8Bit(std::strerror(EACCES)));
+                                       << why(QString::fromLocal8Bit(std::strerror(EACCES)));
     }
     void FailedOpenChangesNothing()
     {
@@ -327,38 +327,38 @@ private slots:
         QFETCH(QByteArray, IndexText);
         QFETCH(QString, Error);
 
-        const QString Good = OpenThree();
+        const QString good = OpenThree();
         Select(1, QItemSelectionModel::ClearAndSelect);
-        const TwzCMB *ArchiveBefore = FWindow->Archive();
+        const TwzCMB *archiveBefore = FWindow->Archive();
 
-        QString Path;
+        QString path;
         if (!FileName.isEmpty()) {
-            Path = QDir::isAbsolutePath(FileName) ? FileName : FDir->filePath(FileName);
+            path = QDir::isAbsolutePath(FileName) ? FileName : FDir->filePath(FileName);
             if (!IndexText.isEmpty())
                 WriteIndexText(FDir->path(), FileName, IndexText);
-            const QByteArray Tag = QTest::currentDataTag();
-            if (Tag == "a folder")
+            const QByteArray tag = QTest::currentDataTag();
+            if (tag == "a folder")
                 QVERIFY(QDir(FDir->path()).mkdir(FileName));
-            if (Tag == "a FIFO")
-                QCOMPARE(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
-            if (Tag == "no permission") {
+            if (tag == "a FIFO")
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            if (tag == "no permission") {
                 if (::geteuid() == 0)
                     QSKIP("root reads any file");
-                QVERIFY(QFile::setPermissions(Path, QFileDevice::WriteOwner));
+                QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
             }
-            FSeam->OpenFileAnswers << Path;
+            FSeam->OpenFileAnswers << path;
         }
         Action("actFile_Open")->trigger();
 
         if (Error.contains(QLatin1String("%1")))
-            Error = Error.arg(Path);
+            Error = Error.arg(path);
         QCOMPARE(FSeam->Errors(), Error.isEmpty() ? QStringList() : QStringList{Error});
         QCOMPARE(ListedNames(),
                  QStringList({u"a.txt"_s, QStringLiteral("画像\\b.png"), u"c.txt"_s}));
-        QCOMPARE(FWindow->windowTitle(), Good);
-        QCOMPARE(FWindow->Archive(), ArchiveBefore);
+        QCOMPARE(FWindow->windowTitle(), good);
+        QCOMPARE(FWindow->Archive(), archiveBefore);
         QCOMPARE(FWindow->Archive()->Items().size(), 3);
-        QCOMPARE(FWindow->Archive()->DataFileName(), Good + QStringLiteral(".bin"));
+        QCOMPARE(FWindow->Archive()->DataFileName(), good + QStringLiteral(".bin"));
         QCOMPARE(SelectedRows(), 1);
         QVERIFY(EntryActionsEnabled());
     }
@@ -369,12 +369,12 @@ private slots:
         Select(0, QItemSelectionModel::ClearAndSelect);
         QVERIFY(EntryActionsEnabled());
 
-        const QString Other = WriteArchive(FDir->path(), QStringLiteral("other.cmb"),
+        const QString other = WriteArchive(FDir->path(), QStringLiteral("other.cmb"),
                                            {{QStringLiteral("only.txt"), "1"}});
-        FSeam->OpenFileAnswers << Other;
+        FSeam->OpenFileAnswers << other;
         Action("actFile_Open")->trigger();
         QCOMPARE(ListedNames(), QStringList({u"only.txt"_s}));
-        QCOMPARE(FWindow->windowTitle(), Other);
+        QCOMPARE(FWindow->windowTitle(), other);
         QCOMPARE(SelectedRows(), 0);
         QVERIFY(!EntryActionsEnabled());
     }
@@ -418,8 +418,8 @@ private slots:
         OpenThree();
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        const QRect Row = List()->visualRect(FWindow->EntryModel()->index(0));
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, Row.center());
+        const QRect row = List()->visualRect(FWindow->EntryModel()->index(0));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(SelectedRows(), 1);
         QVERIFY(EntryActionsEnabled());
     }
@@ -439,14 +439,14 @@ private slots:
         FWindow->resize(200, 224);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        QSignalSpy AppOpen(Action("actFile_AppOpen"), &QAction::triggered);
+        QSignalSpy appOpen(Action("actFile_AppOpen"), &QAction::triggered);
 
-        const QRect Row = List()->visualRect(FWindow->EntryModel()->index(1));
-        const QPoint Where =
-            OnItem ? Row.center() : QPoint(Row.center().x(), List()->viewport()->height() - 3);
-        QVERIFY(List()->indexAt(Where).isValid() == OnItem);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, Where);
-        QCOMPARE(AppOpen.count(), Runs);
+        const QRect row = List()->visualRect(FWindow->EntryModel()->index(1));
+        const QPoint where =
+            OnItem ? row.center() : QPoint(row.center().x(), List()->viewport()->height() - 3);
+        QVERIFY(List()->indexAt(where).isValid() == OnItem);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, where);
+        QCOMPARE(appOpen.count(), Runs);
         // A double-click is no slow second click: no caption editor opens.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QVERIFY(!List()->viewport()->findChild<QLineEdit *>());
@@ -457,9 +457,9 @@ private slots:
         OpenThree();
         Select(0, QItemSelectionModel::ClearAndSelect);
         Action("actFile_AppOpen")->setEnabled(false);
-        QSignalSpy AppOpen(Action("actFile_AppOpen"), &QAction::triggered);
+        QSignalSpy appOpen(Action("actFile_AppOpen"), &QAction::triggered);
         emit List()->DblClick();
-        QCOMPARE(AppOpen.count(), 0);
+        QCOMPARE(appOpen.count(), 0);
     }
 
     void EditingACaptionChangesTheName_data()
@@ -474,25 +474,25 @@ private slots:
         OpenThree();
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        const QModelIndex Second = FWindow->EntryModel()->index(1);
+        const QModelIndex second = FWindow->EntryModel()->index(1);
         if (ByClick) {
-            const QPoint Where = List()->visualRect(Second).center();
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, Where);
+            const QPoint where = List()->visualRect(second).center();
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, where);
             QCOMPARE(SelectedRows(), 1);
             // A second click, too late to make a double-click, starts editing.
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, Where,
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, where,
                               QApplication::doubleClickInterval() + 50);
         } else {
-            List()->setCurrentIndex(Second);
+            List()->setCurrentIndex(second);
             List()->setFocus();
             QTest::keyClick(List(), Qt::Key_F2);
         }
-        QLineEdit *Editor = nullptr;
-        QTRY_VERIFY((Editor = List()->viewport()->findChild<QLineEdit *>()));
-        QVERIFY(Editor->isVisible());
-        QCOMPARE(Editor->text(), QStringLiteral("画像\\b.png"));
-        Editor->setText(QStringLiteral("renamed.png"));
-        QTest::keyClick(Editor, Qt::Key_Return);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = List()->viewport()->findChild<QLineEdit *>()));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QStringLiteral("画像\\b.png"));
+        editor->setText(QStringLiteral("renamed.png"));
+        QTest::keyClick(editor, Qt::Key_Return);
         // The delegate commits from a queued call.
         QTRY_COMPARE(ListedNames(), QStringList({u"a.txt"_s, u"renamed.png"_s, u"c.txt"_s}));
         // A rename of that entry, unsaved: the archive shown holds the name.
@@ -520,9 +520,9 @@ private slots:
         QApplication::setActiveWindow(FWindow.get());
         QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
         List()->setFocus();
-        QSignalSpy Triggered(FWindow->findChild<QAction *>(Name), &QAction::triggered);
+        QSignalSpy triggered(FWindow->findChild<QAction *>(Name), &QAction::triggered);
         QTest::keySequence(List(), Keys);
-        QCOMPARE(Triggered.count(), 1);
+        QCOMPARE(triggered.count(), 1);
     }
 
     void ExitClosesTheWindowAndReleasesTheArchive()
@@ -536,21 +536,21 @@ private slots:
 
     void AboutLeavesTheWindowAsItWas()
     {
-        const QString Path = OpenThree();
+        const QString path = OpenThree();
         Select(2, QItemSelectionModel::ClearAndSelect);
-        QString Shown;
-        QWidget *Owner = nullptr;
+        QString shown;
+        QWidget *owner = nullptr;
         FSeam->OnExecModal = [&](QDialog &Dialog) {
-            Shown = Dialog.objectName();
-            Owner = Dialog.parentWidget();
+            shown = Dialog.objectName();
+            owner = Dialog.parentWidget();
             Dialog.accept();
             return int(Dialog.result());
         };
         Action("actHelp_About")->trigger();
-        QCOMPARE(Shown, QStringLiteral("frmAbout"));
-        QCOMPARE(Owner, FWindow.get());
+        QCOMPARE(shown, QStringLiteral("frmAbout"));
+        QCOMPARE(owner, FWindow.get());
         QCOMPARE(FWindow->findChildren<QDialog *>().size(), 0); // gone once closed
-        QCOMPARE(FWindow->windowTitle(), Path);
+        QCOMPARE(FWindow->windowTitle(), path);
         QCOMPARE(ListedNames().size(), 3);
         QCOMPARE(SelectedRows(), 1);
         QVERIFY(FSeam->Errors().isEmpty());
@@ -581,18 +581,18 @@ private slots:
         QFETCH(QString, FileName);
         QFETCH(QByteArray, Text);
         QFETCH(bool, Opens);
-        const QString Path = Text.isEmpty() ? WriteArchive(FDir->path(), FileName,
+        const QString path = Text.isEmpty() ? WriteArchive(FDir->path(), FileName,
                                                            {{QStringLiteral("dropped.txt"), "D"}})
                                             : WriteIndexText(FDir->path(), FileName, Text);
-        QMimeData Data;
-        Data.setUrls({QUrl::fromLocalFile(Path)});
-        QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-        QApplication::sendEvent(FWindow.get(), &Enter);
-        QVERIFY(Enter.isAccepted());
-        QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, {});
-        QApplication::sendEvent(FWindow.get(), &Drop);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(FWindow.get(), &drop);
         QCOMPARE(ListedNames(), QStringList({Opens ? u"dropped.txt"_s : FileName}));
-        QCOMPARE(FWindow->windowTitle(), Opens ? Path : QStringLiteral("*無題"));
+        QCOMPARE(FWindow->windowTitle(), Opens ? path : QStringLiteral("*無題"));
     }
 };
 

@@ -174,63 +174,63 @@ void TstTPreviewPane::DetectsTheKind_data()
     QTest::addColumn<TPreviewEncoding>("used");
     QTest::addColumn<QString>("text"); // the decoded text, or the picture's format
 
-    const auto Auto = TPreviewEncoding::Auto;
-    const auto Sjis = TPreviewEncoding::ShiftJis;
-    const auto Utf8 = TPreviewEncoding::Utf8;
-    const auto Utf16 = TPreviewEncoding::Utf16Le;
-    const auto Euc = TPreviewEncoding::EucJp;
+    const auto guess = TPreviewEncoding::Auto;
+    const auto sjis = TPreviewEncoding::ShiftJis;
+    const auto utf8 = TPreviewEncoding::Utf8;
+    const auto utf16 = TPreviewEncoding::Utf16Le;
+    const auto euc = TPreviewEncoding::EucJp;
 
-    QTest::newRow("png") << Picture("png") << Auto << TKind::Image << Auto << "png";
-    QTest::newRow("jpeg") << Picture("jpeg") << Auto << TKind::Image << Auto << "jpeg";
-    QTest::newRow("bmp") << Picture("bmp") << Auto << TKind::Image << Auto << "bmp";
-    QTest::newRow("gif") << TinyGif << Auto << TKind::Image << Auto << "gif";
+    QTest::newRow("png") << Picture("png") << guess << TKind::Image << guess << "png";
+    QTest::newRow("jpeg") << Picture("jpeg") << guess << TKind::Image << guess << "jpeg";
+    QTest::newRow("bmp") << Picture("bmp") << guess << TKind::Image << guess << "bmp";
+    QTest::newRow("gif") << TinyGif << guess << TKind::Image << guess << "gif";
     if (QImageReader::supportedImageFormats().contains("webp") &&
         QImageWriter::supportedImageFormats().contains("webp"))
-        QTest::newRow("webp") << Picture("webp") << Auto << TKind::Image << Auto << "webp";
+        QTest::newRow("webp") << Picture("webp") << guess << TKind::Image << guess << "webp";
     QTest::newRow("picture whatever the encoding")
-        << Picture("png") << Euc << TKind::Image << Auto << "png";
+        << Picture("png") << euc << TKind::Image << guess << "png";
 
-    QTest::newRow("ascii") << QByteArray("plain\r\ntext") << Auto << TKind::Text << Utf8
+    QTest::newRow("ascii") << QByteArray("plain\r\ntext") << guess << TKind::Text << utf8
                            << "plain\r\ntext";
-    QTest::newRow("empty") << QByteArray() << Auto << TKind::Text << Utf8 << "";
-    QTest::newRow("utf-8") << Japanese.toUtf8() << Auto << TKind::Text << Utf8 << Japanese;
+    QTest::newRow("empty") << QByteArray() << guess << TKind::Text << utf8 << "";
+    QTest::newRow("utf-8") << Japanese.toUtf8() << guess << TKind::Text << utf8 << Japanese;
     QTest::newRow("utf-8 with bom")
-        << "\xEF\xBB\xBF" + Japanese.toUtf8() << Auto << TKind::Text << Utf8 << Japanese;
+        << "\xEF\xBB\xBF" + Japanese.toUtf8() << guess << TKind::Text << utf8 << Japanese;
     QTest::newRow("shift_jis by itself")
-        << Encoded("Shift_JIS", Japanese) << Auto << TKind::Text << Sjis << Japanese;
+        << Encoded("Shift_JIS", Japanese) << guess << TKind::Text << sjis << Japanese;
     QTest::newRow("utf-16le after its mark")
-        << "\xFF\xFE" + Encoded("UTF-16LE", Japanese) << Auto << TKind::Text << Utf16 << Japanese;
+        << "\xFF\xFE" + Encoded("UTF-16LE", Japanese) << guess << TKind::Text << utf16 << Japanese;
     QTest::newRow("utf-16le chosen")
-        << Encoded("UTF-16LE", Japanese) << Utf16 << TKind::Text << Utf16 << Japanese;
+        << Encoded("UTF-16LE", Japanese) << utf16 << TKind::Text << utf16 << Japanese;
     QTest::newRow("euc-jp chosen")
-        << Encoded("EUC-JP", Japanese) << Euc << TKind::Text << Euc << Japanese;
+        << Encoded("EUC-JP", Japanese) << euc << TKind::Text << euc << Japanese;
     QTest::newRow("shift_jis chosen")
-        << Encoded("Shift_JIS", Japanese) << Sjis << TKind::Text << Sjis << Japanese;
+        << Encoded("Shift_JIS", Japanese) << sjis << TKind::Text << sjis << Japanese;
     // Text-like formats that image plugins claim stay text.
-    QTest::newRow("xpm header") << QByteArray("/* XPM */\nstatic char *x[] = {};\n") << Auto
-                                << TKind::Text << Utf8 << "/* XPM */\nstatic char *x[] = {};\n";
-    QTest::newRow("pbm header") << QByteArray("P1\n1 1\n0\n") << Auto << TKind::Text << Utf8
+    QTest::newRow("xpm header") << QByteArray("/* XPM */\nstatic char *x[] = {};\n") << guess
+                                << TKind::Text << utf8 << "/* XPM */\nstatic char *x[] = {};\n";
+    QTest::newRow("pbm header") << QByteArray("P1\n1 1\n0\n") << guess << TKind::Text << utf8
                                 << "P1\n1 1\n0\n";
 
-    QTest::newRow("nul early") << QByteArray("text\0more", 9) << Auto << TKind::Binary << Auto
+    QTest::newRow("nul early") << QByteArray("text\0more", 9) << guess << TKind::Binary << guess
                                << "";
     QTest::newRow("nul after the first 8 KiB")
-        << QByteArray(9000, 'a') + QByteArray(1, '\0') << Auto << TKind::Text << Utf8
+        << QByteArray(9000, 'a') + QByteArray(1, '\0') << guess << TKind::Text << utf8
         << QString(9000, QLatin1Char('a')) + QChar(0);
     QTest::newRow("utf-16 zero unit early")
-        << QByteArray("a\0\0\0b\0", 6) << Utf16 << TKind::Binary << Auto << "";
+        << QByteArray("a\0\0\0b\0", 6) << utf16 << TKind::Binary << guess << "";
     QTest::newRow("invalid in utf-8 and shift_jis")
-        << QByteArray("\xE9\xFF\x82\x20 text") << Auto << TKind::Binary << Auto << "";
+        << QByteArray("\xE9\xFF\x82\x20 text") << guess << TKind::Binary << guess << "";
     QTest::newRow("shift_jis chosen as utf-8")
-        << Encoded("Shift_JIS", Japanese) << Utf8 << TKind::Binary << Auto << "";
+        << Encoded("Shift_JIS", Japanese) << utf8 << TKind::Binary << guess << "";
     QTest::newRow("utf-16le, odd length")
-        << QByteArray("a\0b\0c", 5) << Utf16 << TKind::Binary << Auto << "";
+        << QByteArray("a\0b\0c", 5) << utf16 << TKind::Binary << guess << "";
     QTest::newRow("utf-16le, lone surrogate") << QByteArray("a\0\x00\xD8"
                                                             "b\0",
                                                             6)
-                                              << Utf16 << TKind::Binary << Auto << "";
+                                              << utf16 << TKind::Binary << guess << "";
     QTest::newRow("png signature, broken body")
-        << Picture("png").left(40) << Auto << TKind::Binary << Auto << "";
+        << Picture("png").left(40) << guess << TKind::Binary << guess << "";
 }
 
 void TstTPreviewPane::DetectsTheKind()
@@ -389,8 +389,8 @@ void TstTPreviewPane::LongNameKeepsItsEnds()
     QCOMPARE(label->text(), name);
     // The start and the extension show, the box beside it keeps its place.
     const QString shown = label->ShownText();
-    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(QStringLiteral("とても"))
-                 && shown.endsWith(QStringLiteral(".txt")),
+    QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(QStringLiteral("とても")) &&
+                 shown.endsWith(QStringLiteral(".txt")),
              qPrintable(shown));
     QVERIFY(label->geometry().right() < box->geometry().left());
     QVERIFY(box->geometry().right() < FPane->width());

@@ -57,16 +57,16 @@ private slots:
         QTest::addColumn<qint64>("Bytes");
         QTest::addColumn<qint64>("ByteCount");
         QTest::addColumn<int>("Value");
-        constexpr int Range = TQtProgressReporter::BarRange;
-        constexpr qint64 MiB = 1 << 20;
-        QTest::newRow("start") << qint64(0) << qint64(2) << qint64(0) << 900 * MiB << 0;
+        constexpr int range = TQtProgressReporter::BarRange;
+        constexpr qint64 miB = 1 << 20;
+        QTest::newRow("start") << qint64(0) << qint64(2) << qint64(0) << 900 * miB << 0;
         QTest::newRow("a large item halfway")
-            << qint64(0) << qint64(1) << 450 * MiB << 900 * MiB << Range / 4;
+            << qint64(0) << qint64(1) << 450 * miB << 900 * miB << range / 4;
         QTest::newRow("empty items")
-            << qint64(5) << qint64(10) << qint64(0) << qint64(0) << Range / 2;
+            << qint64(5) << qint64(10) << qint64(0) << qint64(0) << range / 2;
         QTest::newRow("bytes unknown")
-            << qint64(1) << qint64(4) << 5 * MiB << qint64(0) << Range / 4;
-        QTest::newRow("all done") << qint64(2) << qint64(2) << 900 * MiB << 900 * MiB << Range;
+            << qint64(1) << qint64(4) << 5 * miB << qint64(0) << range / 4;
+        QTest::newRow("all done") << qint64(2) << qint64(2) << 900 * miB << 900 * miB << range;
     }
     void BarValue()
     {
@@ -80,17 +80,17 @@ private slots:
 
     void QuickWorkShowsNothing()
     {
-        QMainWindow Owner;
-        QDeadlineTimer Quick(300);
+        QMainWindow owner;
+        QDeadlineTimer quick(300);
         {
-            TQtProgressReporter Progress(&Owner, 1000);
+            TQtProgressReporter progress(&owner, 1000);
             for (int i = 0; i < 1000; ++i)
-                QVERIFY(Progress.Report(i, i));
-            QVERIFY(!Progress.MessageOwner());
+                QVERIFY(progress.Report(i, i));
+            QVERIFY(!progress.MessageOwner());
         }
-        if (Quick.hasExpired())
+        if (quick.hasExpired())
             QSKIP("the machine is too busy to tell quick work from slow");
-        QVERIFY(!Dialog(Owner));
+        QVERIFY(!Dialog(owner));
     }
 
     // Work that lasts shows a dialog over the window (not modal, so that the
@@ -98,41 +98,41 @@ private slots:
     // Cancel button stops the work.
     void LongWorkShowsADialogThatCancels()
     {
-        QMainWindow Owner;
-        Owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&Owner));
-        auto Progress = std::make_unique<TQtProgressReporter>(&Owner, 10);
-        Progress->SetCurrentItem(u"画像\\a.png"_s);
-        QDeadlineTimer Deadline(10000);
-        while (!Dialog(Owner) && !Deadline.hasExpired()) {
-            QVERIFY(Progress->Report(3, 2048));
+        QMainWindow owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        auto progress = std::make_unique<TQtProgressReporter>(&owner, 10);
+        progress->SetCurrentItem(u"画像\\a.png"_s);
+        QDeadlineTimer deadline(10000);
+        while (!Dialog(owner) && !deadline.hasExpired()) {
+            QVERIFY(progress->Report(3, 2048));
             QThread::msleep(10);
         }
-        QProgressDialog *Shown = Dialog(Owner);
-        QVERIFY(Shown);
-        QVERIFY(Shown->isVisible());
-        QCOMPARE(Shown->windowModality(), Qt::NonModal);
-        QCOMPARE(Shown->parentWidget(), &Owner);
-        QCOMPARE(Shown->maximum(), TQtProgressReporter::BarRange);
-        QCOMPARE(Shown->value(), TQtProgressReporter::BarRange * 3 / 10);
-        QCOMPARE(Shown->labelText(), u"3 / 10 件, 2.0 KiB\n画像\\a.png"_s);
-        QCOMPARE(Progress->MessageOwner(), Shown);
+        QProgressDialog *shown = Dialog(owner);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->windowModality(), Qt::NonModal);
+        QCOMPARE(shown->parentWidget(), &owner);
+        QCOMPARE(shown->maximum(), TQtProgressReporter::BarRange);
+        QCOMPARE(shown->value(), TQtProgressReporter::BarRange * 3 / 10);
+        QCOMPARE(shown->labelText(), u"3 / 10 件, 2.0 KiB\n画像\\a.png"_s);
+        QCOMPARE(progress->MessageOwner(), shown);
 
-        auto *Cancel = Shown->findChild<QPushButton *>();
-        QVERIFY(Cancel);
-        QCOMPARE(Cancel->text(), u"キャンセル"_s);
-        Cancel->click();
-        bool Going = true;
-        while (Going && !Deadline.hasExpired()) {
-            Going = Progress->Report(4, 4096);
+        auto *cancel = shown->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), u"キャンセル"_s);
+        cancel->click();
+        bool going = true;
+        while (going && !deadline.hasExpired()) {
+            going = progress->Report(4, 4096);
             QThread::msleep(10);
         }
-        QVERIFY(!Going);
-        QVERIFY(!Progress->Report(5, 8192)); // stays stopped
+        QVERIFY(!going);
+        QVERIFY(!progress->Report(5, 8192)); // stays stopped
 
-        const QPointer<QProgressDialog> Gone = Shown;
-        Progress.reset();
-        QVERIFY(!Gone);
+        const QPointer<QProgressDialog> gone = shown;
+        progress.reset();
+        QVERIFY(!gone);
     }
 };
 

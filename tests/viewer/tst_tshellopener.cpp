@@ -22,15 +22,15 @@ private:
     // A stand-in for xdg-open that notes its argument and runs Body.
     QString Script(const QByteArray &Body)
     {
-        const QString Path = FDir.filePath(u"opener"_s);
-        QFile::remove(Path);
-        QFile File(Path);
-        if (!File.open(QIODevice::WriteOnly))
+        const QString path = FDir.filePath(u"opener"_s);
+        QFile::remove(path);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
             return QString();
-        File.write("#!/bin/sh\nprintf %s \"$1\" > \"$0.arg\"\n" + Body + "\n");
-        File.close();
-        File.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return Path;
+        file.write("#!/bin/sh\nprintf %s \"$1\" > \"$0.arg\"\n" + Body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
     }
 
 private slots:
@@ -55,45 +55,45 @@ private slots:
     {
         QFETCH(QByteArray, Body);
         QFETCH(QString, Reason);
-        const QString Program = Script(Body);
-        QVERIFY(!Program.isEmpty());
-        const QString File = FDir.filePath(u"a copy.txt"_s);
-        TShellOpener *Opener = TShellOpener::Start(File, Program);
-        QSignalSpy Failed(Opener, &TShellOpener::Failed);
-        QSignalSpy Gone(Opener, &QObject::destroyed);
+        const QString program = Script(Body);
+        QVERIFY(!program.isEmpty());
+        const QString file = FDir.filePath(u"a copy.txt"_s);
+        TShellOpener *opener = TShellOpener::Start(file, program);
+        QSignalSpy failed(opener, &TShellOpener::Failed);
+        QSignalSpy gone(opener, &QObject::destroyed);
         // It goes by itself once the program has ended.
-        QVERIFY(Gone.wait(60000));
-        QCOMPARE(ReadFile(Program + u".arg"_s), File.toUtf8());
+        QVERIFY(gone.wait(60000));
+        QCOMPARE(ReadFile(program + u".arg"_s), file.toUtf8());
         if (Reason.isEmpty()) {
-            QCOMPARE(Failed.size(), 0);
+            QCOMPARE(failed.size(), 0);
         } else {
-            QCOMPARE(Failed.size(), 1);
-            QCOMPARE(Failed.at(0).at(0).toString(), Reason.arg(Program));
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(), Reason.arg(program));
         }
     }
 
     void NoOpenerAtAll()
     {
-        const QString Program = FDir.filePath(u"no-such-opener"_s);
-        TShellOpener *Opener = TShellOpener::Start(u"/x.txt"_s, Program);
-        QSignalSpy Failed(Opener, &TShellOpener::Failed);
-        QVERIFY(Failed.wait(60000));
-        QVERIFY2(Failed.at(0).at(0).toString().startsWith(u"%1 を実行できません ("_s.arg(Program)),
-                 qPrintable(Failed.at(0).at(0).toString()));
-        QSignalSpy Gone(Opener, &QObject::destroyed);
-        QVERIFY(Gone.wait(60000));
+        const QString program = FDir.filePath(u"no-such-opener"_s);
+        TShellOpener *opener = TShellOpener::Start(u"/x.txt"_s, program);
+        QSignalSpy failed(opener, &TShellOpener::Failed);
+        QVERIFY(failed.wait(60000));
+        QVERIFY2(failed.at(0).at(0).toString().startsWith(u"%1 を実行できません ("_s.arg(program)),
+                 qPrintable(failed.at(0).at(0).toString()));
+        QSignalSpy gone(opener, &QObject::destroyed);
+        QVERIFY(gone.wait(60000));
     }
 
     // xdg-open may run the application itself until it is closed; how that
     // ends, long after, is the application's business.
     void AnApplicationThatRanIsNotReported()
     {
-        const QString Program = Script("sleep 1; exit 4");
-        TShellOpener *Opener = TShellOpener::Start(u"/x.txt"_s, Program, 100);
-        QSignalSpy Failed(Opener, &TShellOpener::Failed);
-        QSignalSpy Gone(Opener, &QObject::destroyed);
-        QVERIFY(Gone.wait(60000));
-        QCOMPARE(Failed.size(), 0);
+        const QString program = Script("sleep 1; exit 4");
+        TShellOpener *opener = TShellOpener::Start(u"/x.txt"_s, program, 100);
+        QSignalSpy failed(opener, &TShellOpener::Failed);
+        QSignalSpy gone(opener, &QObject::destroyed);
+        QVERIFY(gone.wait(60000));
+        QCOMPARE(failed.size(), 0);
     }
 };
 

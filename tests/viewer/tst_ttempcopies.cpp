@@ -32,12 +32,12 @@ private:
     // link to something outside.
     bool MakeLeftover(const QString &Name)
     {
-        const QString Path = Parent() + u'/' + Name;
-        return QDir().mkpath(Path + u"/drag-abcdef/sub"_s) &&
-               WriteFile(Path + u"/a.png"_s, "copy") &&
-               WriteFile(Path + u"/drag-abcdef/sub/b.txt"_s, "copy") &&
-               QFile::link(Outside(), Path + u"/link"_s) &&
-               QFile::link(FDir->path(), Path + u"/drag-abcdef/folder link"_s);
+        const QString path = Parent() + u'/' + Name;
+        return QDir().mkpath(path + u"/drag-abcdef/sub"_s) &&
+               WriteFile(path + u"/a.png"_s, "copy") &&
+               WriteFile(path + u"/drag-abcdef/sub/b.txt"_s, "copy") &&
+               QFile::link(Outside(), path + u"/link"_s) &&
+               QFile::link(FDir->path(), path + u"/drag-abcdef/folder link"_s);
     }
 
 private slots:
@@ -54,26 +54,26 @@ private slots:
     // removes it, and only what is inside it, not what its links point to.
     void KilledRunsFolderGoes()
     {
-        const QString Path = Parent() + u"/cmbviewer-Ab3dE9"_s;
+        const QString path = Parent() + u"/cmbviewer-Ab3dE9"_s;
         QVERIFY(MakeLeftover(u"cmbviewer-Ab3dE9"_s));
         // The run holds the lock while it lives; it dies without a word.
-        QProcess Run;
-        Run.start(u"sh"_s, {u"-c"_s, u"exec 9<\"$0\" && flock 9 && exec sleep 600"_s, Path});
-        QVERIFY(Run.waitForStarted());
+        QProcess run;
+        run.start(u"sh"_s, {u"-c"_s, u"exec 9<\"$0\" && flock 9 && exec sleep 600"_s, path});
+        QVERIFY(run.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 QProcess Probe;
-                Probe.start(u"flock"_s, {u"-n"_s, Path, u"true"_s});
+                Probe.start(u"flock"_s, {u"-n"_s, path, u"true"_s});
                 return Probe.waitForFinished() && Probe.exitCode() != 0;
             }(),
             60000);
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 0);
-        QVERIFY(QFileInfo::exists(Path + u"/a.png"_s));
+        QVERIFY(QFileInfo::exists(path + u"/a.png"_s));
 
-        ::kill(pid_t(Run.processId()), SIGKILL);
-        QVERIFY(Run.waitForFinished());
+        ::kill(pid_t(run.processId()), SIGKILL);
+        QVERIFY(run.waitForFinished());
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 1);
-        QVERIFY(!QFileInfo::exists(Path));
+        QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(ReadFile(Outside() + u"/keep.txt"_s), QByteArray("keep"));
         QVERIFY(QFileInfo::exists(FDir->path()));
     }
@@ -82,18 +82,18 @@ private slots:
     void LiveFolderStays()
     {
         qputenv("TMPDIR", QFile::encodeName(Parent()));
-        TTempCopies Copies;
-        const QString Folder = Copies.Folder();
-        QCOMPARE(QFileInfo(Folder).absolutePath(), QFileInfo(Parent()).absoluteFilePath());
-        QVERIFY(WriteFile(Folder + u"/a.txt"_s, "A"));
+        TTempCopies copies;
+        const QString folder = copies.Folder();
+        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(Parent()).absoluteFilePath());
+        QVERIFY(WriteFile(folder + u"/a.txt"_s, "A"));
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 0);
-        QVERIFY(QFileInfo::exists(Folder + u"/a.txt"_s));
-        Copies.Clear();
-        QVERIFY(!QFileInfo::exists(Folder));
+        QVERIFY(QFileInfo::exists(folder + u"/a.txt"_s));
+        copies.Clear();
+        QVERIFY(!QFileInfo::exists(folder));
         // Made again, locked again.
-        const QString Again = Copies.Folder();
+        const QString again = copies.Folder();
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 0);
-        QVERIFY(QFileInfo(Again).isDir());
+        QVERIFY(QFileInfo(again).isDir());
     }
 
     // Only folders of this user by that pattern; links are not followed.
@@ -113,23 +113,23 @@ private slots:
     {
         QFETCH(QString, Kind);
         QFETCH(QString, Name);
-        const QString Path = Parent() + u'/' + Name;
+        const QString path = Parent() + u'/' + Name;
         if (Kind == u"folder"_s || Kind == u"foreign"_s)
             QVERIFY(MakeLeftover(Name));
         else if (Kind == u"file"_s)
-            QVERIFY(WriteFile(Path, "file"));
+            QVERIFY(WriteFile(path, "file"));
         else
-            QVERIFY(QFile::link(Outside(), Path));
+            QVERIFY(QFile::link(Outside(), path));
         if (Kind == u"foreign"_s) {
             if (::geteuid() != 0)
                 QSKIP("only root can give a folder to another user");
-            QCOMPARE(::chown(QFile::encodeName(Path).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         }
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 0);
-        QVERIFY(QFileInfo(Path).exists() || QFileInfo(Path).isSymLink());
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
         QCOMPARE(ReadFile(Outside() + u"/keep.txt"_s), QByteArray("keep"));
         if (Kind != u"file"_s && Kind != u"link"_s)
-            QCOMPARE(ReadFile(Path + u"/a.png"_s), QByteArray("copy"));
+            QCOMPARE(ReadFile(path + u"/a.png"_s), QByteArray("copy"));
     }
 
     // Inside a killed run's folder, what another user put there stays (and
@@ -138,12 +138,12 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("only root can give a file to another user");
-        const QString Path = Parent() + u"/cmbviewer-Ab3dE9"_s;
+        const QString path = Parent() + u"/cmbviewer-Ab3dE9"_s;
         QVERIFY(MakeLeftover(u"cmbviewer-Ab3dE9"_s));
-        QCOMPARE(::chown(QFile::encodeName(Path + u"/a.png"_s).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(QFile::encodeName(path + u"/a.png"_s).constData(), 65534, 65534), 0);
         QCOMPARE(TTempCopies::RemoveStale(Parent()), 0);
-        QCOMPARE(ReadFile(Path + u"/a.png"_s), QByteArray("copy"));
-        QVERIFY(!QFileInfo::exists(Path + u"/drag-abcdef"_s));
+        QCOMPARE(ReadFile(path + u"/a.png"_s), QByteArray("copy"));
+        QVERIFY(!QFileInfo::exists(path + u"/drag-abcdef"_s));
     }
 };
 

@@ -59,58 +59,58 @@ private slots:
         QFETCH(bool, Starts);
         QFETCH(int, ExitCode);
         QFETCH(QString, IndexFile);
-        TFakeDesktopSeam Seam;
-        TViewerProgram Program(Seam);
-        QCOMPARE(Program.ParseArguments(Arguments), Starts);
-        QCOMPARE(Program.ExitCode(), ExitCode);
-        QCOMPARE(Program.IndexFile(),
+        TFakeDesktopSeam seam;
+        TViewerProgram program(seam);
+        QCOMPARE(program.ParseArguments(Arguments), Starts);
+        QCOMPARE(program.ExitCode(), ExitCode);
+        QCOMPARE(program.IndexFile(),
                  IndexFile.isEmpty() ? QString() : QDir::current().absoluteFilePath(IndexFile));
     }
 
     void StartsEmptyWithoutAnIndex()
     {
-        TFakeDesktopSeam Seam;
-        TViewerProgram Program(Seam);
-        QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer")}));
-        TfrmMain *Window = Program.Start();
-        QVERIFY(Window);
-        QVERIFY(Window->isVisible());
-        QCOMPARE(Window->windowTitle(), QStringLiteral("cmbViewer"));
-        QCOMPARE(Window->EntryModel()->rowCount(), 0);
-        QVERIFY(Seam.Calls.isEmpty());
+        TFakeDesktopSeam seam;
+        TViewerProgram program(seam);
+        QVERIFY(program.ParseArguments({QStringLiteral("cmbviewer")}));
+        TfrmMain *window = program.Start();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("cmbViewer"));
+        QCOMPARE(window->EntryModel()->rowCount(), 0);
+        QVERIFY(seam.Calls.isEmpty());
     }
 
     void OpensTheIndexNamedOnTheCommandLine()
     {
-        QTemporaryDir Dir;
-        const QString Path =
-            WriteArchive(Dir.path(), QStringLiteral("start.cmb"),
+        QTemporaryDir dir;
+        const QString path =
+            WriteArchive(dir.path(), QStringLiteral("start.cmb"),
                          {{QStringLiteral("x.txt"), "X"}, {QStringLiteral("y.txt"), "Y"}});
-        TFakeDesktopSeam Seam;
-        TViewerProgram Program(Seam);
-        QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
-        TfrmMain *Window = Program.Start();
-        QVERIFY(Window);
-        QTRY_COMPARE(ShownNames(*Window->EntryModel()), QStringList({u"x.txt"_s, u"y.txt"_s}));
-        QCOMPARE(Window->windowTitle(), Path);
-        QVERIFY(Seam.Calls.isEmpty());
+        TFakeDesktopSeam seam;
+        TViewerProgram program(seam);
+        QVERIFY(program.ParseArguments({QStringLiteral("cmbviewer"), path}));
+        TfrmMain *window = program.Start();
+        QVERIFY(window);
+        QTRY_COMPARE(ShownNames(*window->EntryModel()), QStringList({u"x.txt"_s, u"y.txt"_s}));
+        QCOMPARE(window->windowTitle(), path);
+        QVERIFY(seam.Calls.isEmpty());
     }
 
     void AMissingIndexOnTheCommandLineIsReported()
     {
-        QTemporaryDir Dir;
-        const QString Path = Dir.filePath(QStringLiteral("absent.cmb"));
-        TFakeDesktopSeam Seam;
-        TViewerProgram Program(Seam);
-        QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
-        TfrmMain *Window = Program.Start();
-        QVERIFY(Window);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("absent.cmb"));
+        TFakeDesktopSeam seam;
+        TViewerProgram program(seam);
+        QVERIFY(program.ParseArguments({QStringLiteral("cmbviewer"), path}));
+        TfrmMain *window = program.Start();
+        QVERIFY(window);
         // Once the window is on screen, so that the box is centred on it.
-        QTRY_COMPARE(Seam.Errors(),
-                     QStringList{QStringLiteral("ファイル %1 は開けません.").arg(Path)});
-        QVERIFY(Window->windowHandle()->isExposed());
-        QCOMPARE(Window->windowTitle(), QStringLiteral("cmbViewer"));
-        QCOMPARE(Window->EntryModel()->rowCount(), 0);
+        QTRY_COMPARE(seam.Errors(),
+                     QStringList{QStringLiteral("ファイル %1 は開けません.").arg(path)});
+        QVERIFY(window->windowHandle()->isExposed());
+        QCOMPARE(window->windowTitle(), QStringLiteral("cmbViewer"));
+        QCOMPARE(window->EntryModel()->rowCount(), 0);
     }
 
     // A stop signal closes the window as Ctrl+W does: the copy opened with
@@ -124,28 +124,28 @@ private slots:
     void StopSignalClosesTheWindow()
     {
         QFETCH(int, Signal);
-        QTemporaryDir Dir;
-        const QString Path =
-            WriteArchive(Dir.path(), QStringLiteral("stop.cmb"), {{QStringLiteral("x.txt"), "X"}});
-        TFakeDesktopSeam Seam;
-        TViewerProgram Program(Seam);
-        QVERIFY(Program.ParseArguments({QStringLiteral("cmbviewer"), Path}));
-        TfrmMain *Window = Program.Start();
-        QVERIFY(Window);
-        auto *List = Window->findChild<QAbstractItemView *>(QStringLiteral("lvFiles"));
-        QVERIFY(List);
-        QTRY_COMPARE(List->model()->rowCount(), 1);
-        List->setCurrentIndex(List->model()->index(0, 0));
-        Window->findChild<QAction *>(QStringLiteral("actFile_AppOpen"))->trigger();
-        const QStringList Opened = Seam.Texts(QStringLiteral("shell"));
-        QCOMPARE(Opened.size(), 1);
-        const QString Copy = Opened.first();
-        QVERIFY(QFileInfo::exists(Copy));
+        QTemporaryDir dir;
+        const QString path =
+            WriteArchive(dir.path(), QStringLiteral("stop.cmb"), {{QStringLiteral("x.txt"), "X"}});
+        TFakeDesktopSeam seam;
+        TViewerProgram program(seam);
+        QVERIFY(program.ParseArguments({QStringLiteral("cmbviewer"), path}));
+        TfrmMain *window = program.Start();
+        QVERIFY(window);
+        auto *list = window->findChild<QAbstractItemView *>(QStringLiteral("lvFiles"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        window->findChild<QAction *>(QStringLiteral("actFile_AppOpen"))->trigger();
+        const QStringList opened = seam.Texts(QStringLiteral("shell"));
+        QCOMPARE(opened.size(), 1);
+        const QString copy = opened.first();
+        QVERIFY(QFileInfo::exists(copy));
 
         ::raise(Signal);
-        QTRY_VERIFY(!Window->isVisible());
-        QVERIFY(!QFileInfo::exists(Copy));
-        QVERIFY(!QFileInfo::exists(QFileInfo(Copy).absolutePath()));
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copy).absolutePath()));
         TwzStopSignals::Reset();
     }
 };

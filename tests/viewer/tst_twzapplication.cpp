@@ -59,17 +59,17 @@ private slots:
 
     void IconLoadsFromTheResources()
     {
-        const QIcon Icon = TwzApplication::Icon();
-        QVERIFY(!Icon.isNull());
-        QVERIFY(!Icon.pixmap(32, 32).isNull());
+        const QIcon icon = TwzApplication::Icon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(!icon.pixmap(32, 32).isNull());
     }
 
     void UiFontFallsBackToAJapaneseFont()
     {
-        const QFont Font = TwzApplication::UiFont();
-        QCOMPARE(Font.pixelSize(), 12);
-        QCOMPARE(Font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
-        QVERIFY(Font.families().contains(QStringLiteral("IPAPGothic")));
+        const QFont font = TwzApplication::UiFont();
+        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+        QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
     }
 
     // Qt's own dialogs speak the window's language; English is Qt's own.
@@ -84,11 +84,11 @@ private slots:
     {
         QFETCH(TLanguage::TChoice, Choice);
         QFETCH(bool, Translated);
-        const auto Restore = qScopeGuard([] { TLanguage::Apply(TLanguage::TChoice::Automatic); });
+        const auto restore = qScopeGuard([] { TLanguage::Apply(TLanguage::TChoice::Automatic); });
         TLanguage::Apply(Choice);
-        const QString LookIn = QCoreApplication::translate("QFileDialog", "Look in:");
-        QCOMPARE(LookIn != QLatin1String("Look in:"), Translated);
-        QCOMPARE(LookIn.front().unicode() > 0x3000, Translated); // Japanese text
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        QCOMPARE(lookIn != QLatin1String("Look in:"), Translated);
+        QCOMPARE(lookIn.front().unicode() > 0x3000, Translated); // Japanese text
     }
 
     void InitialiseNamesTheApplication()

@@ -52,9 +52,9 @@ public:
     {
         FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
         FSet = getrlimit(RLIMIT_FSIZE, &FOld) == 0;
-        rlimit Limit = FOld;
-        Limit.rlim_cur = Bytes;
-        FSet = FSet && setrlimit(RLIMIT_FSIZE, &Limit) == 0;
+        rlimit limit = FOld;
+        limit.rlim_cur = Bytes;
+        FSet = FSet && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~TFileSizeLimit()
     {
@@ -81,8 +81,8 @@ private:
 
     bool Open(const QList<TFixtureEntry> &Entries)
     {
-        const QString Path = WriteEntries(FDir->path(), u"test.cmb"_s, Entries);
-        return !Path.isEmpty() && FWindow->OpenIndexFile(Path);
+        const QString path = WriteEntries(FDir->path(), u"test.cmb"_s, Entries);
+        return !path.isEmpty() && FWindow->OpenIndexFile(path);
     }
     void WriteOutAll()
     {
@@ -97,19 +97,19 @@ private:
     // The failure boxes in the order shown, warnings and messages alike.
     QList<TFakeDesktopSeam::TCall> Boxes() const
     {
-        QList<TFakeDesktopSeam::TCall> Result;
-        for (const TFakeDesktopSeam::TCall &Call : FSeam->Calls)
-            if (Call.Kind == u"warning"_s || Call.Kind == u"message"_s)
-                Result << Call;
-        return Result;
+        QList<TFakeDesktopSeam::TCall> result;
+        for (const TFakeDesktopSeam::TCall &call : FSeam->Calls)
+            if (call.Kind == u"warning"_s || call.Kind == u"message"_s)
+                result << call;
+        return result;
     }
     // The names a summary lists, one per line before the first ": ".
     static QStringList SummaryNames(const QString &Detail)
     {
-        QStringList Names;
-        for (const QString &Line : Detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            Names << Line.section(u": "_s, 0, 0);
-        return Names;
+        QStringList names;
+        for (const QString &line : Detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            names << line.section(u": "_s, 0, 0);
+        return names;
     }
 
 private slots:
@@ -131,20 +131,20 @@ private slots:
         QTest::addColumn<QStringList>("Written");
         QTest::addColumn<QString>("Status");
 
-        const QStringList All{u"a.txt"_s, u"c.txt"_s, u"f.txt"_s};
+        const QStringList all{u"a.txt"_s, u"c.txt"_s, u"f.txt"_s};
         QTest::newRow("OK each time")
-            << TChoices{} << QStringList{u"b.txt"_s, u"d.txt"_s, u"e.txt"_s} << QStringList{} << All
+            << TChoices{} << QStringList{u"b.txt"_s, u"d.txt"_s, u"e.txt"_s} << QStringList{} << all
             << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
         QTest::newRow("collect at the first")
             << TChoices{Collect} << QStringList{u"b.txt"_s} << QStringList{u"d.txt"_s, u"e.txt"_s}
-            << All << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
+            << all << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
         QTest::newRow("collect at the second")
             << TChoices{Ok, Collect} << QStringList{u"b.txt"_s, u"d.txt"_s}
-            << QStringList{u"e.txt"_s} << All
+            << QStringList{u"e.txt"_s} << all
             << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
         QTest::newRow("collect at the last")
             << TChoices{Ok, Ok, Collect} << QStringList{u"b.txt"_s, u"d.txt"_s, u"e.txt"_s}
-            << QStringList{} << All << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
+            << QStringList{} << all << u"3 件を %1 に書き出しました (3 件は書き出せませんでした)"_s;
         QTest::newRow("stop at the first")
             << TChoices{Stop} << QStringList{u"b.txt"_s} << QStringList{} << QStringList{u"a.txt"_s}
             << u"書き出しを中止しました (1 件を %1 に書き出しました、1 件は書き出せませんでした)"_s;
@@ -169,24 +169,24 @@ private slots:
         FSeam->FailureAnswers = Answers;
         WriteOutAll();
 
-        QStringList Texts;
-        for (const TFakeDesktopSeam::TCall &Call : Boxes()) {
-            QCOMPARE(Call.Kind, u"warning"_s);
-            QVERIFY(Call.Choices);
-            Texts << Call.Text;
+        QStringList texts;
+        for (const TFakeDesktopSeam::TCall &call : Boxes()) {
+            QCOMPARE(call.Kind, u"warning"_s);
+            QVERIFY(call.Choices);
+            texts << call.Text;
         }
-        QStringList Expected;
-        for (const QString &Name : Shown)
-            Expected << NotWritten(Name);
-        QCOMPARE(Texts, Expected);
+        QStringList expected;
+        for (const QString &name : Shown)
+            expected << NotWritten(name);
+        QCOMPARE(texts, expected);
 
-        const QStringList Summaries = FSeam->Texts(u"summary"_s);
+        const QStringList summaries = FSeam->Texts(u"summary"_s);
         if (Collected.isEmpty()) {
-            QVERIFY(Summaries.isEmpty());
+            QVERIFY(summaries.isEmpty());
         } else {
             // The headline counts them all, as the status bar does.
             QCOMPARE(
-                Summaries,
+                summaries,
                 QStringList{
                     u"%1 件は正常に書き出せませんでした。先に表示した %2 件のほかは次のとおりです"_s
                         .arg(Shown.size() + Collected.size())
@@ -217,62 +217,64 @@ private slots:
     {
         QFETCH(TChoices, Answers);
         QFETCH(bool, Stops);
-        constexpr int Entries = 1200;
-        QList<TFixtureEntry> All;
-        QStringList Blocked;
-        for (int i = 0; i < Entries; ++i) {
-            const QString Name = u"f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'));
-            All.append({Name, QByteArray(1500, char('a' + i % 26))});
+        constexpr int entries = 1200;
+        QList<TFixtureEntry> all;
+        QStringList blocked;
+        for (int i = 0; i < entries; ++i) {
+            const QString name = u"f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'));
+            all.append({name, QByteArray(1500, char('a' + i % 26))});
             if (i % 10 == 7) {
-                Blocked << Name;
-                QVERIFY(QDir(Out()).mkdir(Name));
-                QVERIFY(WriteFile(Out() + u'/' + Name + u"/keep"_s, "a folder in the way"));
+                blocked << name;
+                QVERIFY(QDir(Out()).mkdir(name));
+                QVERIFY(WriteFile(Out() + u'/' + name + u"/keep"_s, "a folder in the way"));
             }
         }
-        QVERIFY(Open(All));
-        const auto Files = [this] { return qsizetype(QDir(Out()).entryList(QDir::Files).size()); };
+        QVERIFY(Open(all));
+        const auto fileCount = [this] {
+            return qsizetype(QDir(Out()).entryList(QDir::Files).size());
+        };
         FSeam->FailureAnswers = Answers;
-        qsizetype MostStartedWhileOpen = 0;
-        qsizetype AtStop = -1;
+        qsizetype mostStartedWhileOpen = 0;
+        qsizetype atStop = -1;
         FSeam->OnFailure = [&](const TFailureBox &) {
-            const qsizetype Before = Files();
+            const qsizetype before = fileCount();
             // The user reads the box; a thread that went on would write meanwhile.
             QThread::msleep(15);
-            MostStartedWhileOpen = qMax(MostStartedWhileOpen, Files() - Before);
+            mostStartedWhileOpen = qMax(mostStartedWhileOpen, fileCount() - before);
             if (Stops && FSeam->FailureAnswers.size() == 1)
-                AtStop = Files();
+                atStop = fileCount();
         };
         WriteOutAll();
 
         // At most the entry the other thread was writing when the box came up.
-        QVERIFY2(MostStartedWhileOpen <= 1, qPrintable(QString::number(MostStartedWhileOpen)));
-        QStringList Told;
-        for (const TFakeDesktopSeam::TCall &Call : Boxes()) {
-            QVERIFY2(Call.Text.startsWith(u'「') && Call.Text.contains(u"」は"_s),
-                     qPrintable(Call.Text));
-            Told << Call.Text.section(u'「', 1).section(u'」', 0, 0);
+        QVERIFY2(mostStartedWhileOpen <= 1, qPrintable(QString::number(mostStartedWhileOpen)));
+        QStringList told;
+        for (const TFakeDesktopSeam::TCall &call : Boxes()) {
+            QVERIFY2(call.Text.startsWith(u'「') && call.Text.contains(u"」は"_s),
+                     qPrintable(call.Text));
+            told << call.Text.section(u'「', 1).section(u'」', 0, 0);
         }
-        QCOMPARE(Told.size(), Answers.isEmpty() ? Blocked.size() : Answers.size());
-        const QStringList Summaries = FSeam->Texts(u"summary"_s);
-        if (!Summaries.isEmpty())
-            Told << SummaryNames(FSeam->Calls.last().Detail);
-        QStringList Unique = Told;
-        Unique.removeDuplicates();
-        QCOMPARE(Unique.size(), Told.size());
-        for (const QString &Name : Told)
-            QVERIFY2(Blocked.contains(Name), qPrintable(Name));
+        QCOMPARE(told.size(), Answers.isEmpty() ? blocked.size() : Answers.size());
+        const QStringList summaries = FSeam->Texts(u"summary"_s);
+        if (!summaries.isEmpty())
+            told << SummaryNames(FSeam->Calls.last().Detail);
+        QStringList unique = told;
+        unique.removeDuplicates();
+        QCOMPARE(unique.size(), told.size());
+        for (const QString &name : told)
+            QVERIFY2(blocked.contains(name), qPrintable(name));
         if (!Stops)
-            QCOMPARE(Told.size(), Blocked.size());
+            QCOMPARE(told.size(), blocked.size());
         else
-            QVERIFY(Files() <= AtStop + 1);
+            QVERIFY(fileCount() <= atStop + 1);
 
-        const QRegularExpression Failed(u"([0-9,]+) 件は(正常に)?書き出せませんでした"_s);
-        const auto CountIn = [&](const QString &Text) {
-            return Failed.match(Text).captured(1).remove(u',').toInt();
+        const QRegularExpression failed(u"([0-9,]+) 件は(正常に)?書き出せませんでした"_s);
+        const auto countIn = [&](const QString &Text) {
+            return failed.match(Text).captured(1).remove(u',').toInt();
         };
-        QCOMPARE(CountIn(StatusMessage()), Told.size());
-        if (!Summaries.isEmpty())
-            QCOMPARE(CountIn(Summaries[0]), Told.size());
+        QCOMPARE(countIn(StatusMessage()), told.size());
+        if (!summaries.isEmpty())
+            QCOMPARE(countIn(summaries[0]), told.size());
         QCOMPARE(StatusMessage().startsWith(u"書き出しを中止しました"_s), Stops);
     }
 
@@ -312,17 +314,17 @@ private slots:
             QVERIFY(WriteFile(Out() + QLatin1Char('/') + Blocker, "in the way"));
         FSeam->FailureAnswers = {Collect};
         {
-            std::unique_ptr<TFileSizeLimit> Limit;
+            std::unique_ptr<TFileSizeLimit> limit;
             if (FileSizeLimit > 0) {
-                Limit = std::make_unique<TFileSizeLimit>(rlim_t(FileSizeLimit));
-                QVERIFY(Limit->IsSet());
+                limit = std::make_unique<TFileSizeLimit>(rlim_t(FileSizeLimit));
+                QVERIFY(limit->IsSet());
             }
             WriteOutAll();
         }
-        const QList<TFakeDesktopSeam::TCall> Shown = Boxes();
-        QVERIFY(!Shown.isEmpty());
-        QCOMPARE(Shown[0].Kind, Kind);
-        QVERIFY2(Shown[0].Detail.startsWith(Reason), qPrintable(Shown[0].Detail));
+        const QList<TFakeDesktopSeam::TCall> shown = Boxes();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].Kind, Kind);
+        QVERIFY2(shown[0].Detail.startsWith(Reason), qPrintable(shown[0].Detail));
 
         // Collected after the first box: the same in one line of the summary.
         QCOMPARE(FSeam->Texts(u"summary"_s).size(), 1);
@@ -342,14 +344,14 @@ private slots:
     void MissingDataFileIsNoTrap()
     {
         QFETCH(TFailureChoice, Answer);
-        constexpr int Entries = 20000;
-        QList<TFixtureEntry> All;
-        All.reserve(Entries);
-        for (int i = 0; i < Entries; ++i)
-            All.append({u"dir%1\\e%2.txt"_s.arg(i % 10).arg(i), "x"});
-        const QString Index = WriteEntries(FDir->path(), u"gone.cmb"_s, All);
-        QVERIFY(QFile::remove(Index + u".bin"_s));
-        QVERIFY(FWindow->OpenIndexFile(Index));
+        constexpr int entries = 20000;
+        QList<TFixtureEntry> all;
+        all.reserve(entries);
+        for (int i = 0; i < entries; ++i)
+            all.append({u"dir%1\\e%2.txt"_s.arg(i % 10).arg(i), "x"});
+        const QString index = WriteEntries(FDir->path(), u"gone.cmb"_s, all);
+        QVERIFY(QFile::remove(index + u".bin"_s));
+        QVERIFY(FWindow->OpenIndexFile(index));
         FSeam->FailureAnswers = {Answer};
         WriteOutAll();
 
@@ -360,28 +362,28 @@ private slots:
                 FSeam->Texts(u"summary"_s),
                 QStringList{
                     u"20,000 件は正常に書き出せませんでした。先に表示した 1 件のほかは次のとおりです"_s});
-            const QStringList Lines = FSeam->Calls.last().Detail.split(QLatin1Char('\n'));
-            QCOMPARE(Lines.size(), Entries - 1);
-            QVERIFY(Lines.first().startsWith(u"dir1\\e1.txt: データファイルから読み取れません"_s));
-            QVERIFY(Lines.last().startsWith(u"dir9\\e19999.txt: "_s));
+            const QStringList lines = FSeam->Calls.last().Detail.split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), entries - 1);
+            QVERIFY(lines.first().startsWith(u"dir1\\e1.txt: データファイルから読み取れません"_s));
+            QVERIFY(lines.last().startsWith(u"dir9\\e19999.txt: "_s));
             QCOMPARE(StatusMessage(), u"20,000 件を %1 に書き出せませんでした"_s.arg(Out()));
         } else {
             // What was looked at before the stop is told, in the summary;
             // the status bar counts the same.
-            const QStringList Summaries = FSeam->Texts(u"summary"_s);
-            const qsizetype Told =
-                1 + (Summaries.isEmpty()
+            const QStringList summaries = FSeam->Texts(u"summary"_s);
+            const qsizetype told =
+                1 + (summaries.isEmpty()
                          ? 0
                          : FSeam->Calls.last().Detail.split(QLatin1Char('\n')).size());
-            QVERIFY(Told < Entries / 2);
+            QVERIFY(told < entries / 2);
             QCOMPARE(
                 StatusMessage(),
                 u"書き出しを中止しました (0 件を %1 に書き出しました、%2 件は書き出せませんでした)"_s
-                    .arg(Out(), QLocale(QLocale::Japanese).toString(Told)));
+                    .arg(Out(), QLocale(QLocale::Japanese).toString(told)));
         }
         // No empty files for entries that could not be read.
-        for (const QString &Path : Tree(Out()))
-            QVERIFY2(QFileInfo(Out() + QLatin1Char('/') + Path).isDir(), qPrintable(Path));
+        for (const QString &path : Tree(Out()))
+            QVERIFY2(QFileInfo(Out() + QLatin1Char('/') + path).isDir(), qPrintable(path));
     }
 
     // The progress knows the bytes in all, so that a large entry moves it,
@@ -395,10 +397,10 @@ private slots:
         QVERIFY2(FSeam->CurrentItems.contains(u"big.bin"_s),
                  qPrintable(FSeam->CurrentItems.join(u',')));
         // Bytes of the large entry were reported before it was done.
-        bool Within = false;
-        for (const TFakeDesktopSeam::TReport &Report : FSeam->Reports)
-            Within = Within || (Report.Items == 1 && Report.Bytes > 1 && Report.Bytes < (3 << 20));
-        QVERIFY(Within);
+        bool within = false;
+        for (const TFakeDesktopSeam::TReport &report : FSeam->Reports)
+            within = within || (report.Items == 1 && report.Bytes > 1 && report.Bytes < (3 << 20));
+        QVERIFY(within);
     }
 
     // Everything written: a short line in the status bar, no box. It gives
@@ -428,19 +430,19 @@ private slots:
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
         List()->setFocus();
-        const auto Input = [&] {
+        const auto input = [&] {
             if (Click) {
-                const QRect Row = List()->visualRect(FWindow->EntryModel()->index(2));
-                QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, Row.center());
+                const QRect row = List()->visualRect(FWindow->EntryModel()->index(2));
+                QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row.center());
             } else {
                 QTest::keyClick(List(), Qt::Key_End);
             }
         };
-        int During = -2;
+        int during = -2;
         FSeam->OnReport = [&](qint64) {
-            if (During == -2) {
-                Input();
-                During = List()->currentIndex().row();
+            if (during == -2) {
+                input();
+                during = List()->currentIndex().row();
             }
         };
         List()->selectionModel()->select(FWindow->EntryModel()->index(0),
@@ -450,9 +452,9 @@ private slots:
                                                   QItemSelectionModel::NoUpdate);
         FSeam->FolderAnswers << Out();
         Action("actFile_WriteOut")->trigger();
-        QCOMPARE(During, 0);
+        QCOMPARE(during, 0);
         QCOMPARE(Tree(Out()), QStringList{u"a.txt"_s});
-        Input();
+        input();
         QCOMPARE(List()->currentIndex().row(), 2);
     }
 
@@ -477,22 +479,22 @@ private slots:
         List()->selectionModel()->select(FWindow->EntryModel()->index(0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Action("actFile_AppOpen")->trigger();
-        const QStringList Shell = FSeam->Texts(u"shell"_s);
-        QCOMPARE(Shell.size(), 1);
-        const QString Private = QFileInfo(Shell[0]).absolutePath();
-        QVERIFY(QFileInfo(Private).isDir());
+        const QStringList shell = FSeam->Texts(u"shell"_s);
+        QCOMPARE(shell.size(), 1);
+        const QString privateFolder = QFileInfo(shell[0]).absolutePath();
+        QVERIFY(QFileInfo(privateFolder).isDir());
 
-        bool Closed = false;
-        const auto CloseNow = [&] {
-            if (!std::exchange(Closed, true)) {
+        bool closed = false;
+        const auto closeNow = [&] {
+            if (!std::exchange(closed, true)) {
                 FWindow->close();
                 QVERIFY(FWindow->Archive()); // still in use by the work
             }
         };
         if (When == u"box"_s)
-            FSeam->OnFailure = [&](const TFailureBox &) { CloseNow(); };
+            FSeam->OnFailure = [&](const TFailureBox &) { closeNow(); };
         else
-            FSeam->OnReport = [&](qint64) { CloseNow(); };
+            FSeam->OnReport = [&](qint64) { closeNow(); };
         if (When == u"copy"_s) {
             List()->clearSelection();
             List()->selectionModel()->select(FWindow->EntryModel()->index(3),
@@ -503,14 +505,14 @@ private slots:
         } else {
             WriteOutAll();
         }
-        QVERIFY(Closed);
+        QVERIFY(closed);
         // One box at most: the one the close came from.
         QCOMPARE(Boxes().size(), When == u"box"_s ? 1 : 0);
         QVERIFY(FSeam->Texts(u"summary"_s).isEmpty());
         QVERIFY(!Tree(Out()).contains(u"4.txt"_s));
         QTRY_VERIFY(!FWindow->isVisible());
         QVERIFY(!FWindow->Archive());
-        QVERIFY(!QFileInfo::exists(Private));
+        QVERIFY(!QFileInfo::exists(privateFolder));
     }
 };
 

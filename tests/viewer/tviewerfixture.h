@@ -21,13 +21,13 @@
 // start's sweep of temporary folders sees only this test's.
 inline void UseTestFolders()
 {
-    static QTemporaryDir Folder;
-    const QString Config = Folder.filePath(QStringLiteral("config"));
-    const QString Temp = Folder.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(Config);
-    QDir().mkpath(Temp);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config));
-    qputenv("TMPDIR", QFile::encodeName(Temp));
+    static QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("config"));
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(config);
+    QDir().mkpath(temp);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("TMPDIR", QFile::encodeName(temp));
 }
 Q_COREAPP_STARTUP_FUNCTION(UseTestFolders)
 
@@ -41,18 +41,18 @@ Q_COREAPP_STARTUP_FUNCTION(UseSystemLanguage)
 // Back to a first start: no settings at all.
 inline void ResetSettings()
 {
-    QSettings Settings(TViewerSettings::FileName(), QSettings::IniFormat);
-    Settings.clear();
-    Settings.sync();
+    QSettings settings(TViewerSettings::FileName(), QSettings::IniFormat);
+    settings.clear();
+    settings.sync();
 }
 
 // The names the list shows, top to bottom.
 inline QStringList ShownNames(const TEntryListModel &Model)
 {
-    QStringList Names;
-    for (int Row = 0; Row < Model.rowCount(); ++Row)
-        Names << Model.Caption(Row);
-    return Names;
+    QStringList names;
+    for (int row = 0; row < Model.rowCount(); ++row)
+        names << Model.Caption(row);
+    return names;
 }
 
 // One entry of a fixture archive: a name and its content.
@@ -68,42 +68,42 @@ struct TFixtureEntry
 inline QString WriteEntries(const QString &Folder, const QString &FileName,
                             const QList<TFixtureEntry> &Entries)
 {
-    const QString DataName = FileName + QStringLiteral(".bin");
-    QByteArray Index = "[BinaryCombineData]\r\n" + DataName.toUtf8() + "\r\n\r\n";
-    QByteArray Data;
-    for (const TFixtureEntry &Entry : Entries) {
-        const qint64 Offset = Entry.Readable ? Data.size() : qint64(1) << 30;
-        Index += '[' + Entry.Name.toUtf8() + "]\r\n" + QByteArray::number(Offset) + "\r\n" +
-                 QByteArray::number(Entry.Content.size()) + "\r\n\r\n";
-        if (Entry.Readable)
-            Data += Entry.Content;
+    const QString dataName = FileName + QStringLiteral(".bin");
+    QByteArray index = "[BinaryCombineData]\r\n" + dataName.toUtf8() + "\r\n\r\n";
+    QByteArray data;
+    for (const TFixtureEntry &entry : Entries) {
+        const qint64 offset = entry.Readable ? data.size() : qint64(1) << 30;
+        index += '[' + entry.Name.toUtf8() + "]\r\n" + QByteArray::number(offset) + "\r\n" +
+                 QByteArray::number(entry.Content.size()) + "\r\n\r\n";
+        if (entry.Readable)
+            data += entry.Content;
     }
-    QFile IndexFile(Folder + QLatin1Char('/') + FileName);
-    QFile DataFile(Folder + QLatin1Char('/') + DataName);
-    if (!IndexFile.open(QIODevice::WriteOnly) || !DataFile.open(QIODevice::WriteOnly) ||
-        IndexFile.write(Index) != Index.size() || DataFile.write(Data) != Data.size())
+    QFile indexFile(Folder + QLatin1Char('/') + FileName);
+    QFile dataFile(Folder + QLatin1Char('/') + dataName);
+    if (!indexFile.open(QIODevice::WriteOnly) || !dataFile.open(QIODevice::WriteOnly) ||
+        indexFile.write(index) != index.size() || dataFile.write(data) != data.size())
         return QString();
-    return IndexFile.fileName();
+    return indexFile.fileName();
 }
 
 // The same for entries that are all readable, given as name and content.
 inline QString WriteArchive(const QString &Folder, const QString &FileName,
                             const QList<QPair<QString, QByteArray>> &Entries)
 {
-    QList<TFixtureEntry> All;
-    for (const auto &Entry : Entries)
-        All.append({Entry.first, Entry.second});
-    return WriteEntries(Folder, FileName, All);
+    QList<TFixtureEntry> all;
+    for (const auto &entry : Entries)
+        all.append({entry.first, entry.second});
+    return WriteEntries(Folder, FileName, all);
 }
 
 // Writes raw index text, for indexes that are meant to be broken.
 inline QString WriteIndexText(const QString &Folder, const QString &FileName,
                               const QByteArray &Text)
 {
-    const QString IndexPath = Folder + QLatin1Char('/') + FileName;
-    QFile IndexFile(IndexPath);
-    if (!IndexFile.open(QIODevice::WriteOnly))
+    const QString indexPath = Folder + QLatin1Char('/') + FileName;
+    QFile indexFile(indexPath);
+    if (!indexFile.open(QIODevice::WriteOnly))
         return QString();
-    IndexFile.write(Text);
-    return IndexPath;
+    indexFile.write(Text);
+    return indexPath;
 }

@@ -55,18 +55,18 @@ protected:
     QString Open(const QList<QPair<QString, QByteArray>> &Entries,
                  const QString &FileName = QStringLiteral("test.cmb"))
     {
-        const QString Path = WriteArchive(FDir->path(), FileName, Entries);
-        return FWindow->OpenIndexFile(Path) ? Path : QString();
+        const QString path = WriteArchive(FDir->path(), FileName, Entries);
+        return FWindow->OpenIndexFile(path) ? path : QString();
     }
     // The captions of the selected rows, top to bottom.
     QStringList Selected() const
     {
-        QStringList Names;
-        for (const auto &[First, Last] :
+        QStringList names;
+        for (const auto &[first, last] :
              TEntryListModel::Runs(List()->selectionModel()->selection()))
-            for (int Row = First; Row <= Last; ++Row)
-                Names << FWindow->EntryModel()->Caption(Row);
-        return Names;
+            for (int row = first; row <= last; ++row)
+                names << FWindow->EntryModel()->Caption(row);
+        return names;
     }
 
     QAction *Action(const char *Name) const

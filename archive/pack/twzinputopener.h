@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+// Opens the files to pack one after another without following any link,
+// keeping the folder of the last one open: the files of a folder come
+// together, so most opens resolve a single name.
+class TwzInputOpener
+{
+public:
+    // Root: the handle of the folder the paths are below; not owned.
+    explicit TwzInputOpener(int Root) : FRoot(Root) {}
+    ~TwzInputOpener() { CloseFolder(); }
+    TwzInputOpener(const TwzInputOpener &) = delete;
+    TwzInputOpener &operator=(const TwzInputOpener &) = delete;
+
+    // A handle for reading Path (below the root, "/" between components),
+    // or -1 with Error set (ELOOP for a link on the way or at the end).
+    int Open(const QByteArray &Path, int &Error);
+
+private:
+    int OpenFolder(const QByteArray &Folder);
+    void CloseFolder();
+
+    int FRoot;
+    int FFolder = -1;
+    int FFolderError = 0;
+    bool FKnown = false;
+    QByteArray FFolderPath;
+};
