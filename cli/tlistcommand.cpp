@@ -3,6 +3,7 @@
 #include "tcommand.h"
 #include "tcommandcontext.h"
 #include "tentryselection.h"
+#include "tlistpartsink.h"
 #include "tlistprinter.h"
 #include "tstdoutwriter.h"
 #include "ttreeprinter.h"
@@ -76,6 +77,23 @@ int RunTree(TCommandContext &Context, int Formats)
     return TCommandContext::Success;
 }
 
+// Every entry, in a format that prints each alone: the index is walked in
+// parts on two threads.
+int RunOnTwoThreads(TCommandContext &Context, TwzEncoding Encoding, TListPrinter::TFormat Format)
+{
+    TListPartSink first(Format), second(Format);
+    if (!Context.Load([&] { TwzCMB::ScanIndex(Context.IndexName(), Encoding, first, second); }))
+        return TCommandContext::Trouble;
+    for (const TListPartSink *sink : {&first, &second}) {
+        if (sink->Failed()) {
+            TCommandContext::Complain(QCoreApplication::translate("cmbtool", "standard output: %1")
+                                          .arg(sink->ErrorString()));
+            return TCommandContext::SomeFailed;
+        }
+    }
+    return TCommandContext::Success;
+}
+
 int Run(TCommandContext &Context)
 {
     const QCommandLineParser &parser = Context.Parser();
@@ -108,6 +126,8 @@ int Run(TCommandContext &Context)
     const bool none = asked && names.isEmpty();
     // The index is walked, not loaded: a million entries need no list in
     // memory, and output starts at once.
+    if (all && !none && TListPartSink::Fits(format))
+        return RunOnTwoThreads(Context, encoding, format);
     TStdoutWriter out;
     TListPrinter printer(out, format);
     // Names come from the core as UTF-8 bytes (CP932 converted by table):

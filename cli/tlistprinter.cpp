@@ -27,12 +27,20 @@ void TListPrinter::AppendColumn(qint64 Value, int &Width)
     FOut.Append(QByteArrayView(digits, length));
 }
 
+void TListPrinter::AppendName(const TwzEntryView &Entry)
+{
+    if (Entry.NameIsPlain)
+        FOut.Append(Entry.NameUtf8);
+    else
+        FOut.AppendEscaped(Entry.NameUtf8);
+}
+
 void TListPrinter::Print(const TwzEntryView &Entry)
 {
     const QByteArrayView name = Entry.NameUtf8;
     switch (FFormat) {
     case TFormat::Names:
-        FOut.AppendEscaped(name);
+        AppendName(Entry);
         FOut.Append('\n');
         break;
     case TFormat::Long:
@@ -40,7 +48,7 @@ void TListPrinter::Print(const TwzEntryView &Entry)
         FOut.Append('\t');
         AppendNumber(Entry.Size);
         FOut.Append('\t');
-        FOut.AppendEscaped(name);
+        AppendName(Entry);
         FOut.Append('\n');
         break;
     case TFormat::Verbose:
@@ -48,7 +56,7 @@ void TListPrinter::Print(const TwzEntryView &Entry)
         FOut.Append(' ');
         AppendColumn(Entry.Size, FSizeWidth);
         FOut.Append(' ');
-        FOut.AppendEscaped(name);
+        AppendName(Entry);
         FOut.Append('\n');
         break;
     case TFormat::Null:

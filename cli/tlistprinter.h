@@ -29,6 +29,8 @@ public:
     void Finish();
 
 private:
+    // The name, its control characters escaped.
+    void AppendName(const TwzEntryView &Entry);
     void AppendNumber(qint64 Value);
     // Value right-aligned in a column of Width, which grows to fit it.
     void AppendColumn(qint64 Value, int &Width);

@@ -6,21 +6,39 @@
 #include <cstring>
 #include <unistd.h>
 
-TStdoutWriter::TStdoutWriter(int Handle) : FHandle(Handle), FBuffer(new char[BufferSize])
+TStdoutWriter::TStdoutWriter(int Handle, TMode Mode)
+    : FHandle(Handle), FHolding(Mode == TMode::Holding), FBuffer(new char[BufferSize])
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
+void TStdoutWriter::MakeRoom(qsizetype Size)
+{
+    if (!FHolding) {
+        Flush();
+        return;
+    }
+    qsizetype capacity = FCapacity;
+    while (capacity - FUsed < Size)
+        capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), FBuffer.get(), static_cast<size_t>(FUsed));
+    FBuffer = std::move(grown);
+    FCapacity = capacity;
+}
+
 TStdoutWriter::~TStdoutWriter()
 {
-    Flush();
+    // What is held waits for its turn, which may never come.
+    if (!FHolding)
+        Flush();
 }
 
 void TStdoutWriter::Append(QByteArrayView Bytes)
 {
-    if (FUsed + Bytes.size() > BufferSize)
-        Flush();
-    if (Bytes.size() >= BufferSize) {
+    if (FUsed + Bytes.size() > FCapacity)
+        MakeRoom(Bytes.size());
+    if (Bytes.size() > FCapacity - FUsed) {
         WriteOut(Bytes.data(), Bytes.size());
     } else {
         std::memcpy(FBuffer.get() + FUsed, Bytes.data(), static_cast<size_t>(Bytes.size()));
@@ -30,8 +48,8 @@ void TStdoutWriter::Append(QByteArrayView Bytes)
 
 void TStdoutWriter::Append(char Byte)
 {
-    if (FUsed >= BufferSize)
-        Flush();
+    if (FUsed >= FCapacity)
+        MakeRoom(1);
     FBuffer[FUsed++] = Byte;
 }
 
@@ -42,8 +60,8 @@ void TStdoutWriter::AppendUtf8(QStringView Text)
         Append(Text.toUtf8());
         return;
     }
-    if (FUsed + most > BufferSize)
-        Flush();
+    if (FUsed + most > FCapacity)
+        MakeRoom(most);
     FUsed = FUtf8.appendToBuffer(FBuffer.get() + FUsed, Text) - FBuffer.get();
 }
 

@@ -17,7 +17,11 @@ class TStdoutWriter : public QIODevice
 public:
     static constexpr qsizetype BufferSize = 1 << 20;
 
-    explicit TStdoutWriter(int Handle = 1);
+    // Holding: nothing is written before Flush(); the buffer grows to hold
+    // everything, for output made ahead of its turn.
+    enum class TMode { Streaming, Holding };
+
+    explicit TStdoutWriter(int Handle = 1, TMode Mode = TMode::Streaming);
     ~TStdoutWriter() override;
 
     // Buffered; a failure shows in Flush() and Failed().
@@ -41,10 +45,15 @@ protected:
 
 private:
     bool WriteOut(const char *Data, qint64 Size);
+    // Makes room for Size more bytes: writes out what is buffered, or, when
+    // holding, grows the buffer.
+    void MakeRoom(qsizetype Size);
 
     int FHandle;
+    const bool FHolding;
     // A plain buffer: a million short appends cost no container calls.
     std::unique_ptr<char[]> FBuffer;
+    qsizetype FCapacity = BufferSize;
     qsizetype FUsed = 0;
     QStringEncoder FUtf8{QStringEncoder::Utf8};
     bool FFailed = false;

@@ -77,6 +77,16 @@ void TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding,
         ThrowMissing(FileName);
 }
 
+void TwzCMB::ScanIndex(const QString &FileName, TwzEncoding Encoding, TwzPartedWalk::TwzSink &First,
+                       TwzPartedWalk::TwzSink &Second)
+{
+    if (!WithIndexText(FileName, [&](TwzIndexText &Text) {
+            if (!TwzPartedWalk::Walk(Text, Encoding, First, Second).HasSection)
+                throw TwzNotAnIndexError(FileName);
+        }))
+        ThrowMissing(FileName);
+}
+
 void TwzCMB::OpenIndex(const QString &FileName, TwzEncoding Encoding)
 {
     if (!LoadIndex(FileName, Encoding))

@@ -5,6 +5,7 @@
 #include "twzerrors.h"
 #include "twzlinedecoder.h"
 #include "twznameindex.h"
+#include "twzpartedwalk.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -97,6 +98,10 @@ public:
     // would say so).
     static void ScanIndex(const QString &FileName, TwzEncoding Encoding,
                           const std::function<void(const TwzEntryView &Entry)> &Visit);
+
+    // The same on two threads for a large index: see TwzPartedWalk.
+    static void ScanIndex(const QString &FileName, TwzEncoding Encoding,
+                          TwzPartedWalk::TwzSink &First, TwzPartedWalk::TwzSink &Second);
 
     // Appends the entry names in index order; returns their number.
     int GetItemNames(QStringList &List) const;

@@ -49,7 +49,9 @@ const TwzCp932Table &TwzCp932Table::Instance()
 quint32 TwzCp932Table::PackUtf8(char16_t C)
 {
     const TwzUtf8Char utf8 = TwzEncodeUtf8(C);
-    return quint32(utf8.Count) | utf8.Bytes << 8;
+    const auto first = static_cast<unsigned char>(utf8.Bytes);
+    const bool marked = first < 0x20 || first == 0x7F || first == 0xC2 || first == 0xE2;
+    return quint32(utf8.Count) | (marked ? Mark : 0) | utf8.Bytes << 8;
 }
 
 TwzCp932Table::TwzCp932Table()
@@ -123,10 +125,11 @@ bool TwzCp932Table::Decode(QByteArrayView Line, QString &Text) const
     return known;
 }
 
-char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
+char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out, bool *Marked) const
 {
     const auto *p = reinterpret_cast<const unsigned char *>(Line.data());
     const auto *end = p + Line.size();
+    quint32 marks = 0;
     while (p < end) {
         // ASCII sixteen bytes at a time: all sixteen are stored, as many as
         // are ASCII count. Output never passes three bytes per input byte.
@@ -159,7 +162,7 @@ char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
             if (lead < 0)
                 break;
             const quint32 packed = FPairsUtf8[lead][p[1]];
-            if ((packed & 0xFF) != 3)
+            if ((packed & 0xFF) != 3) // a marked character too
                 break;
             const quint32 bytes = qToLittleEndian(packed >> 8);
             std::memcpy(Out, &bytes, 4);
@@ -189,7 +192,10 @@ char *TwzCp932Table::ToUtf8(QByteArrayView Line, char *Out) const
         // many count.
         const quint32 bytes = qToLittleEndian(packed >> 8);
         std::memcpy(Out, &bytes, 4);
-        Out += packed & 0xFF;
+        Out += packed & (Mark - 1);
+        marks |= packed;
     }
+    if (Marked)
+        *Marked = (marks & Mark) != 0;
     return Out;
 }

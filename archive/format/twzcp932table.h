@@ -23,14 +23,20 @@ public:
     // The same as UTF-8 into Out, which has room for MaxUtf8Size(Line.size())
     // bytes; returns the end of what was written. The byte after the end may
     // be overwritten.
-    char *ToUtf8(QByteArrayView Line, char *Out) const;
+    char *ToUtf8(QByteArrayView Line, char *Out) const { return ToUtf8(Line, Out, nullptr); }
+    // The same, telling in Marked whether a character from 0x80 on came out
+    // as UTF-8 led by 0xC2 or 0xE2, or as a control character (C1, and the
+    // bidirectional controls, are among them).
+    char *ToUtf8(QByteArrayView Line, char *Out, bool *Marked) const;
     static constexpr qsizetype MaxUtf8Size(qsizetype Bytes) { return Bytes * 3 + 1; }
 
 private:
     TwzCp932Table();
 
     // A character as UTF-8: its length in the low byte, then up to 3 bytes.
+    // The low byte has Mark added for the characters ToUtf8 tells of.
     static quint32 PackUtf8(char16_t C);
+    static constexpr quint32 Mark = 0x80;
 
     char16_t FSingle[256] = {}; // 0: a lead byte
     quint32 FSingleUtf8[256] = {};

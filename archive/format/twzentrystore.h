@@ -17,6 +17,10 @@ struct TwzEntryView
     // The name's bytes as the index holds them, before decoding: what a
     // writer copies to keep an unchanged name exactly.
     QByteArrayView NameRaw;
+    // Whether the name is known to hold no byte below 0x20, no DEL and no
+    // lead byte of a C1 control (0xC2) or of the U+2000 block (0xE2): it
+    // shows on a terminal as it is. False when not known.
+    bool NameIsPlain = false;
 
     QString Name() const { return TwzFromUtf8(NameUtf8); }
 };

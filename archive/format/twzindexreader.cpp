@@ -5,6 +5,7 @@
 #include "twzindextext.h"
 #include "twztwothreads.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -155,15 +156,20 @@ public:
     // through untouched. Checked for each window even when a first pass
     // found the whole text valid: the file may have changed since.
     void SetAllValid(bool Valid) { FAllValid = Valid; }
+    // Whether the lines about to be read hold no control byte: their names
+    // are plain unless converting one says otherwise.
+    void SetPlain(bool Plain) { FPlain = Plain; }
 
     // The name between the brackets of a trimmed line that starts with "[";
     // false when the line, decoded, does not end with "]".
-    bool Name(QByteArrayView Trimmed, QByteArrayView &NameUtf8)
+    bool Name(QByteArrayView Trimmed, QByteArrayView &NameUtf8, bool &Plain)
     {
+        Plain = false;
         if (FAllValid || (!FCp932 && TwzLineDecoder::IsValidUtf8(Trimmed))) {
             if (Trimmed.back() != ']')
                 return false;
             NameUtf8 = Trimmed.sliced(1, Trimmed.size() - 2);
+            Plain = FAllValid && FPlain;
             return true;
         }
         if (FCp932) {
@@ -171,12 +177,14 @@ public:
             if (FBuffer.size() < room)
                 FBuffer.resize(room);
             char *const begin = FBuffer.data();
-            const char *end = TwzCp932Table::Instance().ToUtf8(Trimmed, begin);
+            bool marked = true;
+            const char *end = TwzCp932Table::Instance().ToUtf8(Trimmed, begin, &marked);
             // "]" in the output is the byte 0x5D read on its own, never the
             // trail byte of a character.
             if (end[-1] != ']')
                 return false;
             NameUtf8 = QByteArrayView(begin + 1, end - begin - 2);
+            Plain = FPlain && !marked;
             return true;
         }
         // UTF-8 asked for, bytes that are not: the decoder's replacements.
@@ -192,6 +200,7 @@ private:
     TwzLineDecoder &FDecoder;
     const bool FCp932;
     bool FAllValid = false;
+    bool FPlain = false;
     QByteArray FBuffer;
 };
 
@@ -205,16 +214,49 @@ qsizetype LastLineStart(QByteArrayView Window)
     return 0;
 }
 
-// Auto chooses UTF-8 only if the whole text is valid: a first pass checks
-// it window by window, stopping at the first fault.
-TwzEncoding ResolveAuto(TwzIndexText &Text)
+// Whether Text holds a byte below 0x20 other than CR and LF, or DEL.
+bool HasAsciiControl(QByteArrayView Text)
 {
-    bool valid;
+    const char *data = Text.data();
+    const qsizetype size = Text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), del = _mm_set1_epi8(0x7F);
+    __m128i found = _mm_setzero_si128();
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes);
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        found = _mm_or_si128(
+            found, _mm_or_si128(_mm_andnot_si128(breaks, low), _mm_cmpeq_epi8(bytes, del)));
+    }
+    if (_mm_movemask_epi8(found))
+        return true;
+#endif
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text from where Text's window starts up to Stop (-1: its
+// end) is valid UTF-8, window by window, stopping at the first fault or
+// when Given turns false. Ended tells whether the text ends before Stop.
+bool ValidUpTo(TwzIndexText &Text, qint64 Stop, const std::atomic<bool> &Given, bool &Ended)
+{
+    Ended = false;
     for (;;) {
         const QByteArrayView window = Text.Window();
+        const qint64 start = Text.WindowStart();
+        // Stop begins a line: no character is cut there.
+        if (Stop >= 0 && start + window.size() >= Stop)
+            return TwzLineDecoder::IsValidUtf8(window.first(Stop - start));
         if (Text.AtEnd()) {
-            valid = TwzLineDecoder::IsValidUtf8(window);
-            break;
+            Ended = true;
+            return TwzLineDecoder::IsValidUtf8(window);
         }
         // A character cut by the window's end is checked with the next.
         qsizetype cut = window.size();
@@ -228,11 +270,35 @@ TwzEncoding ResolveAuto(TwzIndexText &Text)
                 break;
             }
         }
-        if (!TwzLineDecoder::IsValidUtf8(window.first(cut))) {
-            valid = false;
-            break;
-        }
+        if (!Given.load(std::memory_order_relaxed) ||
+            !TwzLineDecoder::IsValidUtf8(window.first(cut)))
+            return false;
         Text.Advance(cut);
+    }
+}
+
+// Auto chooses UTF-8 only if the whole text is valid. A text in Shift-JIS
+// shows it in its first window; a longer valid one is checked in two
+// halves by two threads. The second half counts only if the text reaches
+// it, so only the second thread gives up early, once the first found a
+// fault.
+TwzEncoding ResolveAuto(TwzIndexText &Text)
+{
+    const std::atomic<bool> goOn = true;
+    bool valid = true, ended = false;
+    const QByteArrayView first = Text.Window();
+    const qint64 size = Text.SizeHint();
+    const qint64 half =
+        Text.AtEnd() || size <= TwzIndexReader::DefaultSplit ? -1 : Text.LineStartAfter(size / 2);
+    if (half <= first.size() || !TwzLineDecoder::IsValidUtf8(first.first(LastLineStart(first)))) {
+        valid = ValidUpTo(Text, -1, goOn, ended);
+    } else {
+        const std::unique_ptr<TwzIndexText> rest = Text.ReaderAt(half);
+        std::atomic<bool> firstValid = true;
+        bool restValid = true, restEnded = false;
+        TwzOnTwoThreads([&] { firstValid = ValidUpTo(Text, half, goOn, ended); },
+                        [&] { restValid = ValidUpTo(*rest, -1, firstValid, restEnded); });
+        valid = firstValid && (ended || restValid);
     }
     Text.Rewind();
     return valid ? TwzEncoding::Utf8 : TwzEncoding::Cp932;
@@ -293,6 +359,34 @@ inline bool FindLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnd
     return true;
 }
 
+// FindLine for a line that should hold a number. The usual one, one to
+// nine digits ended by CR or LF, is read while it is found: Parsed, with
+// its Value. Any other goes to FindLine and is parsed later.
+inline bool FindNumberLine(QByteArrayView Window, bool AtEnd, qsizetype Start, LineEnds &Line,
+                           qint32 &Value, bool &Parsed)
+{
+    const char *data = Window.data();
+    const qsizetype size = Window.size();
+    const qsizetype most = qMin(size, Start + 9);
+    qsizetype i = Start;
+    qint32 value = 0;
+    for (; i < most; ++i) {
+        const unsigned digit = static_cast<unsigned char>(data[i]) - unsigned('0');
+        if (digit > 9)
+            break;
+        value = value * 10 + static_cast<qint32>(digit);
+    }
+    Parsed = false;
+    if (i > Start && i + 1 < size && (data[i] == '\n' || data[i] == '\r')) {
+        // After a CR, an LF belongs to the same break.
+        Line = LineEnds{i, data[i] == '\r' && data[i + 1] == '\n' ? i + 2 : i + 1};
+        Value = value;
+        Parsed = true;
+        return true;
+    }
+    return FindLine(Window, AtEnd, Start, Line);
+}
+
 // Examines every section line of a window whose two following lines are
 // there too (or are known not to exist); returns where the next window has
 // to start for the rest. Each line counts for itself, including those a
@@ -328,18 +422,21 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
 
         // The line and the two after it, as far as the text has them.
         LineEnds line{}, next1{}, next2{};
+        qint32 number1 = 0, number2 = 0;
+        bool parsed1 = false, parsed2 = false;
         if (!FindLine(Window, AtEnd, lineStart, line))
             return lineStart;
         const bool has1 = line.Next < size;
-        if (has1 ? !FindLine(Window, AtEnd, line.Next, next1) : !AtEnd)
+        if (has1 ? !FindNumberLine(Window, AtEnd, line.Next, next1, number1, parsed1) : !AtEnd)
             return lineStart;
         const bool has2 = has1 && next1.Next < size;
-        if (has2 ? !FindLine(Window, AtEnd, next1.Next, next2) : has1 && !AtEnd)
+        if (has2 ? !FindNumberLine(Window, AtEnd, next1.Next, next2, number2, parsed2)
+                 : has1 && !AtEnd)
             return lineStart;
 
         from = line.End;
         const QByteArrayView trimmed = TrimBytes(Window.sliced(lineStart, line.End - lineStart));
-        if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8))
+        if (trimmed.size() < 2 || !Names.Name(trimmed, entry.NameUtf8, entry.NameIsPlain))
             continue;
         entry.NameRaw = trimmed.sliced(1, trimmed.size() - 2);
         Content.HasSection = true;
@@ -352,8 +449,8 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
                 Content.DataFileLineRaw = lineAt(line.Next, next1).toByteArray();
             }
         } else if (has2) {
-            entry.Offset = ParseNumberLine(lineAt(line.Next, next1), Decoder);
-            entry.Size = ParseNumberLine(lineAt(next1.Next, next2), Decoder);
+            entry.Offset = parsed1 ? number1 : ParseNumberLine(lineAt(line.Next, next1), Decoder);
+            entry.Size = parsed2 ? number2 : ParseNumberLine(lineAt(next1.Next, next2), Decoder);
             Visit(entry);
             // A number line holds no "[": the next section is further on.
             from = next2.End;
@@ -367,7 +464,8 @@ qsizetype WalkWindow(QByteArrayView Window, bool AtEnd, qsizetype Stop, TwzLineD
 // Walks the text to its end, or with Stop (not negative) up to that place
 // in the text; Reached tells whether the text went that far.
 TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
-                         const TwzIndexReader::TwzEntryVisitor &Visit, bool *Reached = nullptr)
+                         const TwzIndexReader::TwzEntryVisitor &Visit, bool *Reached = nullptr,
+                         bool Screen = true)
 {
     TwzLineDecoder decoder(Resolved);
     SectionNames names(decoder);
@@ -376,9 +474,19 @@ TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
     for (;;) {
         const QByteArrayView window = Text.Window();
         const bool atEnd = Text.AtEnd();
-        if (!names.IsCp932())
-            names.SetAllValid(TwzLineDecoder::IsValidUtf8(
-                window.first(atEnd ? window.size() : LastLineStart(window))));
+        // Names of a window that is valid UTF-8 pass through as they are.
+        // When screened, a window without control bytes has plain names;
+        // in Shift-JIS, a byte below 0x80 is always a character of its own.
+        const QByteArrayView lines = window.first(atEnd ? window.size() : LastLineStart(window));
+        if (names.IsCp932()) {
+            names.SetPlain(Screen && !HasAsciiControl(lines));
+        } else {
+            bool control = true;
+            const bool valid = Screen ? TwzLineDecoder::IsValidUtf8(lines, control)
+                                      : TwzLineDecoder::IsValidUtf8(lines);
+            names.SetAllValid(valid);
+            names.SetPlain(valid && !control);
+        }
         const qsizetype stop = Stop < 0 ? -1 : qMax<qint64>(Stop - Text.WindowStart(), 0);
         const qsizetype keep = WalkWindow(window, atEnd, stop, decoder, names, content, Visit);
         if (keep < 0) {
@@ -447,7 +555,7 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
     };
     TwzIndexContent content;
     if (!tail) {
-        content = WalkText(Text, resolved, -1, append(head));
+        content = WalkText(Text, resolved, -1, append(head), nullptr, false);
     } else {
         // Each half on its own thread. The second half counts only if the
         // first reached it: a NUL or the end of the file may come first.
@@ -456,14 +564,15 @@ TwzIndexContent TwzIndexReader::Parse(TwzIndexText &Text, TwzEncoding Encoding, 
         std::exception_ptr restFailed;
         bool reached = false;
         const qint64 split = tail->WindowStart();
-        TwzOnTwoThreads([&] { content = WalkText(Text, resolved, split, append(head), &reached); },
-                        [&] {
-                            try {
-                                restContent = WalkText(*tail, resolved, -1, append(rest));
-                            } catch (...) {
-                                restFailed = std::current_exception();
-                            }
-                        });
+        TwzOnTwoThreads(
+            [&] { content = WalkText(Text, resolved, split, append(head), &reached, false); },
+            [&] {
+                try {
+                    restContent = WalkText(*tail, resolved, -1, append(rest), nullptr, false);
+                } catch (...) {
+                    restFailed = std::current_exception();
+                }
+            });
         if (reached) {
             if (restFailed)
                 std::rethrow_exception(restFailed);
@@ -484,4 +593,16 @@ TwzIndexContent TwzIndexReader::Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                      const TwzEntryVisitor &Visit)
 {
     return WalkText(Text, Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding, -1, Visit);
+}
+
+TwzEncoding TwzIndexReader::Resolve(TwzIndexText &Text, TwzEncoding Encoding)
+{
+    return Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding;
+}
+
+TwzIndexContent TwzIndexReader::WalkPart(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
+                                         const TwzEntryVisitor &Visit, bool &Reached)
+{
+    Reached = false;
+    return WalkText(Text, Resolved, Stop, Visit, &Reached);
 }

@@ -18,7 +18,7 @@ struct TwzIndexContent
 {
     TwzEntryStore Entries;
     std::optional<QString> DataFileLine;
-    QByteArray DataFileLineRaw;               // its bytes as they stand
+    QByteArray DataFileLineRaw; // its bytes as they stand
     // Whether the text has any section line: a file with none (empty,
     // binary, a data file opened by mistake) is not an index at all.
     bool HasSection = false;
@@ -48,6 +48,15 @@ public:
                                  qint64 SplitAbove = DefaultSplit);
     static TwzIndexContent Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                 const TwzEntryVisitor &Visit);
+
+    // Encoding, with Auto resolved by reading Text (then rewound).
+    static TwzEncoding Resolve(TwzIndexText &Text, TwzEncoding Encoding);
+    // One part of a text, for a caller that splits it: Text starts at a
+    // line start, and the walk stops before the sections from Stop (a line
+    // start; -1: none) on, which belong to the next part. Reached tells
+    // whether the text went that far. Resolved is not Auto.
+    static TwzIndexContent WalkPart(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
+                                    const TwzEntryVisitor &Visit, bool &Reached);
 
     // Lines end at CR LF, lone CR or lone LF; a NUL ends the text; a final
     // break adds no empty line.

@@ -24,6 +24,8 @@ TwzIndexText::TwzIndexText(QByteArrayView Bytes, qsizetype WindowSize)
         Bytes.isEmpty() ? nullptr : std::memchr(Bytes.data(), '\0', size_t(Bytes.size()));
     FData = Bytes.data();
     FLength = nul ? static_cast<const char *>(nul) - Bytes.data() : Bytes.size();
+    FMemoryEnd = FLength;
+    FWhole = true;
     FAtEnd = true;
 }
 
@@ -135,42 +137,66 @@ qint64 TwzIndexText::SizeHint() const
     return FFromMemory ? FSource.size() : FReadFrom->Size();
 }
 
-std::unique_ptr<TwzIndexText> TwzIndexText::SplitOff(qint64 About) const
+qint64 TwzIndexText::LineStartAfter(qint64 About) const
 {
     // Where the next line starts: after the first LF, which always ends a
     // line (alone or after CR). A NUL first means the text ends before.
     constexpr qint64 Probe = 1 << 16;
-    QByteArray probe(Probe, Qt::Uninitialized);
+    QByteArray read;
+    const char *probe;
     qint64 got;
     if (FFromMemory) {
         got = qBound<qint64>(0, FSource.size() - About, Probe);
-        if (got > 0)
-            std::memcpy(probe.data(), FSource.data() + About, size_t(got));
+        probe = FSource.data() + About;
     } else {
-        got = FReadFrom->ReadAt(probe.data(), Probe, About);
+        read.resize(Probe);
+        got = FReadFrom->ReadAt(read.data(), Probe, About);
+        probe = read.constData();
     }
-    qint64 split = -1;
-    for (qint64 i = 0; i < got && split < 0; ++i) {
+    for (qint64 i = 0; i < got; ++i) {
         if (probe[i] == '\0')
-            return nullptr;
+            return -1;
         if (probe[i] == '\n')
-            split = About + i + 1;
+            return About + i + 1;
     }
-    if (split < 0)
-        return nullptr;
+    return -1;
+}
 
+std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start) const
+{
     std::unique_ptr<TwzIndexText> other(new TwzIndexText(qMax<qsizetype>(FWindowSize, 1)));
     other->FFileName = FFileName;
     other->FSource = FSource;
     other->FFromMemory = FFromMemory;
     other->FReadFrom = FReadFrom;
-    other->FStart = split;
-    if (FFromMemory && FData != FBuffer) { // the whole text in memory
-        other->FData = FSource.data() + split;
-        other->FLength = qMax<qint64>(FStart + FLength - split, 0);
+    other->FStart = Start;
+    other->FMemoryEnd = FMemoryEnd;
+    other->FWhole = FWhole;
+    if (FWhole) {
+        other->FData = FSource.data() + Start;
+        other->FLength = qMax<qint64>(FMemoryEnd - Start, 0);
         other->FAtEnd = true;
     } else {
         other->Fill();
     }
     return other;
+}
+
+void TwzIndexText::Restart(qint64 Start)
+{
+    FStart = Start;
+    if (FWhole) {
+        FData = FSource.data() + Start;
+        FLength = qMax<qint64>(FMemoryEnd - Start, 0);
+        return;
+    }
+    FLength = 0;
+    FAtEnd = false;
+    Fill();
+}
+
+std::unique_ptr<TwzIndexText> TwzIndexText::SplitOff(qint64 About) const
+{
+    const qint64 split = LineStartAfter(About);
+    return split < 0 ? nullptr : ReaderAt(split);
 }

@@ -53,6 +53,14 @@ public:
     // thread: it starts at the first line that begins after an LF at or
     // beyond About, if one is found soon after it. Null otherwise.
     std::unique_ptr<TwzIndexText> SplitOff(qint64 About) const;
+    // The parts of SplitOff: where the first line that begins after an LF
+    // at or beyond About starts (-1: none soon after it, or a NUL first),
+    // and a reader that starts at Start, which must be such a place.
+    qint64 LineStartAfter(qint64 About) const;
+    std::unique_ptr<TwzIndexText> ReaderAt(qint64 Start) const;
+    // Moves a reader made by ReaderAt to Start, another such place, keeping
+    // its buffer: a reader per thread serves part after part.
+    void Restart(qint64 Start);
 
     // The largest number of bytes held at once, for measuring.
     qsizetype Capacity() const { return FCapacity; }
@@ -66,6 +74,10 @@ private:
     QString FFileName;
     QByteArrayView FSource; // when reading from memory
     bool FFromMemory = false;
+    // Whether the text in memory is served whole, and where it ends: fixed,
+    // so that readers of other parts are made while this one moves on.
+    bool FWhole = false;
+    qint64 FMemoryEnd = 0;
     qsizetype FWindowSize;
     char *FBuffer = nullptr;
     const char *FData = nullptr; // the window: FBuffer, or the bytes in memory

@@ -208,19 +208,43 @@ CMB_AVX2 inline __m256i Unfinished(__m256i Input)
     return _mm256_subs_epu8(Input, most);
 }
 
-CMB_AVX2 bool IsValid(const unsigned char *p, const unsigned char *end)
+// Non-zero where Input holds a control byte (see MayHoldControl); CR and
+// LF do not count.
+CMB_AVX2 inline __m256i Controls(__m256i Input)
+{
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(Input, _mm256_set1_epi8(0x1F)), Input);
+    const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(Input, _mm256_set1_epi8('\n')),
+                                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8('\r')));
+    return _mm256_or_si256(_mm256_andnot_si256(breaks, low),
+                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8(0x7F)));
+}
+
+// The same for the lead bytes 0xC2 and 0xE2.
+CMB_AVX2 inline __m256i ControlLeads(__m256i Input)
+{
+    return _mm256_or_si256(_mm256_cmpeq_epi8(Input, _mm256_set1_epi8(char(0xC2))),
+                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8(char(0xE2))));
+}
+
+template <bool Screen>
+CMB_AVX2 bool IsValid(const unsigned char *p, const unsigned char *end, bool *Control)
 {
     __m256i error = _mm256_setzero_si256();
     __m256i previous = _mm256_setzero_si256();
     __m256i unfinished = _mm256_setzero_si256();
+    __m256i control = _mm256_setzero_si256();
     for (; end - p >= 32; p += 32) {
         const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        if constexpr (Screen)
+            control = _mm256_or_si256(control, Controls(input));
         if (_mm256_movemask_epi8(input) == 0) {
             // ASCII: only a character cut off by the block before is wrong.
             error = _mm256_or_si256(error, unfinished);
         } else {
             error = _mm256_or_si256(error, Errors(input, previous));
             unfinished = Unfinished(input);
+            if constexpr (Screen)
+                control = _mm256_or_si256(control, ControlLeads(input));
         }
         previous = input;
         // Checked every block: invalid text is found early.
@@ -234,6 +258,10 @@ CMB_AVX2 bool IsValid(const unsigned char *p, const unsigned char *end)
     const __m256i input = _mm256_load_si256(reinterpret_cast<const __m256i *>(last));
     error = _mm256_or_si256(error, Errors(input, previous));
     error = _mm256_or_si256(error, Unfinished(input));
+    if constexpr (Screen) {
+        control = _mm256_or_si256(control, _mm256_or_si256(Controls(input), ControlLeads(input)));
+        *Control = !_mm256_testz_si256(control, control);
+    }
     return _mm256_testz_si256(error, error);
 }
 
@@ -260,7 +288,29 @@ bool TwzLineDecoder::IsValidUtf8(QByteArrayView Text)
     const auto *end = p + Text.size();
 #if defined(__x86_64__) && defined(__GNUC__)
     if (Text.size() >= 64 && HasAvx2())
-        return Avx2::IsValid(p, end);
+        return Avx2::IsValid<false>(p, end, nullptr);
 #endif
     return IsValidUtf8Plain(p, end);
+}
+
+bool TwzLineDecoder::IsValidUtf8(QByteArrayView Text, bool &Control)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(Text.data());
+    const auto *end = p + Text.size();
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (Text.size() >= 64 && HasAvx2())
+        return Avx2::IsValid<true>(p, end, &Control);
+#endif
+    Control = MayHoldControl(Text);
+    return IsValidUtf8Plain(p, end);
+}
+
+bool TwzLineDecoder::MayHoldControl(QByteArrayView Text)
+{
+    for (const char c : Text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\n' && b != '\r') || b == 0x7F || b == 0xC2 || b == 0xE2)
+            return true;
+    }
+    return false;
 }

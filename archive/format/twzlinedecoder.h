@@ -28,6 +28,13 @@ public:
     TwzEncoding Encoding() const { return FEncoding; }
 
     static bool IsValidUtf8(QByteArrayView Text);
+    // The same, also telling whether Text may hold a byte that a name needs
+    // escaped for on a terminal (see MayHoldControl), in the same pass.
+    static bool IsValidUtf8(QByteArrayView Text, bool &Control);
+    // Whether Text holds a byte below 0x20 other than CR and LF, DEL, or
+    // the lead byte of a C1 control (0xC2) or of the U+2000 block (0xE2),
+    // where the bidirectional controls are.
+    static bool MayHoldControl(QByteArrayView Text);
 
 private:
     TwzEncoding FEncoding;

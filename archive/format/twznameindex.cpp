@@ -117,8 +117,73 @@ quint64 TwzNameIndex::FoldedHash(QStringView Name)
     return hasher.Finish();
 }
 
+namespace {
+
+// A..Z of a word turned to a..z; bytes from 0x80 on stay as they are.
+inline quint64 FoldAsciiLetters(quint64 Word)
+{
+    const quint64 low = Word & 0x7F7F7F7F7F7F7F7FULL;
+    const quint64 atLeastA = low + 0x3F3F3F3F3F3F3F3FULL;
+    const quint64 aboveZ = low + 0x2525252525252525ULL;
+    return Word | (atLeastA & ~aboveZ & ~Word & 0x8080808080808080ULL) >> 2;
+}
+
+// Whether no lead byte of Word (0xC0 and above) leads anything but a
+// character from U+3000 to U+9FFF (0xE3 to 0xE9): kana and CJK, which have
+// no case, and ASCII are all such a name holds.
+inline bool OnlyCaselessLeads(quint64 Word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = ones * 0x80;
+    const quint64 leads = Word & (Word << 1) & highs;
+    // A lead byte XOR 0xE0 is below 0x40: 3 to 9 for 0xE3 to 0xE9. Seven
+    // bits of each byte are added to, so that none carries into the next.
+    const quint64 offset = (Word ^ (ones * 0xE0)) & (ones * 0x7F);
+    const quint64 atLeast3 = offset + ones * (0x80 - 3);
+    const quint64 atLeast10 = offset + ones * (0x80 - 10);
+    return (leads & ~(atLeast3 & ~atLeast10)) == 0;
+}
+
+// FoldedHasher's hash of a name of ASCII, kana and CJK only, which folds
+// byte by byte: a word at a time, with no buffer. False for another name.
+bool CaselessHash(QByteArrayView Name, quint64 &Hash)
+{
+    const char *p = Name.data();
+    const qsizetype size = Name.size();
+    quint64 hash = 14695981039346656037ULL;
+    const auto mix = [&hash](quint64 Word) {
+        hash = (hash ^ Word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 29;
+    };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        word = qFromLittleEndian(word);
+        if (!OnlyCaselessLeads(word))
+            return false;
+        mix(FoldAsciiLetters(word));
+    }
+    quint64 last = 0;
+    std::memcpy(&last, p + i, size_t(size - i));
+    last = qFromLittleEndian(last);
+    if (!OnlyCaselessLeads(last))
+        return false;
+    mix(FoldAsciiLetters(last) ^ quint64(size) << 56);
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    Hash = hash ^ (hash >> 33);
+    return true;
+}
+
+} // namespace
+
 quint64 TwzNameIndex::FoldedHashUtf8(QByteArrayView Name)
 {
+    quint64 caseless;
+    if (CaselessHash(Name, caseless))
+        return caseless;
     FoldedHasher hasher;
     const auto *p = reinterpret_cast<const unsigned char *>(Name.data());
     const auto *end = p + Name.size();

@@ -30,6 +30,8 @@ private slots:
     void utf8Check_data();
     void utf8Check();
     void utf8CheckAgreesWithCodePoints();
+    void controlScreen_data();
+    void controlScreen();
 
 private:
     // "name|offset|size" per entry, in index order.
@@ -526,8 +528,13 @@ void TestTwzIndexFormat::utf8Check()
     for (int before = 0; before <= 70; ++before) {
         for (const int after : {0, 1, 2, 3, 31, 64}) {
             const QByteArray text = QByteArray(before, 'a') + bytes + QByteArray(after, 'b');
-            QVERIFY2(TwzLineDecoder::IsValidUtf8(text) == valid,
-                     qPrintable(QStringLiteral("%1 before, %2 after").arg(before).arg(after)));
+            const QString where = QStringLiteral("%1 before, %2 after").arg(before).arg(after);
+            QVERIFY2(TwzLineDecoder::IsValidUtf8(text) == valid, qPrintable(where));
+            // The check that also screens for control bytes agrees.
+            bool control = true;
+            QVERIFY2(TwzLineDecoder::IsValidUtf8(text, control) == valid, qPrintable(where));
+            if (valid)
+                QVERIFY2(control == TwzLineDecoder::MayHoldControl(text), qPrintable(where));
         }
     }
 }
@@ -593,6 +600,43 @@ void TestTwzIndexFormat::utf8CheckAgreesWithCodePoints()
                     }
                 }
             }
+        }
+    }
+}
+
+void TestTwzIndexFormat::controlScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("control");
+    QTest::newRow("ESC") << QByteArray("\x1b") << true;
+    QTest::newRow("TAB") << QByteArray("\t") << true;
+    QTest::newRow("NUL") << QByteArray("\0", 1) << true;
+    QTest::newRow("DEL") << QByteArray("\x7f") << true;
+    QTest::newRow("C1 control") << QByteArray("\xc2\x9b") << true;
+    QTest::newRow("no-break space (C2 lead)") << QByteArray("\xc2\xa0") << true;
+    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae") << true;
+    QTest::newRow("line breaks") << QByteArray("\r\n\r\n") << false;
+    QTest::newRow("space and tilde") << QByteArray(" ~") << false;
+    QTest::newRow("accented letter") << QByteArray("\xc3\xa9") << false;
+    QTest::newRow("hiragana") << QByteArray("\xe3\x81\x82") << false;
+    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << false;
+}
+
+// A byte a name needs escaped for is found at every place of a text, in
+// the same pass as the UTF-8 check, or by itself.
+void TestTwzIndexFormat::controlScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, control);
+    for (int before = 0; before <= 70; ++before) {
+        for (const int after : {0, 1, 31, 64}) {
+            const QByteArray text =
+                QByteArray(before, 'a') + "\r\n" + bytes + "\n" + QByteArray(after, 'b');
+            const QString where = QStringLiteral("%1 before, %2 after").arg(before).arg(after);
+            bool found = !control;
+            QVERIFY2(TwzLineDecoder::IsValidUtf8(text, found), qPrintable(where));
+            QVERIFY2(found == control, qPrintable(where));
+            QVERIFY2(TwzLineDecoder::MayHoldControl(text) == control, qPrintable(where));
         }
     }
 }

@@ -17,6 +17,8 @@ class TstTwzNameIndex : public QObject
 private slots:
     void MatchesReference_data();
     void MatchesReference();
+    void HashesAgree_data();
+    void HashesAgree();
 };
 
 void TstTwzNameIndex::MatchesReference_data()
@@ -71,6 +73,43 @@ void TstTwzNameIndex::MatchesReference()
         QCOMPARE(chain, it.value());
     }
     QCOMPARE(index.Find(QStringLiteral("no such name"), store), qsizetype(-1));
+}
+
+void TstTwzNameIndex::HashesAgree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other"); // equal with case ignored
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("ASCII") << QStringLiteral("Readme.TXT") << QStringLiteral("readme.txt");
+    QTest::newRow("ASCII, eight") << QStringLiteral("ABCDEFGH") << QStringLiteral("abcdefgh");
+    QTest::newRow("punctuation next to letters")
+        << QStringLiteral("@[`{Az_^\\") << QStringLiteral("@[`{aZ_^\\");
+    QTest::newRow("kana and CJK") << QStringLiteral("フォルダ\\ファイルA.dat")
+                                  << QStringLiteral("フォルダ\\ファイルa.DAT");
+    QTest::newRow("CJK across words")
+        << QStringLiteral("ab表紙cd漢字EFGH日本語") << QStringLiteral("AB表紙CD漢字efgh日本語");
+    QTest::newRow("accented") << QStringLiteral("Ébauche-ÄÖÜ.txt")
+                              << QStringLiteral("ébauche-äöü.TXT");
+    QTest::newRow("fullwidth after kana")
+        << QStringLiteral("かなＡＢＣ") << QStringLiteral("かなａｂｃ");
+    QTest::newRow("Greek after eight ASCII")
+        << QStringLiteral("abcdefghΣΑΣ") << QStringLiteral("ABCDEFGHσασ");
+    QTest::newRow("ideographic space and punctuation")
+        << QStringLiteral("\u3000「」\u2028x") << QStringLiteral("\u3000「」\u2028X");
+    QTest::newRow("outside the BMP")
+        << QStringLiteral("a\U0001F600B") << QStringLiteral("A\U0001F600b");
+}
+
+// A name hashes the same given as UTF-16 or as UTF-8, and so does every
+// spelling of it with case ignored: a stored name is found by either.
+void TstTwzNameIndex::HashesAgree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+    const quint64 hash = TwzNameIndex::FoldedHash(name);
+    QCOMPARE(TwzNameIndex::FoldedHashUtf8(name.toUtf8()), hash);
+    QCOMPARE(TwzNameIndex::FoldedHash(other), hash);
+    QCOMPARE(TwzNameIndex::FoldedHashUtf8(other.toUtf8()), hash);
 }
 
 QTEST_GUILESS_MAIN(TstTwzNameIndex)

@@ -1,0 +1,182 @@
+// Walking an index in parts on two threads gives what walking it in one
+// go gives, in the same order: the parts' edges, a NUL, errors, encodings.
+#include "twzerrors.h"
+#include "twzindexreader.h"
+#include "twzindextext.h"
+#include "twzpartedwalk.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray Describe(const TwzEntryView &Entry)
+{
+    return Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
+           QByteArray::number(Entry.Size) + '\n';
+}
+
+// Each part's entries, kept until the part is handed.
+class TRecorder : public TwzPartedWalk::TwzSink
+{
+public:
+    explicit TRecorder(QByteArray &Handed) : FHanded(Handed) {}
+    void Visit(const TwzEntryView &Entry) override { FPart += Describe(Entry); }
+    void Close(bool Keep) override
+    {
+        FHeld.append(Keep ? FPart : QByteArray());
+        FPart.clear();
+    }
+    bool Hand() override
+    {
+        FHanded += FHeld.takeFirst();
+        return true;
+    }
+    void Drop() override
+    {
+        FPart.clear();
+        FHeld.clear();
+    }
+
+private:
+    QByteArray &FHanded;
+    QByteArray FPart;
+    QList<QByteArray> FHeld;
+};
+
+// An index of Count entries with every kind of line break, blank lines and
+// padding, lines that are no sections, a long name and a second header.
+QByteArray MixedIndex(int Count)
+{
+    const char *const breaks[] = {"\r\n", "\n", "\r"};
+    QByteArray text = "[BinaryCombineData]\r\nfirst.bin\r\n";
+    for (int i = 0; i < Count; ++i) {
+        const char *eol = breaks[i % 3];
+        if (i % 17 == 0)
+            text += QByteArray("text [not a section]") + eol;
+        if (i == Count / 2)
+            text += QByteArray("[binarycombinedata]") + eol + "second.bin" + eol;
+        text += (i % 5 == 0 ? " \t[" : "[") + QByteArray("dir\\名前") + QByteArray::number(i);
+        if (i == Count / 3)
+            text += QByteArray(3000, 'x');
+        text += QByteArray("]") + eol + QByteArray::number(i * 10) + eol +
+                QByteArray::number(i % 7) + eol + (i % 2 ? eol : "");
+    }
+    return text;
+}
+
+// What walking Bytes in one go visits; Failed tells whether it threw.
+QByteArray InOneGo(const QByteArray &Bytes, TwzEncoding Encoding, bool &Failed)
+{
+    QByteArray seen;
+    Failed = false;
+    try {
+        TwzIndexReader::Walk(Bytes, Encoding, [&](const TwzEntryView &E) { seen += Describe(E); });
+    } catch (const TwzConvertError &) {
+        Failed = true;
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestTwzPartedWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsInOneGo_data();
+    void sameAsInOneGo();
+    void encodingOfALongText_data();
+    void encodingOfALongText();
+};
+
+void TestTwzPartedWalk::sameAsInOneGo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TwzEncoding>("encoding");
+    const QByteArray mixed = MixedIndex(1000);
+    const QByteArray bad = "[c]\r\nten\r\n1\r\n";
+    QTest::newRow("mixed") << mixed << TwzEncoding::Auto;
+    QTest::newRow("mixed, Shift-JIS")
+        << QByteArray(mixed).replace("名前", "\x83\x5c\x95\x5c") << TwzEncoding::Auto;
+    QTest::newRow("a NUL in the middle")
+        << mixed.left(mixed.size() / 3) + '\0' + mixed.mid(mixed.size() / 3) << TwzEncoding::Auto;
+    // The part after the NUL, walked meanwhile, fails: that does not count.
+    QTest::newRow("a bad number after a NUL")
+        << mixed.left(mixed.size() / 3) + '\0' + "\r\n" + bad + mixed.mid(mixed.size() / 3)
+        << TwzEncoding::Utf8;
+    QTest::newRow("a bad number in the middle")
+        << mixed.left(mixed.size() / 2) + "\r\n" + bad + mixed.mid(mixed.size() / 2)
+        << TwzEncoding::Utf8;
+    QTest::newRow("no line feed") << QByteArray(mixed).replace("\r\n", "\r").replace('\n', '\r')
+                                  << TwzEncoding::Auto;
+}
+
+// Every part size, from a part a line to one part for the whole text, and
+// the text served whole or window by window.
+void TestTwzPartedWalk::sameAsInOneGo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TwzEncoding, encoding);
+    bool failed = false;
+    const QByteArray expected = InOneGo(bytes, encoding, failed);
+    QVERIFY(expected.count('\n') > 100);
+    for (const qint64 partSize : {1, 100, 4096, 50000, 1 << 30}) {
+        for (const qsizetype window : {-1, 512}) {
+            const QString where =
+                QStringLiteral("part size %1, window %2").arg(partSize).arg(window);
+            TwzIndexText text(bytes, window);
+            QByteArray handed;
+            TRecorder first(handed), second(handed);
+            bool threw = false;
+            try {
+                TwzPartedWalk::Walk(text, encoding, first, second, partSize);
+            } catch (const TwzConvertError &) {
+                threw = true;
+            }
+            QVERIFY2(threw == failed, qPrintable(where));
+            // After a failure, what was handed comes before it.
+            if (failed)
+                QVERIFY2(expected.startsWith(handed), qPrintable(where));
+            else
+                QVERIFY2(handed == expected, qPrintable(where));
+        }
+    }
+}
+
+void TestTwzPartedWalk::encodingOfALongText_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // after a long valid UTF-8 text
+    QTest::addColumn<TwzEncoding>("encoding");
+    QTest::newRow("valid to the end") << QByteArray("[末尾]\r\n1\r\n2\r\n") << TwzEncoding::Utf8;
+    QTest::newRow("Shift-JIS at the end")
+        << QByteArray("[\x83\x5c]\r\n1\r\n2\r\n") << TwzEncoding::Cp932;
+    // The text ends at the NUL: what follows does not count.
+    QTest::newRow("Shift-JIS after a NUL")
+        << QByteArray("\0[\x83\x5c]\r\n1\r\n2\r\n", 15) << TwzEncoding::Utf8;
+}
+
+// A text long enough to be checked in two halves by two threads.
+void TestTwzPartedWalk::encodingOfALongText()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(TwzEncoding, encoding);
+    QByteArray bytes = MixedIndex(3000);
+    while (bytes.size() <= TwzIndexReader::DefaultSplit * 2)
+        bytes += bytes;
+    for (const bool nulFirst : {false, true}) {
+        // A NUL in the first half ends the text before the tail, whatever it holds.
+        QByteArray text = bytes + tail;
+        if (nulFirst)
+            text[bytes.size() / 4] = '\0';
+        TwzIndexText whole(text);
+        QCOMPARE(TwzIndexReader::Resolve(whole, TwzEncoding::Auto),
+                 nulFirst ? TwzEncoding::Utf8 : encoding);
+        TwzIndexText windows(text, 1 << 16);
+        QCOMPARE(TwzIndexReader::Resolve(windows, TwzEncoding::Auto),
+                 nulFirst ? TwzEncoding::Utf8 : encoding);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTwzPartedWalk)
+#include "tst_twzpartedwalk.moc"
