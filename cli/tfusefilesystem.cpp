@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -44,6 +45,9 @@ int ServeRequests(fuse_session *Session)
         const auto until = std::chrono::steady_clock::now() + Spin;
         while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
         }
+        // A stop signal that came while looking did not cut a read short.
+        if (fuse_session_exited(Session))
+            break;
         received = fuse_session_receive_buf(Session, &buffer);
         if (received == -EINTR)
             continue;
@@ -343,7 +347,15 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     fuse_set_signal_handlers(session);
+    // The stop signals go to the thread that serves, where they cut its
+    // wait for the next request short; the read-ahead thread never takes one.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     FPrefetcher->Start(session);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     const int status = ServeRequests(session);
     FPrefetcher->Stop();
     fuse_remove_signal_handlers(session);
