@@ -7,23 +7,6 @@
 
 namespace {
 
-// Reads up to Length bytes: fewer only at the end of the file. -1 on error.
-qint64 ReadFully(int In, char *Buffer, qint64 Length)
-{
-    qint64 done = 0;
-    while (done < Length) {
-        const ssize_t n = ::read(In, Buffer + done, static_cast<size_t>(Length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
 bool IsWriteSide(int Error)
 {
     return Error == ENOSPC || Error == EDQUOT || Error == EFBIG;
@@ -72,7 +55,7 @@ TwzDataAppender::TwzStatus TwzDataAppender::Append(int In, qint64 Size, int &Err
         return TwzStatus::WriteError;
     // A file that ends early has shrunk since it was found; one that grew
     // is taken as it was then.
-    const qint64 got = ReadFully(In, FBuffer.get() + FUsed, Size);
+    const qint64 got = TwzReadFully(In, FBuffer.get() + FUsed, Size);
     if (got < 0) {
         Error = errno;
         return TwzStatus::ReadError;
@@ -124,7 +107,7 @@ TwzDataAppender::TwzStatus TwzDataAppender::CopyLarge(int In, qint64 Size, int &
             // Not between these files: from here on through the buffer.
             FKernelCopy = false;
         }
-        const qint64 got = ReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
+        const qint64 got = TwzReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
         if (got < 0) {
             Error = errno;
             return fail(TwzStatus::ReadError);

@@ -13,23 +13,6 @@ constexpr qsizetype BatchInputs = 256;
 // Buffers: the batch being written, and batches being read ahead.
 constexpr size_t Slots = 4;
 
-// Reads up to Length bytes: fewer only at the end of the file. -1 on error.
-qint64 ReadFully(int In, char *Buffer, qint64 Length)
-{
-    qint64 done = 0;
-    while (done < Length) {
-        const ssize_t n = ::read(In, Buffer + done, static_cast<size_t>(Length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
 } // namespace
 
 TwzInputReader::TwzInputReader(int Root, const QList<TwzPackInput> &Inputs,
@@ -154,7 +137,7 @@ void TwzInputReader::ReadOne(const TwzPackInput &Input, TwzInputOpener &Opener, 
     // is taken as it was then.
     Read.Size = st.st_size;
     char *bytes = Slot.Buffer.get() + Used;
-    const qint64 got = ReadFully(in, bytes, st.st_size);
+    const qint64 got = TwzReadFully(in, bytes, st.st_size);
     if (got < 0) {
         Read.Error = errno;
         Read.State = TwzState::ReadFailed;

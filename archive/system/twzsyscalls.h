@@ -49,6 +49,23 @@ inline int TwzWriteAll(int Handle, const char *Data, size_t Size)
     return 0;
 }
 
+// Reads up to Length bytes: fewer only at the end of the file. -1 on error.
+inline qint64 TwzReadFully(int Handle, char *Buffer, qint64 Length)
+{
+    qint64 done = 0;
+    while (done < Length) {
+        const ssize_t n = ::read(Handle, Buffer + done, static_cast<size_t>(Length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // Handles for files and folders ran out: the process's own limit or the system's.
 inline bool TwzOutOfHandles(int Error)
 {
