@@ -164,7 +164,8 @@ bool CaselessHash(QByteArrayView Name, quint64 &Hash)
         mix(FoldAsciiLetters(word));
     }
     quint64 last = 0;
-    std::memcpy(&last, p + i, size_t(size - i));
+    if (size > i) // an empty name may have no bytes at all
+        std::memcpy(&last, p + i, size_t(size - i));
     last = qFromLittleEndian(last);
     if (!OnlyCaselessLeads(last))
         return false;

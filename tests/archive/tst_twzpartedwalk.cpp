@@ -153,7 +153,7 @@ void TestTwzPartedWalk::encodingOfALongText_data()
         << QByteArray("[\x83\x5c]\r\n1\r\n2\r\n") << TwzEncoding::Cp932;
     // The text ends at the NUL: what follows does not count.
     QTest::newRow("Shift-JIS after a NUL")
-        << QByteArray("\0[\x83\x5c]\r\n1\r\n2\r\n", 15) << TwzEncoding::Utf8;
+        << QByteArray("\0[\x83\x5c]\r\n1\r\n2\r\n", 13) << TwzEncoding::Utf8;
 }
 
 // A text long enough to be checked in two halves by two threads.
