@@ -29,7 +29,7 @@ TwzAtomicFile::~TwzAtomicFile()
     Discard();
 }
 
-int TwzAtomicFile::Create(int Directory, bool AllowAnonymous)
+TwzSystemError TwzAtomicFile::Create(int Directory, bool AllowAnonymous)
 {
     Discard();
     FDirectory = Directory;
@@ -40,10 +40,10 @@ int TwzAtomicFile::Create(int Directory, bool AllowAnonymous)
         FHandle = TwzOpenAt(Directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (FHandle >= 0) {
             FAnonymous = true;
-            return 0;
+            return {};
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return errno;
+            return TwzSystemError::Last();
     }
     FAnonymous = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -52,11 +52,11 @@ int TwzAtomicFile::Create(int Directory, bool AllowAnonymous)
         FHandle = TwzOpenAt(Directory, FTempName,
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (FHandle >= 0)
-            return 0;
+            return {};
         if (errno != EEXIST)
             break;
     }
-    const int error = errno;
+    const TwzSystemError error = TwzSystemError::Last();
     FTempName[0] = 0;
     return error;
 }
@@ -79,55 +79,55 @@ void TwzAtomicFile::Discard()
     FAnonymous = false;
 }
 
-int TwzAtomicFile::LinkAnonymous(const char *Name)
+TwzSystemError TwzAtomicFile::LinkAnonymous(const char *Name)
 {
     // Linking the handle itself needs a privilege (or a recent kernel);
     // the /proc path works for everyone. The first that works is kept.
     if (LinkByHandle.load(std::memory_order_relaxed)) {
         if (::linkat(FHandle, "", FDirectory, Name, AT_EMPTY_PATH) == 0)
-            return 0;
+            return {};
         if (errno != EPERM && errno != ENOENT && errno != EINVAL)
-            return errno;
+            return TwzSystemError::Last();
         LinkByHandle.store(false, std::memory_order_relaxed);
     }
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", FHandle);
     if (::linkat(AT_FDCWD, self, FDirectory, Name, AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    return errno;
+        return {};
+    return TwzSystemError::Last();
 }
 
-int TwzAtomicFile::Publish(const char *FinalName, bool Replace)
+TwzSystemError TwzAtomicFile::Publish(const char *FinalName, bool Replace)
 {
     if (FHandle < 0)
-        return EBADF;
-    const auto failed = [this](int Error) {
+        return TwzSystemError::BadHandle();
+    const auto failed = [this](TwzSystemError Error) {
         Discard();
         return Error;
     };
     if (FAnonymous) {
         // Linking never replaces: a new name costs one step.
-        int error = LinkAnonymous(FinalName);
-        if (error == 0) {
+        const TwzSystemError error = LinkAnonymous(FinalName);
+        if (!error) {
             const int closed = ::close(FHandle);
             FHandle = -1;
             if (closed != 0 && errno != EINTR) {
-                error = errno;
+                const TwzSystemError closeError = TwzSystemError::Last();
                 ::unlinkat(FDirectory, FinalName, 0);
-                return failed(error);
+                return failed(closeError);
             }
             FAnonymous = false;
-            return 0;
+            return {};
         }
-        if (error != EEXIST || !Replace)
+        if (!error.NameTaken() || !Replace)
             return failed(error);
         // Something is there: name the file beside it, then rename over it.
-        int named = EEXIST;
-        for (int attempt = 0; attempt < 100 && named == EEXIST; ++attempt) {
+        TwzSystemError named = error;
+        for (int attempt = 0; attempt < 100 && named.NameTaken(); ++attempt) {
             NewTempName();
             named = LinkAnonymous(FTempName);
         }
-        if (named != 0) {
+        if (named) {
             FTempName[0] = 0;
             return failed(named);
         }
@@ -136,37 +136,37 @@ int TwzAtomicFile::Publish(const char *FinalName, bool Replace)
     return PublishNamed(FinalName, Replace);
 }
 
-int TwzAtomicFile::PublishNamed(const char *FinalName, bool Replace)
+TwzSystemError TwzAtomicFile::PublishNamed(const char *FinalName, bool Replace)
 {
-    const auto failed = [this](int Error) {
+    const auto failed = [this](TwzSystemError Error) {
         Discard();
         return Error;
     };
     const int closed = ::close(FHandle);
     FHandle = -1;
     if (closed != 0 && errno != EINTR)
-        return failed(errno);
+        return failed(TwzSystemError::Last());
 
     if (!Replace) {
         // No-replace, so that a file appearing meanwhile is still kept.
         if (::renameat2(FDirectory, FTempName, FDirectory, FinalName, RENAME_NOREPLACE) == 0) {
             FTempName[0] = 0;
-            return 0;
+            return {};
         }
         if (errno != EINVAL && errno != ENOSYS)
-            return failed(errno);
+            return failed(TwzSystemError::Last());
         // A file system without no-replace renames: a hard link fails on an
         // existing name just the same.
         if (::linkat(FDirectory, FTempName, FDirectory, FinalName, 0) != 0)
-            return failed(errno);
+            return failed(TwzSystemError::Last());
         ::unlinkat(FDirectory, FTempName, 0);
         FTempName[0] = 0;
-        return 0;
+        return {};
     }
     // rename() replaces a file or a symbolic link at the final name itself;
     // a folder there makes it fail.
     if (::renameat(FDirectory, FTempName, FDirectory, FinalName) != 0)
-        return failed(errno);
+        return failed(TwzSystemError::Last());
     FTempName[0] = 0;
-    return 0;
+    return {};
 }

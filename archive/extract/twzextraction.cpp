@@ -62,14 +62,14 @@ void ToUtf8(std::string &Out, QStringView Text)
 }
 
 // What a failed publish means for the entry.
-TwzEntryStatus PublishStatus(int Error, bool KeepExisting, bool SkipExisting)
+TwzEntryStatus PublishStatus(TwzSystemError Error, bool KeepExisting, bool SkipExisting)
 {
-    if (Error == EEXIST && SkipExisting)
+    if (Error.NameTaken() && SkipExisting)
         return TwzEntryStatus::Skipped;
-    if (Error == EEXIST && KeepExisting)
+    if (Error.NameTaken() && KeepExisting)
         return TwzEntryStatus::Exists;
     // Closing reports the bytes the disk could not take after all.
-    if (Error == ENOSPC || Error == EDQUOT || Error == EIO || Error == EFBIG)
+    if (Error.NoRoom() || Error.DeviceFailed())
         return TwzEntryStatus::WriteError;
     return TwzEntryStatus::FileNotCreatable;
 }
@@ -77,11 +77,11 @@ TwzEntryStatus PublishStatus(int Error, bool KeepExisting, bool SkipExisting)
 enum class TCopy { Done, ReadFailed, WriteFailed, Shrank, Stopped };
 
 // Copies Size bytes at Offset of Source into Target: in the kernel where
-// the file systems allow, otherwise through Buffer. Error is the errno of
-// a failed read or write.
+// the file systems allow, otherwise through Buffer. Error is that of a
+// failed read or write.
 TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer,
-                std::atomic<qint64> &BytesDone, const std::atomic<bool> &Stop, int &Error,
-                const std::function<void()> &Poll = {})
+                std::atomic<qint64> &BytesDone, const std::atomic<bool> &Stop,
+                TwzSystemError &Error, const std::function<void()> &Poll = {})
 {
     qint64 done = 0;
     bool inKernel = true;
@@ -102,11 +102,10 @@ TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer
                     inKernel = false;
                     continue;
                 }
-                Error = errno;
+                Error = TwzSystemError::Last();
                 // EIO and the like come from either side; the target's space
                 // and size limits are the common ones.
-                return (Error == ENOSPC || Error == EFBIG || Error == EDQUOT) ? TCopy::WriteFailed
-                                                                              : TCopy::ReadFailed;
+                return Error.NoRoom() ? TCopy::WriteFailed : TCopy::ReadFailed;
             }
             if (n == 0)
                 return TCopy::Shrank;
@@ -118,12 +117,12 @@ TCopy CopyRange(int Source, qint64 Offset, qint64 Size, int Target, char *Buffer
         const ssize_t n = TwzRetryInterrupted(
             [&] { return ::pread(Source, Buffer, size_t(want), off_t(Offset + done)); });
         if (n < 0) {
-            Error = errno;
+            Error = TwzSystemError::Last();
             return TCopy::ReadFailed;
         }
         if (n == 0)
             return TCopy::Shrank;
-        if ((Error = TwzWriteAll(Target, Buffer, size_t(n))) != 0)
+        if ((Error = TwzWriteAll(Target, Buffer, size_t(n))))
             return TCopy::WriteFailed;
         done += n;
         BytesDone.fetch_add(n, std::memory_order_relaxed);
@@ -144,11 +143,11 @@ TwzEntryStatus CopyStatus(TCopy Copy)
     }
 }
 
-QString CopyReason(TCopy Copy, int Error)
+QString CopyReason(TCopy Copy, TwzSystemError Error)
 {
     if (Copy == TCopy::Shrank)
         return TwzEntryReader::ShrankReason();
-    return Copy == TCopy::Stopped ? QString() : TwzSystemReason(Error);
+    return Copy == TCopy::Stopped ? QString() : Error.Reason();
 }
 
 enum class TSlotState { Free, Ready, Done };
@@ -555,11 +554,11 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
     }
 
     TwzAtomicFile file;
-    int error = file.Create(folder, FAnonymousFiles);
-    if (error != 0) {
-        if (TwzOutOfHandles(error))
+    TwzSystemError error = file.Create(folder, FAnonymousFiles);
+    if (error) {
+        if (error.OutOfHandles())
             Slot.Retry = true;
-        fail(TwzStatus::FileNotCreatable, TwzSystemReason(error));
+        fail(TwzStatus::FileNotCreatable, error.Reason());
         return;
     }
 
@@ -570,7 +569,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
         // the kernel. Only write() touches the mapping, so a data file cut
         // short meanwhile makes it fail with EFAULT instead of a SIGBUS.
         error = TwzWriteAll(file.Handle(), FMapped + Slot.Offset, size_t(size));
-        if (error == EFAULT) {
+        if (error.BadAddress()) {
             // Pages the file no longer has, or that could not be read in.
             struct stat now;
             const bool shrank =
@@ -578,8 +577,8 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
             return fail(TwzStatus::EntryUnreadable,
                         shrank ? TwzEntryReader::ShrankReason() : TwzSystemReason(EIO));
         }
-        if (error != 0)
-            return fail(TwzStatus::WriteError, TwzSystemReason(error));
+        if (error)
+            return fail(TwzStatus::WriteError, error.Reason());
         FBytesDone.fetch_add(size, std::memory_order_relaxed);
     } else if (size > 0 && size <= SmallEntryLimit) {
         // Small entries mostly follow each other in the data file: one read
@@ -602,8 +601,8 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
         }
         error = TwzWriteAll(file.Handle(), Worker.Window.get() + (Slot.Offset - Worker.WindowStart),
                             size_t(size));
-        if (error != 0) {
-            fail(TwzStatus::WriteError, TwzSystemReason(error));
+        if (error) {
+            fail(TwzStatus::WriteError, error.Reason());
             return;
         }
         FBytesDone.fetch_add(size, std::memory_order_relaxed);
@@ -617,12 +616,12 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
     }
 
     error = file.Publish(leaf, !(FKeepExisting || FSkipExisting));
-    if (error != 0) {
+    if (error) {
         const TwzStatus status = PublishStatus(error, FKeepExisting, FSkipExisting);
         if (status == TwzStatus::Skipped)
             Slot.Status = status;
         else
-            fail(status, TwzSystemReason(error));
+            fail(status, error.Reason());
         return;
     }
     Slot.Bytes = size;
@@ -1002,7 +1001,7 @@ TwzExtraction::TwzResult TwzExtraction::CopyEntryTo(int Handle, qsizetype Index,
     while (done.load() < size) {
         if (OnProgress && !OnProgress(0, done.load()))
             RequestStop();
-        int error = 0;
+        TwzSystemError error;
         const qint64 at = done.load();
         const TCopy copied =
             CopyRange(FData.File().Handle(), offset + at, qMin(size - at, CopyStep), Handle,

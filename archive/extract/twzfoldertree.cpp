@@ -23,7 +23,7 @@ constexpr size_t ReservedHandles = 16;
 constexpr size_t MaxCapacity = 1 << 16;
 
 // Why a component that should be a folder is not one.
-QString NotAFolderReason(int Parent, const char *Name, int Error)
+QString NotAFolderReason(int Parent, const char *Name, TwzSystemError Error)
 {
     struct stat st;
     if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -32,7 +32,7 @@ QString NotAFolderReason(int Parent, const char *Name, int Error)
         if (!S_ISDIR(st.st_mode))
             return TwzSystemReason(ENOTDIR);
     }
-    return TwzSystemReason(Error);
+    return Error.Reason();
 }
 
 size_t OpenHandleCount()
@@ -88,7 +88,7 @@ void TwzFolderTree::Open(const QString &Folder)
     FRoot = path.isEmpty()
                 ? -1
                 : TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (FRoot < 0 && TwzOutOfHandles(errno))
+    if (FRoot < 0 && TwzSystemError::Last().OutOfHandles())
         FRoot = TwzOpenAt(AT_FDCWD, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (FRoot < 0)
         throw TwzFolderOpenError(Folder, TwzSystemReason(path.isEmpty() ? ENOENT : errno));
@@ -160,7 +160,8 @@ TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool May
             end = RelativePath.size();
         FComponent.assign(RelativePath.substr(start, end - start));
         int fd = OpenOrMake(parent.Fd, FComponent.c_str());
-        if (fd < 0 && TwzOutOfHandles(errno) && MayClose && !retried && !FCached.empty()) {
+        if (fd < 0 && TwzSystemError::Last().OutOfHandles() && MayClose && !retried &&
+            !FCached.empty()) {
             // Our own cached handles are in the way: give them up and retry.
             // The parent, if cached, is kept as the walk's own handle.
             retried = true;
@@ -177,12 +178,12 @@ TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool May
             continue;
         }
         if (fd < 0) {
-            const int error = errno;
+            const TwzSystemError error = TwzSystemError::Last();
             const QString path =
                 QFile::decodeName(QByteArray(RelativePath.data(), static_cast<qsizetype>(end)));
             result.Reason = QStringLiteral("%1: %2").arg(
                 path, NotAFolderReason(parent.Fd, FComponent.c_str(), error));
-            result.OutOfHandles = TwzOutOfHandles(error);
+            result.OutOfHandles = error.OutOfHandles();
             Release(parent);
             return result;
         }

@@ -5,15 +5,6 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace {
-
-bool IsWriteSide(int Error)
-{
-    return Error == ENOSPC || Error == EDQUOT || Error == EFBIG;
-}
-
-} // namespace
-
 TwzDataAppender::TwzDataAppender(int Out, qint64 Start)
     : FOut(Out), FBuffer(new char[BufferSize]), FWritten(Start)
 {
@@ -21,49 +12,48 @@ TwzDataAppender::TwzDataAppender(int Out, qint64 Start)
 
 TwzDataAppender::~TwzDataAppender() = default;
 
-int TwzDataAppender::Flush()
+TwzSystemError TwzDataAppender::Flush()
 {
     if (FUsed == 0)
-        return 0;
-    const int error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(FUsed));
-    if (error == 0) {
+        return {};
+    const TwzSystemError error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(FUsed));
+    if (!error) {
         FWritten += FUsed;
         FUsed = 0;
     }
     return error;
 }
 
-int TwzDataAppender::Write(const char *Data, qint64 Size)
+TwzSystemError TwzDataAppender::Write(const char *Data, qint64 Size)
 {
-    if (const int error = Flush())
+    if (const TwzSystemError error = Flush())
         return error;
-    if (const int error = TwzWriteAll(FOut, Data, static_cast<size_t>(Size))) {
+    if (const TwzSystemError error = TwzWriteAll(FOut, Data, static_cast<size_t>(Size))) {
         CutBack(FWritten);
         return error;
     }
     FWritten += Size;
-    return 0;
+    return {};
 }
 
-TwzDataAppender::TwzStatus TwzDataAppender::Append(int In, qint64 Size, int &Error,
-                                                   const TwzContinue &Continue)
+TwzDataAppender::TwzAppendResult TwzDataAppender::Append(int In, qint64 Size,
+                                                         const TwzContinue &Continue)
 {
-    Error = 0;
     if (Size > BufferedLimit)
-        return CopyLarge(In, Size, Error, Continue);
-    if (FUsed + Size > BufferSize && (Error = Flush()) != 0)
-        return TwzStatus::WriteError;
+        return CopyLarge(In, Size, Continue);
+    if (FUsed + Size > BufferSize) {
+        if (const TwzSystemError error = Flush())
+            return {TwzStatus::WriteError, error};
+    }
     // A file that ends early has shrunk since it was found; one that grew
     // is taken as it was then.
     const qint64 got = TwzReadFully(In, FBuffer.get() + FUsed, Size);
-    if (got < 0) {
-        Error = errno;
-        return TwzStatus::ReadError;
-    }
+    if (got < 0)
+        return {TwzStatus::ReadError, TwzSystemError::Last()};
     if (got < Size)
-        return TwzStatus::Changed;
+        return {TwzStatus::Changed, {}};
     FUsed += Size;
-    return TwzStatus::Appended;
+    return {TwzStatus::Appended, {}};
 }
 
 void TwzDataAppender::CutBack(qint64 Length)
@@ -73,16 +63,16 @@ void TwzDataAppender::CutBack(qint64 Length)
         ::lseek(FOut, Length, SEEK_SET);
 }
 
-TwzDataAppender::TwzStatus TwzDataAppender::CopyLarge(int In, qint64 Size, int &Error,
-                                                      const TwzContinue &Continue)
+TwzDataAppender::TwzAppendResult TwzDataAppender::CopyLarge(int In, qint64 Size,
+                                                            const TwzContinue &Continue)
 {
-    if ((Error = Flush()) != 0)
-        return TwzStatus::WriteError;
+    if (const TwzSystemError error = Flush())
+        return {TwzStatus::WriteError, error};
     const qint64 start = FWritten;
     qint64 done = 0;
-    auto fail = [&](TwzStatus Status) {
+    auto fail = [&](TwzStatus Status, TwzSystemError Error = {}) {
         CutBack(start);
-        return Status;
+        return TwzAppendResult{Status, Error};
     };
     while (done < Size) {
         if (Continue && !Continue(done))
@@ -101,23 +91,21 @@ TwzDataAppender::TwzStatus TwzDataAppender::CopyLarge(int In, qint64 Size, int &
                 continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
                 errno != EBADF && errno != EPERM) {
-                Error = errno;
-                return fail(IsWriteSide(Error) ? TwzStatus::WriteError : TwzStatus::ReadError);
+                const TwzSystemError error = TwzSystemError::Last();
+                return fail(error.NoRoom() ? TwzStatus::WriteError : TwzStatus::ReadError, error);
             }
             // Not between these files: from here on through the buffer.
             FKernelCopy = false;
         }
         const qint64 got = TwzReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
-        if (got < 0) {
-            Error = errno;
-            return fail(TwzStatus::ReadError);
-        }
+        if (got < 0)
+            return fail(TwzStatus::ReadError, TwzSystemError::Last());
         if (got == 0)
             return fail(TwzStatus::Changed);
-        if ((Error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(got))) != 0)
-            return fail(TwzStatus::WriteError);
+        if (const TwzSystemError error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(got)))
+            return fail(TwzStatus::WriteError, error);
         done += got;
     }
     FWritten += Size;
-    return TwzStatus::Appended;
+    return {TwzStatus::Appended, {}};
 }

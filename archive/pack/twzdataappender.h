@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzsystemerror.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -18,6 +20,11 @@ public:
         ReadError,  // Error tells why
         WriteError, // the data file refused bytes; Error tells why
         Stopped,    // Continue said no
+    };
+    struct TwzAppendResult
+    {
+        TwzStatus Status = TwzStatus::Appended;
+        TwzSystemError Error; // for ReadError and WriteError
     };
 
     // Files up to this size go through the buffer.
@@ -39,12 +46,12 @@ public:
 
     // Appends the first Size bytes of In, read from its current position.
     // On anything but Appended, the data file is as it was before the call.
-    TwzStatus Append(int In, qint64 Size, int &Error, const TwzContinue &Continue = {});
+    TwzAppendResult Append(int In, qint64 Size, const TwzContinue &Continue = {});
     // Appends Size bytes read already, after what is buffered, in one
-    // write: 0 or the errno (the data file is then as it was before).
-    int Write(const char *Data, qint64 Size);
-    // Writes what is buffered: 0 or the errno.
-    int Flush();
+    // write: none or the error (the data file is then as it was before).
+    TwzSystemError Write(const char *Data, qint64 Size);
+    // Writes what is buffered: none or the error.
+    TwzSystemError Flush();
     // Where the data file ends: Start and the bytes appended so far,
     // buffered ones included.
     qint64 Size() const { return FWritten + FUsed; }
@@ -53,7 +60,7 @@ public:
     void SetKernelCopy(bool Use) { FKernelCopy = Use; }
 
 private:
-    TwzStatus CopyLarge(int In, qint64 Size, int &Error, const TwzContinue &Continue);
+    TwzAppendResult CopyLarge(int In, qint64 Size, const TwzContinue &Continue);
     // Back to Length bytes after a failed large copy.
     void CutBack(qint64 Length);
 

@@ -25,9 +25,9 @@ QString Tr(const char *English)
 constexpr QByteArrayView InterimPrefix(".");
 constexpr QByteArrayView InterimSuffix(".compacting");
 
-TwzResult Problem(const QString &Path, int Error)
+TwzResult Problem(const QString &Path, TwzSystemError Error)
 {
-    return TwzResult::Failure(TwzSystemReason(Error), Path);
+    return TwzResult::Failure(Error.Reason(), Path);
 }
 
 bool Exists(int Folder, const char *Name, struct stat &St)
@@ -37,15 +37,16 @@ bool Exists(int Folder, const char *Name, struct stat &St)
 
 // Gives Interim's file the name Data too, in place of what Data was. On a
 // file system without hard links it is renamed instead.
-int LinkOver(int Folder, const char *Interim, const char *Data)
+TwzSystemError LinkOver(int Folder, const char *Interim, const char *Data)
 {
     if (::unlinkat(Folder, Data, 0) != 0 && errno != ENOENT)
-        return errno;
+        return TwzSystemError::Last();
     if (::linkat(Folder, Interim, Folder, Data, 0) == 0)
-        return 0;
+        return {};
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-        return errno;
-    return ::renameat(Folder, Interim, Folder, Data) == 0 ? 0 : errno;
+        return TwzSystemError::Last();
+    return ::renameat(Folder, Interim, Folder, Data) == 0 ? TwzSystemError()
+                                                          : TwzSystemError::Last();
 }
 
 } // namespace
@@ -67,14 +68,14 @@ QByteArray TwzDataFileSwap::DataNameOf(QByteArrayView Name)
         .toByteArray();
 }
 
-int TwzDataFileSwap::PrepareIndex(TwzAtomicFile &File, int Folder, QByteArrayView Index)
+TwzSystemError TwzDataFileSwap::PrepareIndex(TwzAtomicFile &File, int Folder, QByteArrayView Index)
 {
-    if (const int error = File.Create(Folder))
+    if (const TwzSystemError error = File.Create(Folder))
         return error;
-    if (const int error = TwzWriteAll(File.Handle(), Index.data(), size_t(Index.size())))
+    if (const TwzSystemError error = TwzWriteAll(File.Handle(), Index.data(), size_t(Index.size())))
         return error;
     // On disk before its name replaces the old index.
-    return ::fdatasync(File.Handle()) == 0 ? 0 : errno;
+    return ::fdatasync(File.Handle()) == 0 ? TwzSystemError() : TwzSystemError::Last();
 }
 
 TwzResult TwzDataFileSwap::Swap(int Folder, const QString &IndexFile, const QString &DataFile,
@@ -85,16 +86,16 @@ TwzResult TwzDataFileSwap::Swap(int Folder, const QString &IndexFile, const QStr
     const QByteArray interim = InterimName(dataName);
     // Not replacing: a file of that name is one the last writer left, which
     // Finish has dealt with, or not this program's.
-    if (const int error = Data.Publish(interim.constData(), false))
+    if (const TwzSystemError error = Data.Publish(interim.constData(), false))
         return Problem(DataFile, error);
     auto removeInterim = qScopeGuard([&] { ::unlinkat(Folder, interim.constData(), 0); });
-    if (const int error = First.Publish(indexName.constData(), true))
+    if (const TwzSystemError error = First.Publish(indexName.constData(), true))
         return Problem(IndexFile, error);
     // From here the archive is the new one.
     removeInterim.dismiss();
-    if (const int error = LinkOver(Folder, interim.constData(), dataName.constData()))
+    if (const TwzSystemError error = LinkOver(Folder, interim.constData(), dataName.constData()))
         return Problem(DataFile, error);
-    if (const int error = Final.Publish(indexName.constData(), true))
+    if (const TwzSystemError error = Final.Publish(indexName.constData(), true))
         return Problem(IndexFile, error);
     ::unlinkat(Folder, interim.constData(), 0);
     return {};
@@ -106,7 +107,7 @@ TwzResult TwzDataFileSwap::Finish(const QString &IndexFile)
     const int folder =
         TwzOpenAt(AT_FDCWD, folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return Problem(IndexFile, errno);
+        return Problem(IndexFile, TwzSystemError::Last());
     const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
 
     // What cannot be read as an index has no interrupted swap to finish;
@@ -131,7 +132,8 @@ TwzResult TwzDataFileSwap::Finish(const QString &IndexFile)
         const QByteArray interim = InterimName(lineName);
         if (Exists(folder, interim.constData(), interimSt) && S_ISREG(interimSt.st_mode) &&
             ::unlinkat(folder, interim.constData(), 0) != 0 && errno != ENOENT)
-            return Problem(QFileInfo(IndexFile).dir().filePath(QFile::decodeName(interim)), errno);
+            return Problem(QFileInfo(IndexFile).dir().filePath(QFile::decodeName(interim)),
+                           TwzSystemError::Last());
         return {};
     }
 
@@ -147,7 +149,8 @@ TwzResult TwzDataFileSwap::Finish(const QString &IndexFile)
             IndexFile);
     if (hasInterim &&
         !(hasData && dataSt.st_ino == interimSt.st_ino && dataSt.st_dev == interimSt.st_dev)) {
-        if (const int error = LinkOver(folder, lineName.constData(), dataName.constData()))
+        if (const TwzSystemError error =
+                LinkOver(folder, lineName.constData(), dataName.constData()))
             return Problem(dataFile, error);
     }
     // The same index, naming the data file: the line's own bytes without
@@ -161,10 +164,10 @@ TwzResult TwzDataFileSwap::Finish(const QString &IndexFile)
         final.AppendRaw(Entry.NameRaw, Entry.Offset, Entry.Size);
     });
     TwzAtomicFile file;
-    if (const int error = PrepareIndex(file, folder, final.Bytes()))
+    if (const TwzSystemError error = PrepareIndex(file, folder, final.Bytes()))
         return Problem(IndexFile, error);
     const QByteArray indexName = QFile::encodeName(QFileInfo(IndexFile).fileName());
-    if (const int error = file.Publish(indexName.constData(), true))
+    if (const TwzSystemError error = file.Publish(indexName.constData(), true))
         return Problem(IndexFile, error);
     ::unlinkat(folder, lineName.constData(), 0);
     return {};

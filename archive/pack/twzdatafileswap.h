@@ -1,6 +1,7 @@
 #pragma once
 
 #include "twzresult.h"
+#include "twzsystemerror.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,8 +27,8 @@ public:
     static QByteArray DataNameOf(QByteArrayView Name);
 
     // Makes File in Folder with the bytes Index, on disk, without a name.
-    // 0 or the errno.
-    static int PrepareIndex(TwzAtomicFile &File, int Folder, QByteArrayView Index);
+    // None or the error.
+    static TwzSystemError PrepareIndex(TwzAtomicFile &File, int Folder, QByteArrayView Index);
 
     // Folder holds the index IndexFile and the data file DataFile (paths for
     // messages). Data is the fresh data file, complete and on disk; the

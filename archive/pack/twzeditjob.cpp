@@ -81,9 +81,9 @@ TwzEditJob::TwzStatus TwzEditJob::Refuse(const QString &Path, const QString &Rea
     return TwzStatus::Refused;
 }
 
-TwzEditJob::TwzStatus TwzEditJob::Fail(const QString &Path, int Error)
+TwzEditJob::TwzStatus TwzEditJob::Fail(const QString &Path, TwzSystemError Error)
 {
-    FProblems.append({Path, TwzSystemReason(Error)});
+    FProblems.append({Path, Error.Reason()});
     return TwzStatus::Failed;
 }
 
@@ -493,10 +493,11 @@ bool TwzEditJob::BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine,
     return true;
 }
 
-int TwzEditJob::PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index)
+TwzSystemError TwzEditJob::PublishIndex(int Folder, const QString &IndexFile,
+                                        const QByteArray &Index)
 {
     TwzAtomicFile file;
-    if (const int error = TwzDataFileSwap::PrepareIndex(file, Folder, Index))
+    if (const TwzSystemError error = TwzDataFileSwap::PrepareIndex(file, Folder, Index))
         return error;
     return file.Publish(QFile::encodeName(QFileInfo(IndexFile).fileName()).constData(), true);
 }
@@ -637,10 +638,10 @@ TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const 
     const THandle in(TwzOpenAt(AT_FDCWD, QFile::encodeName(source.Path).constData(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0)
-        return Fail(source.Path, errno);
+        return Fail(source.Path, TwzSystemError::Last());
     struct stat st;
     if (::fstat(in.Get(), &st) != 0)
-        return Fail(source.Path, errno);
+        return Fail(source.Path, TwzSystemError::Last());
     if (!S_ISREG(st.st_mode))
         return Refuse(source.Path,
                       Tr(QT_TRANSLATE_NOOP("TwzEditJob", "is not a regular file now")));
@@ -650,8 +651,7 @@ TwzEditJob::TwzStatus TwzEditJob::AppendSource(TwzDataAppender &Appender, const 
             source.Path,
             Tr(QT_TRANSLATE_NOOP("TwzEditJob", "has grown, and the data file would pass 2 GiB "
                                                "- 1 bytes, the most it can hold")));
-    int error = 0;
-    const auto status = Appender.Append(in.Get(), st.st_size, error, [&](qint64 Bytes) {
+    const auto [status, error] = Appender.Append(in.Get(), st.st_size, [&](qint64 Bytes) {
         if (Progress)
             Progress(EntriesDone, offset - Start + Bytes);
         return !Stopped();
@@ -677,7 +677,7 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
 {
     const THandle folder(OpenFolderOf(FIndexFile));
     if (folder.Get() < 0)
-        return Fail(FIndexFile, errno);
+        return Fail(FIndexFile, TwzSystemError::Last());
     const qint64 start = FDataStamp.Exists ? FDataStamp.Size : 0;
     const bool appends =
         std::any_of(FRows.cbegin(), FRows.cend(), [](const TRow &Row) { return Row.Source >= 0; });
@@ -688,7 +688,7 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
             : TwzOpenAt(AT_FDCWD, QFile::encodeName(FDataPath).constData(),
                         O_WRONLY | O_CLOEXEC | (FDataStamp.Exists ? 0 : O_CREAT | O_EXCL), 0666));
     if (appends && data.Get() < 0)
-        return Fail(FDataPath, errno);
+        return Fail(FDataPath, TwzSystemError::Last());
     struct stat st;
     if (appends && (::fstat(data.Get(), &st) != 0 || st.st_size != start ||
                     (FDataStamp.Exists && st.st_ino != FDataStamp.Inode)))
@@ -708,7 +708,7 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
             ::unlink(QFile::encodeName(FDataPath).constData());
     });
     if (appends && ::lseek(data.Get(), start, SEEK_SET) != start)
-        return Fail(FDataPath, errno);
+        return Fail(FDataPath, TwzSystemError::Last());
 
     TwzDataAppender appender(data.Get(), start);
     Placed.reserve(FRows.size());
@@ -730,11 +730,11 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
             Progress(done, appender.Size() - start);
     }
     if (appends) {
-        if (const int error = appender.Flush())
+        if (const TwzSystemError error = appender.Flush())
             return Fail(FDataPath, error);
         // On disk before the index that names them.
         if (::fdatasync(data.Get()) != 0)
-            return Fail(FDataPath, errno);
+            return Fail(FDataPath, TwzSystemError::Last());
     }
 
     TwzIndexWriter writer(FWriteEncoding);
@@ -742,7 +742,7 @@ TwzEditJob::TwzStatus TwzEditJob::Append(QList<TPlaced> &Placed, const TwzProgre
         return TwzStatus::Refused;
     if (Stopped())
         return TwzStatus::Cancelled;
-    if (const int error = PublishIndex(folder.Get(), FIndexFile, writer.Bytes()))
+    if (const TwzSystemError error = PublishIndex(folder.Get(), FIndexFile, writer.Bytes()))
         return Fail(FIndexFile, error);
     published = true;
     const QByteArray index = writer.Bytes();
@@ -796,10 +796,9 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
             ++next;
         }
         if (::lseek(old.Handle(), runStart, SEEK_SET) != runStart)
-            return Fail(FDataPath, errno);
-        int error = 0;
-        const auto status =
-            appender.Append(old.Handle(), runEnd - runStart, error, [&](qint64 Bytes) {
+            return Fail(FDataPath, TwzSystemError::Last());
+        const auto [status, error] =
+            appender.Append(old.Handle(), runEnd - runStart, [&](qint64 Bytes) {
                 if (Progress)
                     Progress(done, placedAt + Bytes);
                 return !Stopped();
@@ -822,14 +821,14 @@ TwzEditJob::TwzStatus TwzEditJob::CopyAll(int Out, const QString &Label, QList<T
         if (Progress)
             Progress(done, appender.Size());
     }
-    if (const int error = appender.Flush())
+    if (const TwzSystemError error = appender.Flush())
         return Fail(Label, error);
     if (appender.Size() > MaxDataSize)
         return Refuse(Label, Tr(QT_TRANSLATE_NOOP(
                                  "TwzEditJob", "would hold more than 2 GiB - 1 bytes, the most the "
                                                "index's signed 32-bit offsets can reach")));
     if (::fdatasync(Out) != 0)
-        return Fail(Label, errno);
+        return Fail(Label, TwzSystemError::Last());
     return TwzStatus::Done;
 }
 
@@ -839,9 +838,9 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
         FDropped.append(Name(row));
     const THandle folder(OpenFolderOf(FDataPath));
     if (folder.Get() < 0)
-        return Fail(FDataPath, errno);
+        return Fail(FDataPath, TwzSystemError::Last());
     TwzAtomicFile data;
-    if (const int error = data.Create(folder.Get()))
+    if (const TwzSystemError error = data.Create(folder.Get()))
         return Fail(FDataPath, error);
     if (const TwzStatus status = CopyAll(data.Handle(), FDataPath, Placed, Progress);
         status != TwzStatus::Done)
@@ -858,12 +857,12 @@ TwzEditJob::TwzStatus TwzEditJob::Compact(QList<TPlaced> &Placed, const TwzProgr
         return TwzStatus::Refused;
     const THandle indexFolder(OpenFolderOf(FIndexFile));
     if (indexFolder.Get() < 0)
-        return Fail(FIndexFile, errno);
+        return Fail(FIndexFile, TwzSystemError::Last());
     TwzAtomicFile firstIndex, finalIndex;
-    if (const int error =
+    if (const TwzSystemError error =
             TwzDataFileSwap::PrepareIndex(firstIndex, indexFolder.Get(), first.Bytes()))
         return Fail(FIndexFile, error);
-    if (const int error =
+    if (const TwzSystemError error =
             TwzDataFileSwap::PrepareIndex(finalIndex, indexFolder.Get(), final.Bytes()))
         return Fail(FIndexFile, error);
     if (Stopped())
@@ -930,10 +929,10 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
 
     const THandle folder(OpenFolderOf(IndexFile));
     if (folder.Get() < 0)
-        return Fail(IndexFile, errno);
+        return Fail(IndexFile, TwzSystemError::Last());
     const QString dataPath = info.absolutePath() + QLatin1Char('/') + dataName;
     TwzAtomicFile data;
-    if (const int error = data.Create(folder.Get()))
+    if (const TwzSystemError error = data.Create(folder.Get()))
         return Fail(dataPath, error);
     QList<TPlaced> placed;
     if (const TwzStatus status = CopyAll(data.Handle(), dataPath, placed, Progress);
@@ -946,9 +945,9 @@ TwzEditJob::TwzStatus TwzEditJob::SaveAs(const QString &IndexFile, const QString
         return TwzStatus::Cancelled;
     // As create publishes: the data file first, so an index never names a
     // data file that is not complete.
-    if (const int error = data.Publish(QFile::encodeName(dataName).constData(), true))
+    if (const TwzSystemError error = data.Publish(QFile::encodeName(dataName).constData(), true))
         return Fail(dataPath, error);
-    if (const int error = PublishIndex(folder.Get(), IndexFile, writer.Bytes()))
+    if (const TwzSystemError error = PublishIndex(folder.Get(), IndexFile, writer.Bytes()))
         return Fail(IndexFile, error);
     Adopt(IndexFile, writer.Bytes(), FWriteEncoding);
     FIndexStamp = StampOf(IndexFile);

@@ -4,6 +4,7 @@
 #include "twzinputwalker.h"
 #include "twzlinedecoder.h"
 #include "twzregularfile.h"
+#include "twzsystemerror.h"
 #include "twzwriterlock.h"
 
 #include <QByteArray>
@@ -193,7 +194,7 @@ private:
     bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
     TwzStatus Refuse(const QString &Path, const QString &Reason,
                      TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other);
-    TwzStatus Fail(const QString &Path, int Error);
+    TwzStatus Fail(const QString &Path, TwzSystemError Error);
     // The status for a writer lock that was not taken: Cancelled when stopped.
     TwzStatus Locked(const TwzResult &Result);
     bool CheckName(const QString &Name, TwzPackNotice *Refusal) const;
@@ -226,7 +227,7 @@ private:
     }
     QByteArrayView ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const;
     // Publishes Index as the index file IndexFile (in the folder Folder).
-    int PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index);
+    TwzSystemError PublishIndex(int Folder, const QString &IndexFile, const QByteArray &Index);
     // The index for Placed, naming the data file by DataLine; checked by
     // reading it back. False with a problem noted.
     bool BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine, const QList<TPlaced> &Placed);

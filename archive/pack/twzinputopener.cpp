@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-int TwzInputOpener::Open(const QByteArray &Path, int &Error)
+TwzInputOpener::TwzOpened TwzInputOpener::Open(const QByteArray &Path)
 {
     const void *last = ::memrchr(Path.constData(), '/', static_cast<size_t>(Path.size()));
     const qsizetype slash = last ? static_cast<const char *>(last) - Path.constData() : -1;
@@ -18,14 +18,11 @@ int TwzInputOpener::Open(const QByteArray &Path, int &Error)
         FKnown = true;
         FFolder = OpenFolder(FFolderPath);
     }
-    if (FFolder < 0) {
-        Error = FFolderError;
-        return -1;
-    }
+    if (FFolder < 0)
+        return {-1, FFolderError};
     const int fd = TwzOpenAt(FFolder, Path.constData() + slash + 1,
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    Error = fd < 0 ? errno : 0;
-    return fd;
+    return {fd, fd < 0 ? TwzSystemError::Last() : TwzSystemError()};
 }
 
 int TwzInputOpener::OpenFolder(const QByteArray &Folder)
@@ -36,7 +33,9 @@ int TwzInputOpener::OpenFolder(const QByteArray &Folder)
             continue;
         const int next =
             TwzOpenAt(parent, component.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        FFolderError = errno == ENOTDIR ? ELOOP : errno;
+        // A link opens as itself here and then is no folder: the walk found
+        // a folder there, so it is taken for a link put in its place.
+        FFolderError = errno == ENOTDIR ? TwzSystemError::Link() : TwzSystemError::Last();
         if (parent != FRoot)
             ::close(parent);
         if (next < 0)

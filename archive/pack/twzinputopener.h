@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzsystemerror.h"
+
 #include <QByteArray>
 
 // Opens the files to pack one after another without following any link,
@@ -14,9 +16,13 @@ public:
     TwzInputOpener(const TwzInputOpener &) = delete;
     TwzInputOpener &operator=(const TwzInputOpener &) = delete;
 
-    // A handle for reading Path (below the root, "/" between components),
-    // or -1 with Error set (ELOOP for a link on the way or at the end).
-    int Open(const QByteArray &Path, int &Error);
+    struct TwzOpened
+    {
+        int Handle = -1;      // owned by the caller
+        TwzSystemError Error; // when Handle is -1; IsLink() for a link on the way or at the end
+    };
+    // A handle for reading Path (below the root, "/" between components).
+    TwzOpened Open(const QByteArray &Path);
 
 private:
     int OpenFolder(const QByteArray &Folder);
@@ -24,7 +30,7 @@ private:
 
     int FRoot;
     int FFolder = -1;
-    int FFolderError = 0;
+    TwzSystemError FFolderError;
     bool FKnown = false;
     QByteArray FFolderPath;
 };

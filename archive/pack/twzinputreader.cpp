@@ -119,8 +119,10 @@ void TwzInputReader::ReadOne(const TwzPackInput &Input, TwzInputOpener &Opener, 
     using TwzState = TwzRead::TwzState;
     if (Input.Size > ReadLimit)
         return;
-    const int in = Opener.Open(Input.Path, Read.Error);
+    const TwzInputOpener::TwzOpened opened = Opener.Open(Input.Path);
+    const int in = opened.Handle;
     if (in < 0) {
+        Read.Error = opened.Error;
         Read.State = TwzState::OpenFailed;
         return;
     }
@@ -139,7 +141,7 @@ void TwzInputReader::ReadOne(const TwzPackInput &Input, TwzInputOpener &Opener, 
     char *bytes = Slot.Buffer.get() + Used;
     const qint64 got = TwzReadFully(in, bytes, st.st_size);
     if (got < 0) {
-        Read.Error = errno;
+        Read.Error = TwzSystemError::Last();
         Read.State = TwzState::ReadFailed;
     } else if (got < st.st_size) {
         Read.State = TwzState::Shrank;

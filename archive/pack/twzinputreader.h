@@ -27,13 +27,13 @@ public:
         enum class TwzState {
             NotRead,    // left to the caller
             Read,       // Size bytes at Bytes
-            OpenFailed, // Error tells why (ELOOP: a link)
+            OpenFailed, // Error tells why (IsLink(): a link)
             NotRegular, // not a regular file now
             ReadFailed, // Error tells why
             Shrank,     // ended before the size it had when opened
         };
         TwzState State = TwzState::NotRead;
-        int Error = 0;
+        TwzSystemError Error;
         qint64 Size = 0;             // when opened
         bool Changed = false;        // written to while it was read
         const char *Bytes = nullptr; // valid until an input of the next batch is taken

@@ -75,7 +75,7 @@ bool TwzInputWalker::GiveUpHandles(int Keep)
 int TwzInputWalker::OpenAt(int Parent, const char *Name, int Flags, int Keep)
 {
     int fd = TwzOpenAt(Parent, Name, Flags);
-    if (fd < 0 && TwzOutOfHandles(errno) && GiveUpHandles(Keep))
+    if (fd < 0 && TwzSystemError::Last().OutOfHandles() && GiveUpHandles(Keep))
         fd = TwzOpenAt(Parent, Name, Flags);
     return fd;
 }

@@ -33,9 +33,9 @@ QString Tr(const char *English)
 }
 
 // An input left out because it could not be read, and the system's reason.
-QString SkippedReason(int Error)
+QString SkippedReason(TwzSystemError Error)
 {
-    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "%1; skipped")).arg(TwzSystemReason(Error));
+    return Tr(QT_TRANSLATE_NOOP("TwzPackJob", "%1; skipped")).arg(Error.Reason());
 }
 // Made when said, in the language the program speaks then.
 QString NotRegularReason()
@@ -111,9 +111,9 @@ TwzPackJob::TwzStatus TwzPackJob::Refuse(const QString &Path, const QString &Rea
     return TwzStatus::Refused;
 }
 
-TwzPackJob::TwzStatus TwzPackJob::Fail(const QString &Path, int Error)
+TwzPackJob::TwzStatus TwzPackJob::Fail(const QString &Path, TwzSystemError Error)
 {
-    FProblems.append({Path, TwzSystemReason(Error)});
+    FProblems.append({Path, Error.Reason()});
     return TwzStatus::Failed;
 }
 
@@ -347,11 +347,11 @@ TwzPackJob::TwzStatus TwzPackJob::Grown(const QByteArray &Path)
     return TwzStatus::Failed;
 }
 
-void TwzPackJob::NoteNotOpened(const QByteArray &Path, int Error)
+void TwzPackJob::NoteNotOpened(const QByteArray &Path, TwzSystemError Error)
 {
     FSkipped.append(
         {QFile::decodeName(Path),
-         Error == ELOOP
+         Error.IsLink()
              ? Tr(QT_TRANSLATE_NOOP("TwzPackJob", "is a symbolic link now; not followed, skipped"))
              : SkippedReason(Error)});
 }
@@ -373,10 +373,10 @@ std::optional<TwzPackJob::TwzStatus> TwzPackJob::PackFile(qsizetype Input, TwzIn
                                                           const TwzProgress &Progress)
 {
     const QByteArray &path = std::as_const(FInputs)[Input].Path;
-    int error = 0;
-    const int in = Opener.Open(path, error);
+    const TwzInputOpener::TwzOpened opened = Opener.Open(path);
+    const int in = opened.Handle;
     if (in < 0) {
-        NoteNotOpened(path, error);
+        NoteNotOpened(path, opened.Error);
         return std::nullopt;
     }
     struct stat st;
@@ -390,12 +390,11 @@ std::optional<TwzPackJob::TwzStatus> TwzPackJob::PackFile(qsizetype Input, TwzIn
         ::close(in);
         return Grown(path);
     }
-    const TwzDataAppender::TwzStatus status =
-        Appender.Append(in, st.st_size, error, [&](qint64 Bytes) {
-            if (Progress)
-                Progress(Input, offset + Bytes);
-            return !Stopped();
-        });
+    const auto [status, error] = Appender.Append(in, st.st_size, [&](qint64 Bytes) {
+        if (Progress)
+            Progress(Input, offset + Bytes);
+        return !Stopped();
+    });
     struct stat after;
     const bool changed =
         status == TwzDataAppender::TwzStatus::Appended && ::fstat(in, &after) == 0 &&
@@ -434,9 +433,9 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         return Locked(locked);
     TwzAtomicFile data;
     TwzAtomicFile index;
-    if (const int error = data.Create(FOutput))
+    if (const TwzSystemError error = data.Create(FOutput))
         return Fail(DataFilePath(), error);
-    if (const int error = index.Create(FOutput))
+    if (const TwzSystemError error = index.Create(FOutput))
         return Fail(FSettings.IndexFile, error);
 
     TwzDataAppender appender(data.Handle());
@@ -452,7 +451,8 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
     const char *pending = nullptr;
     qint64 pendingSize = 0;
     const auto writePending = [&] {
-        const int error = pendingSize > 0 ? appender.Write(pending, pendingSize) : 0;
+        const TwzSystemError error =
+            pendingSize > 0 ? appender.Write(pending, pendingSize) : TwzSystemError();
         pending = nullptr;
         pendingSize = 0;
         return error;
@@ -471,7 +471,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
             if (offset + read.Size > MaxDataSize)
                 return Grown(path);
             if (pending && pending + pendingSize != read.Bytes) {
-                if (const int error = writePending())
+                if (const TwzSystemError error = writePending())
                     return Fail(DataFilePath(), error);
             }
             if (!pending)
@@ -482,7 +482,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
                 NoteChanged(path, read.Size);
             break;
         case TwzState::NotRead:
-            if (const int error = writePending())
+            if (const TwzSystemError error = writePending())
                 return Fail(DataFilePath(), error);
             if (const std::optional<TwzStatus> end =
                     PackFile(i, opener, appender, placed, Progress))
@@ -503,13 +503,13 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
         }
         // The buffer goes to another batch once the next input is taken.
         if (read.LastOfBatch) {
-            if (const int error = writePending())
+            if (const TwzSystemError error = writePending())
                 return Fail(DataFilePath(), error);
         }
     }
     if (Progress)
         Progress(FInputs.size(), appender.Size());
-    if (const int error = appender.Flush())
+    if (const TwzSystemError error = appender.Flush())
         return Fail(DataFilePath(), error);
 
     // The files were as they were found, as they mostly are: the index is
@@ -522,7 +522,7 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
             return TwzStatus::Failed;
         FIndex = writer.Bytes();
     }
-    if (const int error =
+    if (const TwzSystemError error =
             TwzWriteAll(index.Handle(), FIndex.constData(), static_cast<size_t>(FIndex.size())))
         return Fail(FSettings.IndexFile, error);
     if (Stopped())
@@ -530,9 +530,9 @@ TwzPackJob::TwzStatus TwzPackJob::Run(const TwzProgress &Progress)
 
     // The data file first: an index never names a data file that is not
     // complete.
-    if (const int error = data.Publish(QFile::encodeName(FDataName).constData(), true))
+    if (const TwzSystemError error = data.Publish(QFile::encodeName(FDataName).constData(), true))
         return Fail(DataFilePath(), error);
-    if (const int error = index.Publish(QFile::encodeName(FIndexName).constData(), true))
+    if (const TwzSystemError error = index.Publish(QFile::encodeName(FIndexName).constData(), true))
         return Fail(FSettings.IndexFile, error);
     return TwzStatus::Done;
 }

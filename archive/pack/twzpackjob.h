@@ -2,6 +2,7 @@
 
 #include "twzinputwalker.h"
 #include "twzlinedecoder.h"
+#include "twzsystemerror.h"
 
 #include <QList>
 #include <QString>
@@ -106,7 +107,7 @@ private:
     // Writes the index of Placed and, with ReadBack, checks that it reads
     // back as written; false with a problem noted when it does not.
     bool BuildIndex(TwzIndexWriter &Writer, const QList<TPlaced> &Placed, bool ReadBack);
-    TwzStatus Fail(const QString &Path, int Error);
+    TwzStatus Fail(const QString &Path, TwzSystemError Error);
     // The status for a writer lock that was not taken: Cancelled when stopped.
     TwzStatus Locked(const TwzResult &Result);
     // Packs one input that was not read ahead: nullopt to go on, or how Run ends.
@@ -114,7 +115,7 @@ private:
                                       TwzDataAppender &Appender, QList<TPlaced> &Placed,
                                       const TwzProgress &Progress);
     TwzStatus Grown(const QByteArray &Path);
-    void NoteNotOpened(const QByteArray &Path, int Error);
+    void NoteNotOpened(const QByteArray &Path, TwzSystemError Error);
     void NoteChanged(const QByteArray &Path, qint64 Size);
 
     TwzSettings FSettings;

@@ -625,13 +625,12 @@ void TstTwzPackJob::Appender()
             const QByteArray in = QFile::encodeName(Path(QStringLiteral("in")));
             QVERIFY(WriteRaw(in, bytes));
             const int input = ::open(in.constData(), O_RDONLY);
-            int error = 0;
-            QCOMPARE(appender.Append(input, sizes[i], error), TwzDataAppender::TwzStatus::Appended);
+            QCOMPARE(appender.Append(input, sizes[i]).Status, TwzDataAppender::TwzStatus::Appended);
             ::close(input);
             expected += bytes;
             QCOMPARE(appender.Size(), expected.size());
         }
-        QCOMPARE(appender.Flush(), 0);
+        QVERIFY(!appender.Flush());
     }
     ::close(fd);
     QVERIFY(ReadFile(Path(QStringLiteral("data"))) == expected);
@@ -661,19 +660,18 @@ void TstTwzPackJob::AppenderNoticesShrunkFile()
         appender.SetKernelCopy(kernelCopy);
         QVERIFY(WriteRaw(in, "first"));
         int input = ::open(in.constData(), O_RDONLY);
-        int error = 0;
-        QCOMPARE(appender.Append(input, 5, error), TwzDataAppender::TwzStatus::Appended);
+        QCOMPARE(appender.Append(input, 5).Status, TwzDataAppender::TwzStatus::Appended);
         ::close(input);
         QVERIFY(WriteRaw(in, Pattern(size - 1, 3)));
         input = ::open(in.constData(), O_RDONLY);
-        QCOMPARE(appender.Append(input, size, error), TwzDataAppender::TwzStatus::Changed);
+        QCOMPARE(appender.Append(input, size).Status, TwzDataAppender::TwzStatus::Changed);
         ::close(input);
         QCOMPARE(appender.Size(), 5);
         QVERIFY(WriteRaw(in, "last"));
         input = ::open(in.constData(), O_RDONLY);
-        QCOMPARE(appender.Append(input, 4, error), TwzDataAppender::TwzStatus::Appended);
+        QCOMPARE(appender.Append(input, 4).Status, TwzDataAppender::TwzStatus::Appended);
         ::close(input);
-        QCOMPARE(appender.Flush(), 0);
+        QVERIFY(!appender.Flush());
     }
     ::close(fd);
     QCOMPARE(ReadFile(Path(QStringLiteral("data"))), QByteArray("firstlast"));
