@@ -126,7 +126,7 @@ qint64 TwzEntryReader::ReadPart(const TwzRegularFile &File, qint64 Offset, qint6
     if (Position >= Size)
         return 0;
     const qint64 want = qMin(Length, Size - Position);
-    const qint64 got = File.ReadAt(Buffer, want, Offset + Position);
+    const qint64 got = File.ReadAt(Buffer, want, Offset + Position).Bytes;
     return got == want ? got : -1;
 }
 
@@ -191,10 +191,10 @@ TwzEntryReader::TwzResult TwzEntryReader::ReadHead(qint64 Limit, QByteArray &Byt
             return {TwzStatus::Stopped, QString(), QString()};
         }
         const qint64 piece = qMin(ChunkSize, want - done);
-        const qint64 got = FFile.ReadAt(Bytes.data() + done, piece, FRange.Offset + done);
+        const auto [got, error] = FFile.ReadAt(Bytes.data() + done, piece, FRange.Offset + done);
         if (got != piece) {
             Bytes.clear();
-            return TwzResult::Failure(got < 0 ? TwzSystemReason(errno) : ShrankReason());
+            return TwzResult::Failure(got < 0 ? error.Reason() : ShrankReason());
         }
         done += got;
     }
@@ -214,11 +214,10 @@ TwzEntryReader::TwzResult TwzEntryReader::CopyTo(QIODevice &Stream) const
     const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(chunk)]);
     for (qint64 done = 0; done < size;) {
         const qint64 want = qMin(chunk, size - done);
-        const qint64 got = FFile.ReadAt(buffer.get(), want, FRange.Offset + done);
+        const auto [got, error] = FFile.ReadAt(buffer.get(), want, FRange.Offset + done);
         if (got != want) {
-            const int error = errno;
             CutBack(Stream, start);
-            return TwzResult::Failure(got < 0 ? TwzSystemReason(error) : ShrankReason());
+            return TwzResult::Failure(got < 0 ? error.Reason() : ShrankReason());
         }
         if (Stream.write(buffer.get(), got) != got) {
             const QString why = Stream.errorString();

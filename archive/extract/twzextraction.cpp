@@ -591,10 +591,10 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
             const qint64 want = ReadEnd > Slot.Offset
                                     ? qBound(size, ReadEnd - Slot.Offset, WindowSize)
                                     : WindowSize;
-            const qint64 got = data.ReadAt(Worker.Window.get(), want, Slot.Offset);
+            const auto [got, readError] = data.ReadAt(Worker.Window.get(), want, Slot.Offset);
             if (got < size) {
                 fail(TwzStatus::EntryUnreadable,
-                     got < 0 ? TwzSystemReason(errno) : TwzEntryReader::ShrankReason());
+                     got < 0 ? readError.Reason() : TwzEntryReader::ShrankReason());
                 return;
             }
             Worker.WindowLength = got;

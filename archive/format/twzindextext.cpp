@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -80,9 +79,11 @@ void TwzIndexText::Fill()
         } else {
             // The file may grow or shrink while it is read: what read()
             // returns is the text, and its end is where read() gives nothing.
-            n = FReadFrom->ReadAt(to, FCapacity - FLength, at);
-            if (n < 0)
-                throw TwzFileOpenError(FFileName, QString::fromLocal8Bit(std::strerror(errno)));
+            const TwzRegularFile::TwzReadResult read =
+                FReadFrom->ReadAt(to, FCapacity - FLength, at);
+            if (read.Bytes < 0)
+                throw TwzFileOpenError(FFileName, read.Error.Reason());
+            n = read.Bytes;
         }
         if (n == 0) {
             FAtEnd = true;
@@ -150,7 +151,7 @@ qint64 TwzIndexText::LineStartAfter(qint64 About) const
         probe = FSource.data() + About;
     } else {
         read.resize(Probe);
-        got = FReadFrom->ReadAt(read.data(), Probe, About);
+        got = FReadFrom->ReadAt(read.data(), Probe, About).Bytes;
         probe = read.constData();
     }
     for (qint64 i = 0; i < got; ++i) {

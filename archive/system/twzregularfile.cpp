@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -14,11 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int Error)
-{
-    return QString::fromLocal8Bit(std::strerror(Error));
-}
 
 QString Tr(const char *English)
 {
@@ -53,21 +47,21 @@ void TwzRegularFile::Open(const QString &FileName)
     FFileName = FileName;
     const QByteArray path = QFile::encodeName(FileName);
     if (path.isEmpty())
-        throw TwzFileOpenError(FileName, SystemReason(ENOENT));
+        throw TwzFileOpenError(FileName, TwzSystemReason(ENOENT));
     // A device is not even opened: opening one can have effects of its own
     // (a tape rewinds). O_NONBLOCK keeps open() from waiting for a FIFO's
     // writer should one take the file's place meanwhile.
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
-        throw TwzFileOpenError(FileName, SystemReason(errno));
+        throw TwzFileOpenError(FileName, TwzSystemReason(errno));
     if (!S_ISREG(st.st_mode))
         throw TwzFileOpenError(FileName, NotRegularReason(st.st_mode));
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw TwzFileOpenError(FileName, SystemReason(errno));
+        throw TwzFileOpenError(FileName, TwzSystemReason(errno));
     const bool stated = ::fstat(fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
-        const QString why = stated ? NotRegularReason(st.st_mode) : SystemReason(errno);
+        const QString why = stated ? NotRegularReason(st.st_mode) : TwzSystemReason(errno);
         ::close(fd);
         throw TwzFileOpenError(FileName, why);
     }
@@ -97,7 +91,7 @@ void TwzRegularFile::LockShared()
     throw TwzFileOpenError(
         FFileName, errno == EWOULDBLOCK
                        ? Tr(QT_TRANSLATE_NOOP("TwzRegularFile", "the file is locked by a writer"))
-                       : SystemReason(errno));
+                       : TwzSystemReason(errno));
 }
 
 void TwzRegularFile::Close()
@@ -108,7 +102,8 @@ void TwzRegularFile::Close()
     FSize = 0;
 }
 
-qint64 TwzRegularFile::ReadAt(char *Buffer, qint64 Length, qint64 Offset) const
+TwzRegularFile::TwzReadResult TwzRegularFile::ReadAt(char *Buffer, qint64 Length,
+                                                     qint64 Offset) const
 {
     qint64 done = 0;
     while (done < Length) {
@@ -117,13 +112,13 @@ qint64 TwzRegularFile::ReadAt(char *Buffer, qint64 Length, qint64 Offset) const
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return {-1, TwzSystemError::Last()};
         }
         if (n == 0)
             break;
         done += n;
     }
-    return done;
+    return {done, {}};
 }
 
 QByteArray TwzRegularFile::ReadAll(const QString &FileName)
@@ -136,11 +131,11 @@ QByteArray TwzRegularFile::ReadAll(const QString &FileName)
     qint64 length = 0;
     for (;;) {
         if (capacity >= std::numeric_limits<qsizetype>::max() / 2)
-            throw TwzFileOpenError(FileName, SystemReason(EFBIG));
+            throw TwzFileOpenError(FileName, TwzSystemReason(EFBIG));
         buffer.resize(static_cast<qsizetype>(capacity));
-        const qint64 n = file.ReadAt(buffer.data() + length, capacity - length, length);
+        const auto [n, error] = file.ReadAt(buffer.data() + length, capacity - length, length);
         if (n < 0)
-            throw TwzFileOpenError(FileName, SystemReason(errno));
+            throw TwzFileOpenError(FileName, error.Reason());
         length += n;
         if (length < capacity)
             break;

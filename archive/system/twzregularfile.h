@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzsystemerror.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,8 +34,13 @@ public:
     int Handle() const { return FHandle; }
     qint64 Size() const { return FSize; }
 
-    // Reads up to Length bytes at Offset; -1 on error.
-    qint64 ReadAt(char *Buffer, qint64 Length, qint64 Offset) const;
+    struct TwzReadResult
+    {
+        qint64 Bytes = 0; // fewer than asked only at the end of the file; -1 on error
+        TwzSystemError Error;
+    };
+    // Reads up to Length bytes at Offset.
+    TwzReadResult ReadAt(char *Buffer, qint64 Length, qint64 Offset) const;
 
     // The whole file; TwzFileOpenError when it cannot be read.
     static QByteArray ReadAll(const QString &FileName);
