@@ -9,25 +9,24 @@
 
 int TBackground::FReady = -1;
 
-bool TBackground::Fork()
+TwzSystemError TBackground::Fork()
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
+        return TwzSystemError::Last();
     // What is buffered would be written twice.
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
-        const int error = errno;
+        const TwzSystemError error = TwzSystemError::Last();
         ::close(ends[0]);
         ::close(ends[1]);
-        errno = error;
-        return false;
+        return error;
     }
     if (child == 0) {
         ::close(ends[0]);
         FReady = ends[1];
-        return true;
+        return {};
     }
     ::close(ends[1]);
     char ready = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twzsystemerror.h"
+
 // Going to the background before the slow work of a command that ends up
 // serving (a mount): the parent process, still small, waits until the child
 // says it is ready, or ends, and exits with that status, so the shell sees
@@ -8,8 +10,8 @@ class TBackground
 {
 public:
     // Forks. In the parent, waits for the child and never returns; in the
-    // child, returns true. False when the process cannot fork (errno says why).
-    static bool Fork();
+    // child, returns none. The error when the process cannot fork.
+    static TwzSystemError Fork();
     // In the child: leaves the terminal's signals (a process group of its
     // own in the same session, "/" as the working folder, the standard
     // streams on /dev/null) and lets the parent exit with 0.

@@ -8,6 +8,7 @@
 #include "twzentrytexts.h"
 #include "twzextraction.h"
 #include "twzstopsignals.h"
+#include "twzsystemerror.h"
 
 #include "tsafetext.h"
 #include "tstdoutwriter.h"
@@ -20,7 +21,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,8 +91,7 @@ QString MakeNamedFolder(const QString &Parent, const QString &Name, QString &Rea
         if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
             return path;
         if (errno != EEXIST) {
-            Reason =
-                QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            Reason = QStringLiteral("%1: %2").arg(path, TwzSystemError::Last().Reason());
             return QString();
         }
     }

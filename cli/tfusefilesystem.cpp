@@ -5,6 +5,7 @@
 #include "treadpipe.h"
 #include "twzcmb.h"
 #include "twzentryreader.h"
+#include "twzsystemerror.h"
 
 #define FUSE_USE_VERSION 312
 #include <fuse_lowlevel.h>
@@ -362,8 +363,8 @@ bool TFuseFileSystem::Serve(const QString &MountPoint, const QString &Options,
     fuse_session_unmount(session);
     fuse_session_destroy(session);
     if (status < 0) {
-        Error = QStringLiteral("%1: %2").arg(MountPoint,
-                                             QString::fromLocal8Bit(std::strerror(-status)));
+        // The session's own convention: minus the error number.
+        Error = QStringLiteral("%1: %2").arg(MountPoint, TwzSystemReason(-status));
         return false;
     }
     return true;

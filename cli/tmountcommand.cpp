@@ -12,6 +12,7 @@
 #include "twzcmb.h"
 #include "twzentryreader.h"
 #include "twzregularfile.h"
+#include "twzsystemerror.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,18 +22,12 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int Error)
-{
-    return QString::fromLocal8Bit(std::strerror(Error));
-}
 
 // Whether a user who is not root can mount: through fusermount3, which
 // libfuse looks for in its own folder and then on PATH.
@@ -92,7 +87,8 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
     {
     };
     if (::stat(QFile::encodeName(mountPoint).constData(), &st) != 0) {
-        TCommandContext::Complain(QStringLiteral("%1: %2").arg(mountPoint, SystemReason(errno)));
+        TCommandContext::Complain(
+            QStringLiteral("%1: %2").arg(mountPoint, TwzSystemError::Last().Reason()));
         return TCommandContext::Trouble;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -116,7 +112,7 @@ int Prepare(const TCommandContext &Context, TMountRequest &Request)
                                         "/dev/fuse: %1: FUSE is not available here (load the "
                                         "kernel module with 'modprobe fuse'; in a container, "
                                         "pass the device in)")
-                .arg(SystemReason(errno)));
+                .arg(TwzSystemError::Last().Reason()));
         return TCommandContext::Trouble;
     }
     if (::geteuid() != 0 && !HasFusermount()) {
@@ -193,11 +189,13 @@ int Run(TCommandContext &Context)
         return code;
     // In the background from here on, while the process is small: the
     // command returns once the mount is ready, or with the child's failure.
-    if (!request.Foreground && !TBackground::Fork()) {
-        TCommandContext::Complain(
-            QCoreApplication::translate("cmbtool", "cannot go to the background: %1")
-                .arg(SystemReason(errno)));
-        return TCommandContext::Trouble;
+    if (!request.Foreground) {
+        if (const TwzSystemError error = TBackground::Fork()) {
+            TCommandContext::Complain(
+                QCoreApplication::translate("cmbtool", "cannot go to the background: %1")
+                    .arg(error.Reason()));
+            return TCommandContext::Trouble;
+        }
     }
     if (!Context.LoadArchive())
         return TCommandContext::Trouble;

@@ -1,6 +1,7 @@
 #include "tstdoutwriter.h"
 
 #include "tsafetext.h"
+#include "twzsystemerror.h"
 
 #include <cerrno>
 #include <cstring>
@@ -82,7 +83,7 @@ bool TStdoutWriter::WriteOut(const char *Data, qint64 Size)
             if (errno == EINTR)
                 continue;
             FFailed = true;
-            setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
+            setErrorString(TwzSystemError::Last().Reason());
             break;
         }
         Data += n;

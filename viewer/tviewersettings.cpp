@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -41,14 +40,14 @@ TViewerSettings::TUnusable TViewerSettings::Unusable(const QString &Path)
     if (::lstat(name.constData(), &link) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
-        return {true, errno, 0};
+        return {true, TwzSystemError::Last(), 0};
     }
     struct stat target = link;
     if (S_ISLNK(link.st_mode) && ::stat(name.constData(), &target) != 0)
-        return {true, errno, S_IFLNK};
+        return {true, TwzSystemError::Last(), S_IFLNK};
     if (S_ISREG(target.st_mode))
         return {};
-    return {true, 0, unsigned(target.st_mode)};
+    return {true, {}, unsigned(target.st_mode)};
 }
 
 TViewerSettings::TViewerSettings()
@@ -66,10 +65,10 @@ QString TViewerSettings::Problem() const
         return QString();
     // Said in the language of the moment: the menu may have changed it.
     const QString why =
-        FUnusable.Mode == S_IFLNK && FUnusable.Error == ENOENT
+        FUnusable.Mode == S_IFLNK && FUnusable.Error.Missing()
             ? QCoreApplication::translate("TViewerSettings", "the link leads nowhere")
-        : FUnusable.Error != 0 ? QString::fromLocal8Bit(std::strerror(FUnusable.Error))
-                               : TwzRegularFile::NotRegularReason(FUnusable.Mode);
+        : FUnusable.Error ? FUnusable.Error.Reason()
+                          : TwzRegularFile::NotRegularReason(FUnusable.Mode);
     return QCoreApplication::translate("TViewerSettings",
                                        "Cannot use the settings file %1 (%2). The defaults are "
                                        "used, and settings are not saved")

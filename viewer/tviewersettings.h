@@ -2,6 +2,7 @@
 
 #include "tlanguage.h"
 #include "twzlinedecoder.h"
+#include "twzsystemerror.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -77,7 +78,7 @@ private:
     struct TUnusable
     {
         bool Is = false;
-        int Error = 0;
+        TwzSystemError Error;
         unsigned Mode = 0;
     };
     static TUnusable Unusable(const QString &Path);

@@ -36,6 +36,8 @@ public:
     constexpr bool Failed() const { return FCode != 0; }
     constexpr explicit operator bool() const { return Failed(); }
 
+    // Nothing of that name is there (or a link leads nowhere).
+    constexpr bool Missing() const { return FCode == ENOENT; }
     // Something of that name is there already.
     constexpr bool NameTaken() const { return FCode == EEXIST; }
     // Handles for files and folders ran out: the process's own limit or the
