@@ -9,12 +9,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using TwzStatus = TwzExtraction::TwzStatus;
@@ -265,6 +267,49 @@ private slots:
                                              QString::number(int(result.Status))));
     }
 
+    // Handles that run out just as a file is made are won back from the
+    // folder cache, and the file is made after all.
+    void HandlesRunOutAsAFileIsMade()
+    {
+        QFETCH_GLOBAL(int, threads);
+        if (threads != 1)
+            QSKIP("the moment is chosen between entries, on the caller's thread");
+        // Folders to fill the cache, then files in the output folder itself,
+        // which need no folder handle of their own.
+        QList<TEntry> entries;
+        for (int i = 0; i < 20; ++i)
+            entries.append({"f" + QByteArray::number(i) + "\\x", "x"});
+        for (int i = 0; i < 3; ++i)
+            entries.append({"r" + QByteArray::number(i), "r"});
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
+        std::vector<int> taken;
+        bool exhausted = false;
+        QList<TwzExtraction::TwzResult> results;
+        {
+            const TLimit lowered(RLIMIT_NOFILE, 96);
+            QVERIFY(lowered.Set());
+            TwzExtraction job(archive);
+            Configure(job);
+            job.AddAllEntries();
+            job.Run([&](const TwzExtraction::TwzResult &Result) { results.append(Result); },
+                    [&](qint64 Entries, qint64) {
+                        if (Entries == 20 && taken.empty()) {
+                            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                                taken.push_back(fd);
+                            exhausted = errno == EMFILE;
+                        }
+                        return true;
+                    });
+            for (const int fd : taken)
+                ::close(fd);
+        }
+        QVERIFY(exhausted);
+        QCOMPARE(results.size(), entries.size());
+        for (const TwzExtraction::TwzResult &result : std::as_const(results))
+            QVERIFY2(result.Ok(), qPrintable(result.Name + QLatin1String(": ") + result.Reason));
+    }
+
     // A stop drops the entry in progress whole; what was reported is complete.
     void StopDropsTheEntryInProgress_data()
     {
@@ -456,6 +501,40 @@ private slots:
         QCOMPARE(summary.Failed, failed);
         QCOMPARE(Tree(Out()), tree);
         QCOMPARE(ReadFile(Out() + QStringLiteral("/a/b/x")), old);
+    }
+
+    // A file that appears at the name while the entry is written is kept
+    // (or the entry skipped) all the same: the check beforehand saw nothing.
+    void FileAppearingMeanwhile_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("keep existing") << false;
+        QTest::newRow("skip existing") << true;
+    }
+    void FileAppearingMeanwhile()
+    {
+        QFETCH(bool, skip);
+        QFETCH_GLOBAL(int, threads);
+        if (threads != 1)
+            QSKIP("the file is made during a copy on the caller's thread");
+        TwzCMB archive;
+        QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), {{"big", Content(1, 3 << 20)}})));
+        TwzExtraction job(archive);
+        Configure(job);
+        job.SetKeepExisting(!skip);
+        job.SetSkipExisting(skip);
+        job.AddAllEntries();
+        const QString path = Out() + QStringLiteral("/big");
+        TwzExtraction::TwzResult result;
+        job.Run([&](const TwzExtraction::TwzResult &Written) { result = Written; },
+                [&](qint64, qint64 Bytes) {
+                    if (Bytes > 0 && !QFileInfo::exists(path))
+                        WriteFile(path, "mine");
+                    return true;
+                });
+        QCOMPARE(int(result.Status), int(skip ? TwzStatus::Skipped : TwzStatus::Exists));
+        QCOMPARE(Tree(Out()), QStringList{u"big"_s});
+        QCOMPARE(ReadFile(path), QByteArray("mine"));
     }
 
     // By name: the first readable entry, under the name given for output.

@@ -123,6 +123,8 @@ private slots:
     void Like();
     void ChangedAfterPrepare_data();
     void ChangedAfterPrepare();
+    void LinkInPlaceAfterPrepare_data();
+    void LinkInPlaceAfterPrepare();
     void Stop_data();
     void Stop();
     void Appender_data();
@@ -553,6 +555,36 @@ void TstTwzPackJob::ChangedAfterPrepare()
         QCOMPARE(bytes, name == QLatin1String("b") ? content : name.toUtf8().repeated(repeat));
     }
     QCOMPARE(read, names);
+}
+
+// A file, or a folder on the way to it, that became a symbolic link since
+// it was found is not followed, whether the file is read ahead or on its own.
+void TstTwzPackJob::LinkInPlaceAfterPrepare_data()
+{
+    QTest::addColumn<QByteArray>("replaced"); // made a link to itself moved aside
+    QTest::addColumn<qint64>("size");         // of d/b
+    QTest::newRow("small file") << QByteArray("d/b") << qint64(3);
+    QTest::newRow("large file") << QByteArray("d/b") << TwzDataAppender::BufferedLimit * 2;
+    QTest::newRow("folder on the way") << QByteArray("d") << qint64(3);
+}
+
+void TstTwzPackJob::LinkInPlaceAfterPrepare()
+{
+    QFETCH(QByteArray, replaced);
+    QFETCH(qint64, size);
+    MakeTree({{"a", "aaa"}, {"d/b", Pattern(size, 2)}, {"e", "eee"}});
+    TwzPackJob job(Settings());
+    QCOMPARE(job.Prepare(), TwzPackJob::TwzStatus::Done);
+    const QByteArray path = TreePath(replaced);
+    const QByteArray moved = path + ".moved";
+    QCOMPARE(::rename(path.constData(), moved.constData()), 0);
+    QCOMPARE(::symlink(moved.constData(), path.constData()), 0);
+    QCOMPARE(job.Run(), TwzPackJob::TwzStatus::Done);
+    QCOMPARE(job.Skipped().size(), 1);
+    QCOMPARE(job.Skipped()[0].Path, QStringLiteral("d/b"));
+    QCOMPARE(job.Skipped()[0].Reason,
+             QStringLiteral("is a symbolic link now; not followed, skipped"));
+    QCOMPARE(Names(Settings().IndexFile), (QStringList{QStringLiteral("a"), QStringLiteral("e")}));
 }
 
 void TstTwzPackJob::Stop_data()
