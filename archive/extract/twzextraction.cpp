@@ -13,17 +13,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <mutex>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
-// Entries up to this size are written from a mapping of the data file, or
-// where it cannot be mapped read through a window that serves many of them
+// Entries up to this size are read through a window that serves many of them
 // with one read; larger ones are copied in the kernel.
 constexpr qint64 SmallEntryLimit = 64 << 10;
 constexpr qint64 WindowSize = 1 << 20;
@@ -412,30 +409,6 @@ void TwzExtraction::ReserveHandles(qsizetype Requests) const
         ::close(probe);
 }
 
-void TwzExtraction::MapDataFile()
-{
-    UnmapDataFile();
-    const qint64 size = DataFileSize();
-    if (size <= 0 || quint64(size) > std::numeric_limits<size_t>::max())
-        return;
-    // Where the file cannot be mapped the bytes are read instead.
-    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, FData.File().Handle(), 0);
-    if (mapped == MAP_FAILED)
-        return;
-    // Entries mostly come in the order of their bytes: read well ahead.
-    ::madvise(mapped, size_t(size), MADV_SEQUENTIAL);
-    FMapped = static_cast<const char *>(mapped);
-    FMappedSize = size_t(size);
-}
-
-void TwzExtraction::UnmapDataFile()
-{
-    if (FMapped)
-        ::munmap(const_cast<char *>(FMapped), FMappedSize);
-    FMapped = nullptr;
-    FMappedSize = 0;
-}
-
 qint64 TwzExtraction::DataFileSize() const
 {
     return FData.IsOpen() ? FData.File().Size() : -1;
@@ -564,23 +537,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
 
     const TwzRegularFile &data = FData.File();
     const qint64 size = Slot.Size;
-    if (size > 0 && size <= SmallEntryLimit && FMapped) {
-        // Straight from the mapped data file: the bytes are copied once, by
-        // the kernel. Only write() touches the mapping, so a data file cut
-        // short meanwhile makes it fail with EFAULT instead of a SIGBUS.
-        error = TwzWriteAll(file.Handle(), FMapped + Slot.Offset, size_t(size));
-        if (error.BadAddress()) {
-            // Pages the file no longer has, or that could not be read in.
-            struct stat now;
-            const bool shrank =
-                ::fstat(data.Handle(), &now) != 0 || now.st_size < Slot.Offset + size;
-            return fail(TwzStatus::EntryUnreadable,
-                        shrank ? TwzEntryReader::ShrankReason() : TwzSystemReason(EIO));
-        }
-        if (error)
-            return fail(TwzStatus::WriteError, error.Reason());
-        FBytesDone.fetch_add(size, std::memory_order_relaxed);
-    } else if (size > 0 && size <= SmallEntryLimit) {
+    if (size > 0 && size <= SmallEntryLimit) {
         // Small entries mostly follow each other in the data file: one read
         // serves many.
         if (!Worker.Covers(Slot.Offset, size)) {
@@ -684,7 +641,7 @@ void TwzExtraction::WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, T
         // file: one read of just their bytes serves them all, and each thread
         // reads only what it writes.
         qint64 readEnd = 0;
-        if (!FMapped && slot.IsSmallFile() && !Worker.Covers(slot.Offset, slot.Size)) {
+        if (slot.IsSmallFile() && !Worker.Covers(slot.Offset, slot.Size)) {
             readEnd = slot.Offset + slot.Size;
             for (qsizetype q = r + 1; q < End; ++q) {
                 const TSlot &next = SlotOf(q);
@@ -716,8 +673,6 @@ TwzExtraction::TwzSummary TwzExtraction::Run(const TwzResultSink &OnResult,
     // Only names asked for are looked up.
     if (!FNames.isEmpty())
         FArchive.PrepareLookup();
-    MapDataFile();
-    const auto unmap = qScopeGuard([this] { UnmapDataFile(); });
 
     const bool threaded = FThreads > 1 && FFolders.Capacity() > 0 &&
                           (count >= ThreadedMinimum || RequestedBytes() >= ThreadedBytes);

@@ -146,10 +146,6 @@ private:
     void Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary);
     bool OpenDataFile(QString &Reason);
     qint64 DataFileSize() const;
-    // The open data file mapped for reading, while Run runs; FMapped stays
-    // null where it cannot be.
-    void MapDataFile();
-    void UnmapDataFile();
     // Makes room for the handles a run of Requests may hold at once.
     void ReserveHandles(qsizetype Requests) const;
 
@@ -158,8 +154,6 @@ private:
     TwzEntryReader FData;
     QString FDataReason;
     bool FDataTried = false;
-    const char *FMapped = nullptr;
-    size_t FMappedSize = 0;
 
     // Requests: >= 0 an entry index, < 0 the name -1 - n of FNames.
     std::vector<qint64> FRequests;

@@ -50,9 +50,6 @@ public:
     constexpr bool NoRoom() const { return FCode == ENOSPC || FCode == EDQUOT || FCode == EFBIG; }
     // The device failed to read or write.
     constexpr bool DeviceFailed() const { return FCode == EIO; }
-    // Memory handed to the call could not be read: pages of a mapping that
-    // the file no longer has, or that the disk could not give.
-    constexpr bool BadAddress() const { return FCode == EFAULT; }
 
     // The system's text for it.
     QString Reason() const { return TwzSystemReason(FCode); }

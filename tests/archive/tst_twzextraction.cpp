@@ -673,8 +673,7 @@ private slots:
     }
 
     // A data file cut short between entries: the small entries past its new
-    // end fail as unreadable and leave nothing; the process lives on (the
-    // bytes may come from a mapping of the file, which then lacks pages).
+    // end fail as unreadable and leave nothing.
     void DataFileCutShortBetweenEntries()
     {
         TwzCMB archive;
