@@ -47,9 +47,9 @@ TwzDataAppender::TwzAppendResult TwzDataAppender::Append(int In, qint64 Size,
     }
     // A file that ends early has shrunk since it was found; one that grew
     // is taken as it was then.
-    const qint64 got = TwzReadFully(In, FBuffer.get() + FUsed, Size);
+    const auto [got, readError] = TwzReadFully(In, FBuffer.get() + FUsed, Size);
     if (got < 0)
-        return {TwzStatus::ReadError, TwzSystemError::Last()};
+        return {TwzStatus::ReadError, readError};
     if (got < Size)
         return {TwzStatus::Changed, {}};
     FUsed += Size;
@@ -97,9 +97,9 @@ TwzDataAppender::TwzAppendResult TwzDataAppender::CopyLarge(int In, qint64 Size,
             // Not between these files: from here on through the buffer.
             FKernelCopy = false;
         }
-        const qint64 got = TwzReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
+        const auto [got, readError] = TwzReadFully(In, FBuffer.get(), qMin(chunk, BufferSize));
         if (got < 0)
-            return fail(TwzStatus::ReadError, TwzSystemError::Last());
+            return fail(TwzStatus::ReadError, readError);
         if (got == 0)
             return fail(TwzStatus::Changed);
         if (const TwzSystemError error = TwzWriteAll(FOut, FBuffer.get(), static_cast<size_t>(got)))

@@ -139,9 +139,9 @@ void TwzInputReader::ReadOne(const TwzPackInput &Input, TwzInputOpener &Opener, 
     // is taken as it was then.
     Read.Size = st.st_size;
     char *bytes = Slot.Buffer.get() + Used;
-    const qint64 got = TwzReadFully(in, bytes, st.st_size);
+    const auto [got, readError] = TwzReadFully(in, bytes, st.st_size);
     if (got < 0) {
-        Read.Error = TwzSystemError::Last();
+        Read.Error = readError;
         Read.State = TwzState::ReadFailed;
     } else if (got < st.st_size) {
         Read.State = TwzState::Shrank;

@@ -102,7 +102,7 @@ void TwzRegularFile::Close()
     FSize = 0;
 }
 
-TwzRegularFile::TwzReadResult TwzRegularFile::ReadAt(char *Buffer, qint64 Length,
+TwzReadResult TwzRegularFile::ReadAt(char *Buffer, qint64 Length,
                                                      qint64 Offset) const
 {
     qint64 done = 0;

@@ -34,11 +34,6 @@ public:
     int Handle() const { return FHandle; }
     qint64 Size() const { return FSize; }
 
-    struct TwzReadResult
-    {
-        qint64 Bytes = 0; // fewer than asked only at the end of the file; -1 on error
-        TwzSystemError Error;
-    };
     // Reads up to Length bytes at Offset.
     TwzReadResult ReadAt(char *Buffer, qint64 Length, qint64 Offset) const;
 

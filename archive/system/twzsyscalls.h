@@ -43,8 +43,8 @@ inline TwzSystemError TwzWriteAll(int Handle, const char *Data, size_t Size)
     return {};
 }
 
-// Reads up to Length bytes: fewer only at the end of the file. -1 on error.
-inline qint64 TwzReadFully(int Handle, char *Buffer, qint64 Length)
+// Reads up to Length bytes: fewer only at the end of the file.
+inline TwzReadResult TwzReadFully(int Handle, char *Buffer, qint64 Length)
 {
     qint64 done = 0;
     while (done < Length) {
@@ -52,10 +52,10 @@ inline qint64 TwzReadFully(int Handle, char *Buffer, qint64 Length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return -1;
+            return {-1, TwzSystemError::Last()};
         if (n == 0)
             break;
         done += n;
     }
-    return done;
+    return {done, {}};
 }

@@ -60,5 +60,13 @@ private:
     int FCode = 0;
 };
 
+// What a read gave: the bytes read, fewer than asked only at the end of the
+// file, or -1 and why not.
+struct TwzReadResult
+{
+    qint64 Bytes = 0;
+    TwzSystemError Error;
+};
+
 static_assert(std::is_trivially_copyable_v<TwzSystemError> &&
               sizeof(TwzSystemError) == sizeof(int));
