@@ -604,18 +604,28 @@ bool TEntryTreeModel::RenamedFolder(TFolder Folder, const QString &Name, QList<q
     // The folder is the Depth-th component of every name under it, those a
     // filter hides too: the folder must not split in two.
     const int component = FTree.Depth(Folder) - 1;
+    const auto rename = [&](quint32 Entry) {
+        const QString caption = this->Caption(Entry);
+        qsizetype start = 0, end = 0;
+        if (ComponentSpan(caption, component, start, end)) {
+            Entries << Entry;
+            Names << QString(caption).replace(start, end - start, Name);
+        }
+    };
+    // An entry naming the folder itself ("img\") shows beside it, in its
+    // parent: it goes with the folder.
+    const QString key = TwzNameFold::Key(QString::fromUtf8(FTree.FolderName(Folder)));
+    for (const quint32 entry : FTree.Entries(FTree.Parent(Folder))) {
+        if (FTree.DenotesFolder(entry) &&
+            TwzNameFold::Key(QString::fromUtf8(FTree.EntryName(entry))) == key)
+            rename(entry);
+    }
     std::vector<TFolder> pending{Folder};
     while (!pending.empty()) {
         const TFolder current = pending.back();
         pending.pop_back();
-        for (const quint32 entry : FTree.Entries(current)) {
-            const QString caption = this->Caption(entry);
-            qsizetype start = 0, end = 0;
-            if (ComponentSpan(caption, component, start, end)) {
-                Entries << entry;
-                Names << QString(caption).replace(start, end - start, Name);
-            }
-        }
+        for (const quint32 entry : FTree.Entries(current))
+            rename(entry);
         const auto subs = FTree.SubFolders(current);
         pending.insert(pending.end(), subs.begin(), subs.end());
     }

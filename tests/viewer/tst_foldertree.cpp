@@ -476,6 +476,17 @@ private slots:
         QCOMPARE(FlatNames(), QStringList({u"c\\x.txt"_s, u"c\\X.TXT"_s, u"b.txt"_s}));
     }
 
+    // An entry naming the folder ("img\", shown beside it) is renamed with
+    // it; one naming another folder is not.
+    void FolderRenameTakesTheEntryNamingIt()
+    {
+        QVERIFY(OpenTree({u"img\\a.png"_s, u"img\\"_s, u"IMG\\."_s, u"imgx\\"_s, u"b.txt"_s}));
+        EditName(u"img"_s, u"pics"_s);
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        QCOMPARE(FlatNames(), QStringList({u"pics\\a.png"_s, u"pics\\"_s, u"pics\\."_s, u"imgx\\"_s,
+                                           u"b.txt"_s}));
+    }
+
     // Delete with a folder selected deletes the entries under it, with its
     // sub-folders; the rest stays and the open folders stay open.
     void DeletesASelectedFolder()
