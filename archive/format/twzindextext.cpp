@@ -79,8 +79,7 @@ void TwzIndexText::Fill()
         } else {
             // The file may grow or shrink while it is read: what read()
             // returns is the text, and its end is where read() gives nothing.
-            const TwzReadResult read =
-                FReadFrom->ReadAt(to, FCapacity - FLength, at);
+            const TwzReadResult read = FReadFrom->ReadAt(to, FCapacity - FLength, at);
             if (read.Bytes < 0)
                 throw TwzFileOpenError(FFileName, read.Error.Reason());
             n = read.Bytes;

@@ -102,8 +102,7 @@ void TwzRegularFile::Close()
     FSize = 0;
 }
 
-TwzReadResult TwzRegularFile::ReadAt(char *Buffer, qint64 Length,
-                                                     qint64 Offset) const
+TwzReadResult TwzRegularFile::ReadAt(char *Buffer, qint64 Length, qint64 Offset) const
 {
     qint64 done = 0;
     while (done < Length) {
