@@ -2,6 +2,7 @@
 
 #include "twzatomicfile.h"
 #include "twzcmb.h"
+#include "twzownhandletable.h"
 #include "twzsafepath.h"
 #include "twzsyscalls.h"
 #include "twzutf8.h"
@@ -168,8 +169,13 @@ struct TwzExtraction::TSlot
     // The mapped path, "folder/sub/leaf" in bytes; the leaf starts at LeafStart.
     std::string Relative;
     size_t LeafStart = 0;
-    TwzFolderTree::THandle Folder;
 
+    // The folder to be made, or the file's folder.
+    std::string_view FolderPath() const
+    {
+        const std::string_view relative(Relative);
+        return IsFolder ? relative : relative.substr(0, LeafStart ? LeafStart - 1 : 0);
+    }
     bool IsFile() const { return Status == TwzStatus::Written && !IsFolder; }
     bool IsSmallFile() const { return IsFile() && Size > 0 && Size <= SmallEntryLimit; }
 };
@@ -177,6 +183,10 @@ struct TwzExtraction::TSlot
 // What one writing thread keeps between entries.
 struct TwzExtraction::TWorker
 {
+    // The folders it makes and writes in: the job's for the caller's
+    // thread, a tree of its own for a helper.
+    TwzFolderTree *Folders = nullptr;
+    std::unique_ptr<TwzFolderTree> OwnFolders;
     std::unique_ptr<char[]> Window;
     qint64 WindowStart = 0;
     qint64 WindowLength = 0;
@@ -205,12 +215,17 @@ public:
 
     ~TQueue() { Stop(); }
 
-    // Helper threads that run Body(Task, Worker) for each task they take.
-    template <typename TBody> void Start(int Helpers, const TBody &Body)
+    // Helper threads that run Body(Task, Worker) for each task they take,
+    // once SetUp(Worker) made them ready; one that cannot be leaves the
+    // tasks to the others.
+    template <typename TSetUp, typename TBody>
+    void Start(int Helpers, const TSetUp &SetUp, const TBody &Body)
     {
         for (int t = 0; t < Helpers; ++t)
-            FThreads.emplace_back([this, Body] {
+            FThreads.emplace_back([this, SetUp, Body] {
                 TWorker worker;
+                if (!SetUp(worker))
+                    return;
                 TTask task;
                 while (Wait(task))
                     Body(task, worker);
@@ -414,7 +429,7 @@ qint64 TwzExtraction::DataFileSize() const
     return FData.IsOpen() ? FData.File().Size() : -1;
 }
 
-void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
+void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request)
 {
     Slot.Request = Request;
     Slot.Status = TwzStatus::Written;
@@ -424,7 +439,6 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     Slot.Retry = false;
     Slot.Relative.clear();
     Slot.LeafStart = 0;
-    Slot.Folder = {};
     Slot.Index = -1;
     Slot.Offset = Slot.Size = 0;
 
@@ -486,39 +500,64 @@ void TwzExtraction::Prepare(TSlot &Slot, qsizetype Request, bool MayClose)
     if (const TwzEntryReader::TwzResult check = FData.Check(Slot.Offset, Slot.Size); !check.Ok()) {
         Slot.Status = TwzStatus::EntryUnreadable;
         Slot.Reason = check.Text();
-        return;
     }
-
-    const std::string_view relative(Slot.Relative);
-    const std::string_view folder =
-        Slot.IsFolder ? relative : relative.substr(0, Slot.LeafStart ? Slot.LeafStart - 1 : 0);
-    TwzFolderTree::TWalk walk = FFolders.Walk(folder, MayClose);
-    Slot.Folder = walk.Handle;
-    if (Slot.Folder.Fd < 0) {
-        Slot.Reason = std::move(walk.Reason);
-        if (!MayClose && walk.OutOfHandles)
-            Slot.Retry = true;
-        Slot.Status = TwzStatus::FolderNotCreatable;
-        return;
-    }
-    // A folder entry is done once the folder is there.
-    if (Slot.IsFolder)
-        TwzFolderTree::Release(Slot.Folder);
 }
 
-void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
+bool TwzExtraction::SetUpHelper(TWorker &Worker, int DataHandle, size_t Capacity)
 {
-    // A folder handle of the slot's own is not kept past its file.
-    const auto releaseFolder = qScopeGuard([&Slot] { TwzFolderTree::Release(Slot.Folder); });
+    // Its own handles, its own lookups: a helper thread that shares the
+    // caller's table pays for it in every call that names a handle.
+    const bool own = TwzOwnHandleTable({FFolders.Root(), DataHandle});
+    try {
+        Worker.OwnFolders = std::make_unique<TwzFolderTree>();
+        Worker.OwnFolders->OpenFrom(FFolders);
+    } catch (const TwzError &) {
+        return false; // handles ran out: the other threads do the work
+    }
+    // Sharing one table, the trees share its room.
+    Worker.OwnFolders->SetCapacity(own ? Capacity : Capacity / 2);
+    Worker.Folders = Worker.OwnFolders.get();
+    return true;
+}
+
+void TwzExtraction::Write(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
+{
+    if (Slot.Status != TwzStatus::Written)
+        return;
+    TwzFolderTree &folders = *Worker.Folders;
+    for (bool retried = false;; retried = true) {
+        TwzFolderTree::TWalk walk = folders.Walk(Slot.FolderPath());
+        if (walk.Handle.Fd < 0) {
+            Slot.Status = TwzStatus::FolderNotCreatable;
+            Slot.Reason = std::move(walk.Reason);
+            Slot.Retry = walk.OutOfHandles;
+            return;
+        }
+        // A folder entry is done once the folder is there.
+        if (!Slot.IsFolder)
+            WriteFile(Slot, walk.Handle.Fd, Worker, ReadEnd);
+        TwzFolderTree::Release(walk.Handle);
+        if (!Slot.Retry || retried)
+            return;
+        // Handles ran out: give up the cached ones, keep fewer, try again.
+        folders.CloseCached();
+        folders.SetCapacity(folders.Capacity() / 2);
+        Slot.Retry = false;
+        Slot.Status = TwzStatus::Written;
+        Slot.Reason.clear();
+    }
+}
+
+void TwzExtraction::WriteFile(TSlot &Slot, int Folder, TWorker &Worker, qint64 ReadEnd)
+{
     const char *leaf = Slot.Relative.c_str() + Slot.LeafStart;
-    const int folder = Slot.Folder.Fd;
     const auto fail = [&Slot](TwzStatus Status, const QString &Reason) {
         Slot.Status = Status;
         Slot.Reason = Reason;
     };
     struct stat st;
     if ((FKeepExisting || FSkipExisting) &&
-        ::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ::fstatat(Folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (FSkipExisting)
             Slot.Status = TwzStatus::Skipped;
         else
@@ -527,7 +566,7 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
     }
 
     TwzAtomicFile file;
-    TwzSystemError error = file.Create(folder, FAnonymousFiles);
+    TwzSystemError error = file.Create(Folder, FAnonymousFiles);
     if (error) {
         if (error.OutOfHandles())
             Slot.Retry = true;
@@ -586,7 +625,6 @@ void TwzExtraction::WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd)
 
 void TwzExtraction::Report(TSlot &Slot, const TwzResultSink &OnResult, TwzSummary &Summary)
 {
-    TwzFolderTree::Release(Slot.Folder);
     TwzResult result;
     result.Status = Slot.Status;
     result.Request = Slot.Request;
@@ -653,7 +691,7 @@ void TwzExtraction::WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, T
                 readEnd = qMax(readEnd, next.Offset + next.Size);
             }
         }
-        WriteFile(slot, Worker, readEnd);
+        Write(slot, Worker, readEnd);
         slot.State.store(TSlotState::Done);
         Queue.Finished();
     }
@@ -690,35 +728,20 @@ TwzExtraction::TwzSummary TwzExtraction::RunAlone(const TwzResultSink &OnResult,
 {
     TwzSummary summary;
     FRing = std::vector<TSlot>(1);
-    const auto dropRing = qScopeGuard([this] {
-        TwzFolderTree::Release(FRing.front().Folder);
-        FRing.clear();
-    });
+    const auto dropRing = qScopeGuard([this] { FRing.clear(); });
     TSlot &slot = FRing.front();
     TWorker own;
+    own.Folders = &FFolders;
     own.Poll = [&] {
         if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
             RequestStop();
     };
     const qsizetype count = RequestCount();
     for (qsizetype r = 0; r < count && !FStop.load(std::memory_order_relaxed); ++r) {
-        Prepare(slot, r, true);
-        if (slot.IsFile()) {
-            WriteFile(slot, own);
-            if (slot.Retry) {
-                // Handles ran out: give up the cached ones, keep fewer, try again.
-                TwzFolderTree::Release(slot.Folder);
-                FFolders.CloseCached();
-                FFolders.SetCapacity(FFolders.Capacity() / 2);
-                Prepare(slot, r, true);
-                if (slot.IsFile())
-                    WriteFile(slot, own);
-            }
-        }
-        if (slot.Status == TwzStatus::Cancelled) {
-            TwzFolderTree::Release(slot.Folder);
+        Prepare(slot, r);
+        Write(slot, own);
+        if (slot.Status == TwzStatus::Cancelled)
             break;
-        }
         Report(slot, OnResult, summary);
         if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
             RequestStop();
@@ -733,40 +756,29 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
     TwzSummary summary;
     const qsizetype count = RequestCount();
     FRing = std::vector<TSlot>(static_cast<size_t>(qMin(count, RingSize)));
-    // Also when a callback throws: no folder handle is left open.
-    const auto dropRing = qScopeGuard([this] {
-        for (TSlot &slot : FRing)
-            TwzFolderTree::Release(slot.Folder);
-        FRing.clear();
-    });
+    const auto dropRing = qScopeGuard([this] { FRing.clear(); });
     const qsizetype ring = qsizetype(FRing.size());
     TWorker own;
+    own.Folders = &FFolders;
     own.Poll = [&] {
         if (OnProgress && !OnProgress(summary.Entries, FBytesDone.load(std::memory_order_relaxed)))
             RequestStop();
     };
     ReserveHandles(count);
+    // Taken now: this thread's tree may change while the helpers start.
+    const int dataHandle = FData.IsOpen() ? FData.File().Handle() : -1;
+    const size_t capacity = FFolders.Capacity();
     // Declared after the ring: its helpers are joined before the ring goes.
     TQueue queue;
-    queue.Start(FThreads - 1, [this, &queue](const TQueue::TTask &Task, TWorker &Worker) {
-        WriteTask(Task.Begin, Task.End, Worker, queue);
-    });
+    queue.Start(
+        FThreads - 1,
+        [this, dataHandle, capacity](TWorker &Worker) {
+            return SetUpHelper(Worker, dataHandle, capacity);
+        },
+        [this, &queue](const TQueue::TTask &Task, TWorker &Worker) {
+            WriteTask(Task.Begin, Task.End, Worker, queue);
+        });
     bool threaded = true;
-
-    // Written here and now: alone, or a file whose folder handle is its own
-    // and is not kept waiting.
-    const auto writeHere = [&](TSlot &Slot, qsizetype Request) {
-        WriteFile(Slot, own);
-        if (Slot.Retry && !threaded) {
-            TwzFolderTree::Release(Slot.Folder);
-            FFolders.CloseCached();
-            FFolders.SetCapacity(FFolders.Capacity() / 2);
-            Prepare(Slot, Request, true);
-            if (Slot.IsFile())
-                WriteFile(Slot, own);
-            Slot.Retry = false;
-        }
-    };
 
     qsizetype prepared = 0;
     qsizetype reported = 0;
@@ -779,8 +791,8 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
         taskStart = prepared;
         taskBytes = 0;
     };
-    // The folder of the last file gathered, and how many files in a row went there.
-    int runFolder = -1;
+    // The folder of the last entry gathered, and how many in a row went there.
+    std::string runFolder;
     qsizetype runLength = 0;
     bool stopping = false;
     auto lastProgress = std::chrono::steady_clock::now();
@@ -791,18 +803,17 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
         while (!stopping && prepared < count && prepared - reported < ring &&
                (!threaded || queue.Queued() + (prepared - taskStart) < Backlog)) {
             TSlot &slot = SlotOf(prepared);
-            Prepare(slot, prepared, !threaded);
+            Prepare(slot, prepared);
             moved = true;
-            if (!threaded || (slot.IsFile() && slot.Folder.Owned)) {
-                if (slot.IsFile())
-                    writeHere(slot, prepared);
+            if (!threaded) {
+                Write(slot, own);
                 slot.State.store(TSlotState::Done, std::memory_order_release);
                 ++prepared;
-                if (!threaded)
-                    break;
-                continue;
+                break;
             }
-            if (!slot.IsFile()) {
+            // What failed already is done; folders are made, and files
+            // written, by the thread that takes the task.
+            if (slot.Status != TwzStatus::Written) {
                 slot.State.store(TSlotState::Done, std::memory_order_release);
                 ++prepared;
                 continue;
@@ -814,10 +825,10 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
             // Files made in one folder queue on that folder's locks: where
             // the entries come folder by folder, a task ends with its folder,
             // so that the threads work in different ones.
-            if (slot.Folder.Fd != runFolder) {
+            if (slot.FolderPath() != runFolder) {
                 if (runLength >= FolderRun && prepared > taskStart)
                     closeTask();
-                runFolder = slot.Folder.Fd;
+                runFolder.assign(slot.FolderPath());
                 runLength = 0;
             }
             ++runLength;
@@ -843,26 +854,21 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
                 // alone, with the cache given up, from this entry on.
                 queue.Stop();
                 threaded = false;
-                for (qsizetype r = reported; r < prepared; ++r)
-                    TwzFolderTree::Release(SlotOf(r).Folder);
                 FFolders.CloseCached();
                 FFolders.SetCapacity(FFolders.Capacity() / 2);
                 for (qsizetype r = reported; r < prepared; ++r) {
                     TSlot &redo = SlotOf(r);
                     if (redo.State.load() == TSlotState::Done && !redo.Retry)
                         continue;
-                    Prepare(redo, r, true);
-                    if (redo.IsFile())
-                        writeHere(redo, r);
+                    Prepare(redo, r);
+                    Write(redo, own);
                     redo.Retry = false;
                     redo.State.store(TSlotState::Done);
                 }
                 taskStart = prepared;
                 continue;
             }
-            if (slot.Status == TwzStatus::Cancelled)
-                TwzFolderTree::Release(slot.Folder);
-            else
+            if (slot.Status != TwzStatus::Cancelled)
                 Report(slot, OnResult, summary);
             slot.State.store(TSlotState::Free, std::memory_order_relaxed);
             ++reported;
@@ -886,8 +892,6 @@ TwzExtraction::TwzSummary TwzExtraction::RunThreaded(const TwzResultSink &OnResu
                 if (slot.State.load() == TSlotState::Done && slot.Status != TwzStatus::Cancelled &&
                     !slot.Retry)
                     Report(slot, OnResult, summary);
-                else
-                    TwzFolderTree::Release(slot.Folder);
             }
             summary.Cancelled = true;
             break;

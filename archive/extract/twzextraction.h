@@ -29,13 +29,16 @@ class TwzCMB;
 // does the same from anywhere. A stopped job drops the entry in progress
 // whole and ends with Cancelled; nothing is thrown through it.
 //
-// Folders are made as the entries are prepared, on the caller's thread; the
-// files are then written by the caller's thread and helper threads, which
-// take tasks from one bounded queue: runs of neighbouring small entries cut
-// by bytes, a large entry alone (copy_file_range from the data file where
-// the file systems allow). The work in flight is bounded, whatever the
-// number of entries. With one thread each entry is reported before the next
-// is prepared.
+// Entries are prepared (found, their paths mapped and checked) on the
+// caller's thread, and then written by the caller's thread and helper
+// threads, which take tasks from one bounded queue: runs of neighbouring
+// small entries cut by bytes, a large entry alone (copy_file_range from the
+// data file where the file systems allow). The thread that takes a task
+// makes its folders and files with folder handles of its own; a helper has
+// a table of handles of its own too, so that no handle is shared between
+// the threads. The work in flight is bounded, whatever the number of
+// entries. With one thread each entry is reported before the next is
+// prepared.
 //
 //     TwzExtraction job(archive);
 //     job.Open(folder); // throws TwzFolderOpenError
@@ -130,11 +133,18 @@ private:
     struct TWorker;
     class TQueue;
 
-    // Resolves the request into the slot: the entry, its path, its folder.
-    void Prepare(TSlot &Slot, qsizetype Request, bool MayClose);
-    // Writes the prepared slot's file. A small entry not in the worker's
-    // window fills it from the entry's offset up to ReadEnd (0: a whole window).
-    void WriteFile(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
+    // Resolves the request into the slot: the entry, its path, whether it
+    // can be written.
+    void Prepare(TSlot &Slot, qsizetype Request);
+    // Makes a helper thread's worker: a table of handles and a folder tree
+    // of its own, from a copy of the job's root. False when it cannot work.
+    bool SetUpHelper(TWorker &Worker, int DataHandle, size_t Capacity);
+    // Makes the prepared slot's folder in the worker's tree and writes its
+    // file there, once more with fewer cached handles if they ran out.
+    void Write(TSlot &Slot, TWorker &Worker, qint64 ReadEnd = 0);
+    // Writes the file into Folder. A small entry not in the worker's window
+    // fills it from the entry's offset up to ReadEnd (0: a whole window).
+    void WriteFile(TSlot &Slot, int Folder, TWorker &Worker, qint64 ReadEnd);
     // Writes the files among the requests Begin to End, one task.
     void WriteTask(qsizetype Begin, qsizetype End, TWorker &Worker, TQueue &Queue);
     TwzSummary RunAlone(const TwzResultSink &OnResult, const TwzProgressSink &OnProgress);

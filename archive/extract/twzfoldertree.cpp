@@ -94,6 +94,21 @@ void TwzFolderTree::Open(const QString &Folder)
         throw TwzFolderOpenError(Folder, TwzSystemReason(path.isEmpty() ? ENOENT : errno));
 }
 
+void TwzFolderTree::OpenFrom(const TwzFolderTree &Other)
+{
+    CloseCached();
+    if (FRoot >= 0)
+        ::close(FRoot);
+    FFolder = Other.FFolder;
+    FCapacity = 0;
+    FRoot = -1;
+    if (Other.FRoot < 0)
+        throw TwzFolderOpenError(FFolder, TwzSystemError::BadHandle().Reason());
+    FRoot = ::fcntl(Other.FRoot, F_DUPFD_CLOEXEC, 0);
+    if (FRoot < 0)
+        throw TwzFolderOpenError(FFolder, TwzSystemError::Last().Reason());
+}
+
 void TwzFolderTree::CloseCached()
 {
     for (const auto &[path, fd] : FCached)
@@ -119,7 +134,7 @@ int TwzFolderTree::OpenOrMake(int Parent, const char *Name)
     return fd;
 }
 
-TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool MayClose)
+TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath)
 {
     TWalk result;
     if (FRoot < 0) {
@@ -160,7 +175,7 @@ TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath, bool May
             end = RelativePath.size();
         FComponent.assign(RelativePath.substr(start, end - start));
         int fd = OpenOrMake(parent.Fd, FComponent.c_str());
-        if (fd < 0 && TwzSystemError::Last().OutOfHandles() && MayClose && !retried &&
+        if (fd < 0 && TwzSystemError::Last().OutOfHandles() && !retried &&
             !FCached.empty()) {
             // Our own cached handles are in the way: give them up and retry.
             // The parent, if cached, is kept as the walk's own handle.

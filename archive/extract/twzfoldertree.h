@@ -19,8 +19,8 @@
 // Beyond the cache a walk hands out a handle of its own, which the caller
 // releases; a deep path never holds more than two of them at once.
 //
-// Used from one thread; the handles it hands out may be used from others
-// while no walk runs.
+// Used from one thread, with the handles it hands out: a thread of its own
+// has a tree of its own (OpenFrom).
 class TwzFolderTree
 {
 public:
@@ -48,6 +48,10 @@ public:
     // Opens the root, which must exist (it may itself be a symbolic link:
     // the user chose it). TwzFolderOpenError with the system's reason.
     void Open(const QString &Folder);
+    // The same root as Other's, through a copy of its handle: no name is
+    // looked up again. For another thread, which may hold its own handles;
+    // it caches none until SetCapacity.
+    void OpenFrom(const TwzFolderTree &Other);
     bool IsOpen() const { return FRoot >= 0; }
     int Root() const { return FRoot; }
     // The root as given, without trailing "/".
@@ -55,9 +59,8 @@ public:
 
     // The folder RelativePath below the root ("a/b", bytes, components
     // separated by "/", none empty, "." or ".."; empty for the root), made
-    // if missing. With MayClose false the cached handles stay open (others
-    // may be using them) and running out of handles fails, OutOfHandles.
-    TWalk Walk(std::string_view RelativePath, bool MayClose = true);
+    // if missing. Handles running out close the cached ones, once.
+    TWalk Walk(std::string_view RelativePath);
     static void Release(THandle &Handle);
 
     // Closes every cached handle (none may be in use).

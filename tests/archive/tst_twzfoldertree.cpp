@@ -14,18 +14,10 @@ class TstTwzFolderTree : public QObject
     Q_OBJECT
 
 private slots:
-    // Handles run out with the cache holding some: a walk that may close
-    // them gives them up and goes on (its parent kept); one that may not
-    // fails with EMFILE and leaves the cache to its caller.
-    void OutOfHandlesAfterTheCacheFilled_data()
-    {
-        QTest::addColumn<bool>("mayClose");
-        QTest::newRow("may close the cache") << true;
-        QTest::newRow("others use the cache") << false;
-    }
+    // Handles run out with the cache holding some: the walk gives them up
+    // and goes on (its parent kept).
     void OutOfHandlesAfterTheCacheFilled()
     {
-        QFETCH(bool, mayClose);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         TwzFolderTree tree;
@@ -44,17 +36,11 @@ private slots:
         rlimit lowered = old;
         lowered.rlim_cur = rlim_t(probe);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        walk = tree.Walk("a/b/c", mayClose);
+        walk = tree.Walk("a/b/c");
         ::setrlimit(RLIMIT_NOFILE, &old);
 
-        if (mayClose) {
-            QVERIFY2(walk.Handle.Fd >= 0, qPrintable(walk.Reason));
-            QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a/b/c"))).isDir());
-        } else {
-            QCOMPARE(walk.Handle.Fd, -1);
-            QVERIFY(walk.OutOfHandles);
-            QVERIFY2(walk.Reason.startsWith(QStringLiteral("a/b/c: ")), qPrintable(walk.Reason));
-        }
+        QVERIFY2(walk.Handle.Fd >= 0, qPrintable(walk.Reason));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a/b/c"))).isDir());
         TwzFolderTree::Release(walk.Handle);
         // The tree still walks once handles are back.
         walk = tree.Walk("a/b/c/d");
