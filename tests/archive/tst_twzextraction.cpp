@@ -70,6 +70,14 @@ QStringList Leftovers(const QString &Folder)
     return left;
 }
 
+// Handles the process holds now.
+int OpenHandles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
 // Lowers the soft limit of a resource for one scope.
 class TLimit
 {
@@ -257,9 +265,14 @@ private slots:
             // index reader needs handles of its own.
             TwzCMB archive;
             QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
-            const TLimit lowered(RLIMIT_NOFILE, rlim_t(limit));
-            QVERIFY(lowered.Set());
-            RunArchive(archive, &results);
+            const int before = OpenHandles();
+            {
+                const TLimit lowered(RLIMIT_NOFILE, rlim_t(limit));
+                QVERIFY(lowered.Set());
+                RunArchive(archive, &results);
+            }
+            // Every folder handle the walks handed out was given back.
+            QCOMPARE(OpenHandles(), before);
         }
         QCOMPARE(results.size(), entries.size());
         for (const TwzExtraction::TwzResult &result : std::as_const(results))
@@ -327,19 +340,25 @@ private slots:
             entries.append({"e" + QByteArray::number(i), Content(i, i % 4 == 0 ? 3 << 20 : 100)});
         TwzCMB archive;
         QVERIFY(archive.LoadIndex(WriteArchive(FDir->path(), entries)));
-        TwzExtraction job(archive);
-        Configure(job);
-        job.AddAllEntries();
+        const int before = OpenHandles();
         QStringList reported;
-        const TwzExtraction::TwzSummary summary = job.Run(
-            [&](const TwzExtraction::TwzResult &Result) {
-                QVERIFY(Result.Ok());
-                reported << Result.Path;
-            },
-            [&](qint64 Entries, qint64 Bytes) {
-                return !((afterEntries >= 0 && Entries >= afterEntries) ||
-                         (afterBytes >= 0 && Bytes >= afterBytes));
-            });
+        TwzExtraction::TwzSummary summary;
+        {
+            TwzExtraction job(archive);
+            Configure(job);
+            job.AddAllEntries();
+            summary = job.Run(
+                [&](const TwzExtraction::TwzResult &Result) {
+                    QVERIFY(Result.Ok());
+                    reported << Result.Path;
+                },
+                [&](qint64 Entries, qint64 Bytes) {
+                    return !((afterEntries >= 0 && Entries >= afterEntries) ||
+                             (afterBytes >= 0 && Bytes >= afterBytes));
+                });
+        }
+        // Nothing the stopped entries held stays open.
+        QCOMPARE(OpenHandles(), before);
         QVERIFY(summary.Cancelled);
         QVERIFY(reported.size() < entries.size());
         QVERIFY(Leftovers(Out()).isEmpty());
