@@ -175,8 +175,7 @@ TwzFolderTree::TWalk TwzFolderTree::Walk(std::string_view RelativePath)
             end = RelativePath.size();
         FComponent.assign(RelativePath.substr(start, end - start));
         int fd = OpenOrMake(parent.Fd, FComponent.c_str());
-        if (fd < 0 && TwzSystemError::Last().OutOfHandles() && !retried &&
-            !FCached.empty()) {
+        if (fd < 0 && TwzSystemError::Last().OutOfHandles() && !retried && !FCached.empty()) {
             // Our own cached handles are in the way: give them up and retry.
             // The parent, if cached, is kept as the walk's own handle.
             retried = true;
