@@ -1,20 +1,20 @@
 #include "twzownhandletable.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <linux/close_range.h>
 #include <unistd.h>
+#include <vector>
 
 bool TwzOwnHandleTable(std::initializer_list<int> Keep)
 {
-    std::array<unsigned, 16> kept{0, 1, 2};
-    size_t count = 3;
+    // Once per thread: the few numbers to keep, in order.
+    std::vector<unsigned> kept{0, 1, 2};
     for (const int handle : Keep) {
-        if (handle >= 0 && count < kept.size())
-            kept[count++] = unsigned(handle);
+        if (handle >= 0)
+            kept.push_back(unsigned(handle));
     }
-    std::sort(kept.begin(), kept.begin() + count);
+    std::sort(kept.begin(), kept.end());
     // The first range closed makes the copy, in the same call; if that call
     // fails nothing is changed.
     bool own = false;
@@ -27,10 +27,10 @@ bool TwzOwnHandleTable(std::initializer_list<int> Keep)
         own = true;
         return true;
     };
-    for (size_t i = 0; i < count; ++i) {
-        if (kept[i] > from && !closeUpTo(kept[i] - 1))
+    for (const unsigned handle : kept) {
+        if (handle > from && !closeUpTo(handle - 1))
             return false;
-        from = std::max(from, kept[i] + 1);
+        from = std::max(from, handle + 1);
     }
     closeUpTo(UINT_MAX);
     return own;
