@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -35,7 +37,22 @@ QString TQtDesktopSeam::GetOpenFileName(QWidget *Owner, const QString &Title, co
 QString TQtDesktopSeam::BrowseForFolder(QWidget *Owner, const QString &Title,
                                         const QString &StartFolder)
 {
-    return QFileDialog::getExistingDirectory(Owner, Title, StartFolder);
+    QFileDialog dialog(Owner, Title, StartFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    QString chosen = dialog.selectedFiles().value(0);
+    // Qt's own dialog answers with the folder it shows when the full path of
+    // a folder listed in it was typed (Qt 6.4): the folder typed is meant,
+    // and files must not go into the one above it.
+    if (const auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        const QString typed = edit->text();
+        const QFileInfo info(dialog.directory().filePath(typed));
+        if (!typed.isEmpty() && info.isDir())
+            chosen = info.absoluteFilePath();
+    }
+    return chosen;
 }
 
 QStringList TQtDesktopSeam::GetOpenFileNames(QWidget *Owner, const QString &Title,
