@@ -1,13 +1,12 @@
 #include "twzfoldertree.h"
 
 #include "twzerrors.h"
+#include "twzhandleroom.h"
 #include "twzsyscalls.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,20 +34,6 @@ QString NotAFolderReason(int Parent, const char *Name, TwzSystemError Error)
     return Error.Reason();
 }
 
-size_t OpenHandleCount()
-{
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return 64; // a guess on the safe side
-    size_t count = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    ::closedir(dir);
-    return count;
-}
-
 } // namespace
 
 TwzFolderTree::~TwzFolderTree()
@@ -60,11 +45,8 @@ TwzFolderTree::~TwzFolderTree()
 
 size_t TwzFolderTree::CapacityFromLimit()
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return MaxCapacity;
-    const size_t open = OpenHandleCount() + ReservedHandles;
-    return limit.rlim_cur > open ? qMin<size_t>(limit.rlim_cur - open, MaxCapacity) : 0;
+    const size_t room = TwzHandleRoom();
+    return room > ReservedHandles ? qMin<size_t>(room - ReservedHandles, MaxCapacity) : 0;
 }
 
 void TwzFolderTree::SetCapacity(size_t Capacity)
