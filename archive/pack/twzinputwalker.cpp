@@ -1,19 +1,17 @@
 #include "twzinputwalker.h"
 
+#include "twzhandleroom.h"
+#include "twzinputfolderwalk.h"
 #include "twzsyscalls.h"
-#include "twzutf8.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -25,108 +23,12 @@ QString Tr(const char *English)
     return QCoreApplication::translate("TwzInputWalker", English);
 }
 
-// Made when said, in the language the program speaks then.
-QString LinkReason()
-{
-    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is a symbolic link; not followed, skipped"));
-}
-QString SpecialReason()
-{
-    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is not a regular file; skipped"));
-}
-QString ReplacedReason()
-{
-    return Tr(QT_TRANSLATE_NOOP("TwzInputWalker",
-                                "was replaced while it was read; the rest of it is skipped"));
-}
-
 } // namespace
 
 TwzInputWalker::~TwzInputWalker()
 {
-    for (TLevel &level : FLevels)
-        CloseLevel(level);
     if (FRoot >= 0)
         ::close(FRoot);
-}
-
-void TwzInputWalker::CloseLevel(TLevel &Level)
-{
-    if (Level.Folder)
-        ::closedir(Level.Folder);
-    else if (Level.Fd >= 0)
-        ::close(Level.Fd);
-    Level.Folder = nullptr;
-    Level.Fd = -1;
-}
-
-bool TwzInputWalker::GiveUpHandles(int Keep)
-{
-    bool any = false;
-    for (TLevel &level : FLevels) {
-        if (level.Fd >= 0 && level.Fd != Keep) {
-            CloseLevel(level);
-            any = true;
-        }
-    }
-    return any;
-}
-
-int TwzInputWalker::OpenAt(int Parent, const char *Name, int Flags, int Keep)
-{
-    int fd = TwzOpenAt(Parent, Name, Flags);
-    if (fd < 0 && TwzSystemError::Last().OutOfHandles() && GiveUpHandles(Keep))
-        fd = TwzOpenAt(Parent, Name, Flags);
-    return fd;
-}
-
-int TwzInputWalker::LevelHandle(size_t Level, const QByteArray &Path)
-{
-    if (FLevels[Level].Fd >= 0)
-        return FLevels[Level].Fd;
-    // Down from the nearest folder still open, or from the root; each folder
-    // on the way keeps its handle for the way back up.
-    size_t from = Level;
-    while (from > 0 && FLevels[from - 1].Fd < 0)
-        --from;
-    // Where the path below a folder starts: after its own and a "/", which
-    // the root's empty path has not.
-    const auto below = [](const TLevel &Level) {
-        return Level.PathLength > 0 ? Level.PathLength + 1 : 0;
-    };
-    int parent = from > 0 ? FLevels[from - 1].Fd : FRoot;
-    qsizetype start = from > 0 ? below(FLevels[from - 1]) : 0;
-    for (size_t m = from; m <= Level; ++m) {
-        TLevel &level = FLevels[m];
-        // The first folder walked may lie several components below the root.
-        const QByteArray part = Path.mid(start, level.PathLength - start);
-        const QList<QByteArray> names = part.isEmpty() ? QList<QByteArray>{"."} : part.split('/');
-        int at = parent;
-        bool owned = false; // at is a handle of this loop's own
-        for (const QByteArray &name : names) {
-            const int next =
-                OpenAt(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, at);
-            const int error = errno;
-            if (owned)
-                ::close(at);
-            if (next < 0) {
-                errno = error;
-                return -1;
-            }
-            at = next;
-            owned = true;
-        }
-        struct stat st;
-        if (::fstat(at, &st) != 0 || st.st_dev != level.Device || st.st_ino != level.Inode) {
-            ::close(at);
-            errno = ESTALE;
-            return -1;
-        }
-        level.Fd = at;
-        parent = at;
-        start = below(level);
-    }
-    return FLevels[Level].Fd;
 }
 
 TwzResult TwzInputWalker::Open(const QString &Root)
@@ -151,9 +53,27 @@ void TwzInputWalker::SetOutput(dev_t Device, ino_t Inode, const QByteArray &Inde
     FOutputLabel = Label;
 }
 
-QString TwzInputWalker::Display(const QByteArray &Path)
+void TwzInputWalker::Walk(int Parent, const char *Name, const QByteArray &Path, int Handle)
 {
-    return Path.isEmpty() ? QStringLiteral(".") : QFile::decodeName(Path);
+    TwzInputFolderWalk::TwzSettings settings;
+    settings.Root = FRoot;
+    settings.Stop = FStop;
+    settings.HasOutput = FHasOutput;
+    settings.OutputDevice = FOutputDevice;
+    settings.OutputInode = FOutputInode;
+    settings.OutputLabel = FOutputLabel;
+    // Two threads need a few handles each at the least; where the limit
+    // leaves little room, one walks alone.
+    settings.Threads = TwzHandleRoom() >= TwzInputFolderWalk::RoomForTwo ? 2 : 1;
+    TwzInputFolderWalk walk(settings);
+    TwzInputFolderWalk::TwzFound found;
+    if (Name)
+        walk.Walk(Parent, Name, DT_UNKNOWN, Path, found);
+    else
+        walk.WalkOpened(Handle, Path, found);
+    FInputs.append(std::move(found.Inputs));
+    FSkipped.append(std::move(found.Skipped));
+    FRefused.append(std::move(found.Refused));
 }
 
 TwzResult TwzInputWalker::Add(const QString &Path)
@@ -179,7 +99,7 @@ TwzResult TwzInputWalker::Add(const QString &Path)
         const int handle = TwzOpenAt(FRoot, ".", FolderFlags);
         if (handle < 0)
             return fail(TwzSystemReason(errno));
-        WalkFolder(handle, path);
+        Walk(-1, nullptr, path, handle);
         return {};
     }
 
@@ -219,127 +139,12 @@ TwzResult TwzInputWalker::Add(const QString &Path)
                     {FOutputLabel,
                      Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is one of the files being packed"))});
             else
-                Visit(parent, name.constData(), DT_UNKNOWN, path);
+                Walk(parent, name.constData(), path);
         }
     }
     if (parent != FRoot && parent >= 0)
         ::close(parent);
     return ok ? TwzResult() : fail(why);
-}
-
-bool TwzInputWalker::IsOutputFolder(int Handle, const QByteArray &Path)
-{
-    struct stat st;
-    if (!FHasOutput || ::fstat(Handle, &st) != 0 || st.st_dev != FOutputDevice ||
-        st.st_ino != FOutputInode)
-        return false;
-    FRefused.append({FOutputLabel, Tr(QT_TRANSLATE_NOOP("TwzInputWalker",
-                                                        "lies inside the folder being packed (%1)"))
-                                       .arg(Display(Path))});
-    return true;
-}
-
-void TwzInputWalker::WalkFolder(int Handle, QByteArray &Path)
-{
-    struct stat st;
-    if (IsOutputFolder(Handle, Path) || ::fstat(Handle, &st) != 0) {
-        ::close(Handle);
-        return;
-    }
-    DIR *folder = ::fdopendir(Handle);
-    if (!folder) {
-        FSkipped.append({Display(Path), TwzSystemReason(errno)});
-        ::close(Handle);
-        return;
-    }
-    // The names first, sorted, so that a walk of one folder yields its files
-    // in name order already: siblings by bytes, and a folder's files right
-    // after its name.
-    std::string names;
-    std::vector<std::pair<size_t, unsigned char>> children; // name offset, type
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(folder);
-        if (!entry) {
-            if (errno != 0)
-                FSkipped.append({Display(Path), TwzSystemReason(errno)});
-            break;
-        }
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        children.emplace_back(names.size(), entry->d_type);
-        names.append(name, std::strlen(name) + 1);
-    }
-    const char *text = names.data();
-    std::sort(children.begin(), children.end(), [text](const auto &A, const auto &B) {
-        return std::strcmp(text + A.first, text + B.first) < 0;
-    });
-    const qsizetype base = Path.size();
-    FLevels.push_back({folder, ::dirfd(folder), base, st.st_dev, st.st_ino});
-    const size_t level = FLevels.size() - 1;
-    for (const auto &[offset, type] : children) {
-        if (Stopped())
-            break;
-        Path.truncate(base);
-        const int parent = LevelHandle(level, Path);
-        if (parent < 0) {
-            FSkipped.append(
-                {Display(Path), errno == ESTALE ? ReplacedReason() : TwzSystemReason(errno)});
-            break;
-        }
-        if (base > 0)
-            Path.append('/');
-        Path.append(text + offset);
-        Visit(parent, text + offset, type, Path);
-    }
-    Path.truncate(base);
-    CloseLevel(FLevels.back());
-    FLevels.pop_back();
-}
-
-void TwzInputWalker::Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path)
-{
-    if (Type == DT_LNK) {
-        FSkipped.append({Display(Path), LinkReason()});
-        return;
-    }
-    if (Type != DT_DIR && Type != DT_REG && Type != DT_UNKNOWN) {
-        FSkipped.append({Display(Path), SpecialReason()});
-        return;
-    }
-    if (Type != DT_DIR) {
-        struct stat st;
-        if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            FSkipped.append({Display(Path), TwzSystemReason(errno)});
-            return;
-        }
-        if (S_ISREG(st.st_mode)) {
-            AddFile(Path, st.st_size);
-            return;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            FSkipped.append({Display(Path), S_ISLNK(st.st_mode) ? LinkReason() : SpecialReason()});
-            return;
-        }
-    }
-    const int handle = OpenAt(Parent, Name, FolderFlags, Parent);
-    if (handle < 0) {
-        // A folder swapped for a link since the folder was read is not followed either.
-        FSkipped.append({Display(Path), errno == ELOOP || errno == ENOTDIR
-                                            ? LinkReason()
-                                            : TwzSystemReason(errno)});
-        return;
-    }
-    WalkFolder(handle, Path);
-}
-
-void TwzInputWalker::AddFile(const QByteArray &Path, qint64 Size)
-{
-    QString name = TwzFromUtf8(Path);
-    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    // A copy of its own: sharing would make the next append to Path copy it.
-    FInputs.append({QByteArray(Path.constData(), Path.size()), std::move(name), Size});
 }
 
 bool TwzInputWalker::ComesBefore(const QByteArray &Left, const QByteArray &Right)

@@ -7,9 +7,7 @@
 #include <QString>
 
 #include <atomic>
-#include <dirent.h>
 #include <sys/types.h>
-#include <vector>
 
 // A file to be packed.
 struct TwzPackInput
@@ -51,13 +49,8 @@ struct TwzPackResult : TwzResult
 // everything below them, or the whole root. Symbolic links are never
 // followed, neither below a folder nor on the way to a given path: a link or
 // a special file is skipped with a notice. A folder that would hold the
-// archive being written is refused.
-//
-// A handle is kept for each folder on the way down, as long as handles last.
-// When they run out (EMFILE), those of the folders above the current one
-// are closed and opened again on the way back up, walking down from the
-// nearest one still open without following links: any depth can be walked
-// with few handles.
+// archive being written is refused. Folders are walked on two threads, with
+// few handles if need be (see TwzInputFolderWalk).
 class TwzInputWalker
 {
 public:
@@ -96,33 +89,9 @@ public:
     static bool ComesBefore(const QByteArray &Left, const QByteArray &Right);
 
 private:
-    // A folder being walked: its handle (or -1 while given up for want of
-    // handles), its path's length in the walk's Path, and what it is.
-    struct TLevel
-    {
-        DIR *Folder = nullptr; // owns Fd while the names are still its own
-        int Fd = -1;
-        qsizetype PathLength = 0;
-        dev_t Device = 0;
-        ino_t Inode = 0;
-    };
-
-    void WalkFolder(int Handle, QByteArray &Path);
-    // Classifies the entry Name of the folder Parent; Type is a dirent type.
-    void Visit(int Parent, const char *Name, unsigned char Type, QByteArray &Path);
-    // openat() that gives up the walk's other handles and tries again when
-    // handles run out. Keep stays open.
-    int OpenAt(int Parent, const char *Name, int Flags, int Keep);
-    // Closes the handles of every folder being walked but the one Keep.
-    bool GiveUpHandles(int Keep);
-    static void CloseLevel(TLevel &Level);
-    // The handle of folder Level, opened again if it was given up; -1 with
-    // errno when it cannot be, or is not the folder it was.
-    int LevelHandle(size_t Level, const QByteArray &Path);
-    void AddFile(const QByteArray &Path, qint64 Size);
-    bool IsOutputFolder(int Handle, const QByteArray &Path);
-    bool Stopped() const { return FStop && FStop->load(std::memory_order_relaxed); }
-    static QString Display(const QByteArray &Path);
+    // Walks Name in Parent (DT_UNKNOWN: looked at), or the open folder
+    // Handle when Name is null, and keeps what was found.
+    void Walk(int Parent, const char *Name, const QByteArray &Path, int Handle = -1);
 
     int FRoot = -1;
     int FAdded = 0; // paths added
@@ -136,5 +105,4 @@ private:
     QList<TwzPackInput> FInputs;
     QList<TwzPackNotice> FSkipped;
     QList<TwzPackNotice> FRefused;
-    std::vector<TLevel> FLevels;
 };
