@@ -27,6 +27,7 @@ bin=$PWD/build/release
 tool=$bin/cli/cmbtool
 gen=$bin/bench/cmb-bench-gen
 window=$bin/bench/cmb-bench-window
+floor=$bin/bench/cmb-bench-floor
 
 base=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
@@ -125,6 +126,14 @@ for where in "$work" "$disk"; do
     tar -cf "$xs.tar" -C "$xs/tree" -T "$xs/tree.list"
     interleaved "extract 20,000 entries of 0-8 KiB, 500 folders $layout ($wfs)" "GNU tar -xf" \
       "$tool extract -q -C $out $xs/archive.cmb" "tar -xf $xs.tar -C $out" "$fresh" cpu
+    [ "$layout" = interleaved ] || continue
+    # The floor of the row above: the same files made from memory on two
+    # threads, nothing read, as the extraction makes them and as tar does.
+    (cd "$xs/tree" && tr '\n' '\0' <"$xs/tree.list" | xargs -0 stat -c $'%s\t%n') >"$xs/sized.list"
+    for how in anonymous named; do
+      interleaved "floor: the same files made $how, bare, two threads ($wfs)" "GNU tar -xf" \
+        "$floor files $how 2 $xs/sized.list $out" "tar -xf $xs.tar -C $out" "$fresh" cpu
+    done
   done
   interleaved "extract 20,000 entries of 0-8 KiB, 500 folders grouped ($wfs)" "bsdtar -xf" \
     "$tool extract -q -C $out $xs/archive.cmb" "bsdtar -xf $xs.tar -C $out" "$fresh"
@@ -142,6 +151,9 @@ for where in "$work" "$disk"; do
     "$tool extract -q -C $out $big/archive.cmb" "cp $big/archive.bin $out/" "$fresh" cpu
   interleaved "extract 8 x 64 MiB ($wfs)" "GNU tar -xf" \
     "$tool extract -q -C $out $big/archive.cmb" "tar -xf $bigtar -C $out" "$fresh"
+  # Its floor: the data file copied in the kernel into eight files, on two threads.
+  interleaved "floor: the data file copied into 8 files, bare, two threads ($wfs)" "cp of the data file" \
+    "$floor copy $big/archive.bin 8 $out" "cp $big/archive.bin $out/" "$fresh" cpu
   [ "$where" = "$disk" ] && rm -rf "$big"
   rm -rf "$out"
 done
@@ -171,6 +183,9 @@ for where in "$work" "$disk"; do
     "$tool list $where/sj/archive.cmb >/dev/null" "iconv -f cp932 -t utf-8 $where/sj/archive.cmb >/dev/null"
   interleaved "list 1,000,000 UTF-8 entries ($wfs)" "wc -l of the index" \
     "$tool list $where/u8/archive.cmb >/dev/null" "wc -l $where/u8/archive.cmb >/dev/null"
+  # Its floor: the index read twice on two threads, as detecting the encoding first asks.
+  interleaved "floor: the UTF-8 index read twice, bare, two threads ($wfs)" "wc -l of the index" \
+    "$floor read $where/u8/archive.cmb 2" "wc -l $where/u8/archive.cmb >/dev/null"
   : >"$work/core"
   for ((i = 0; i < runs; i++)); do "$lookup" "$where/sj/archive.cmb" --core 2>/dev/null >>"$work/core"; done
   med() { awk -v k="$1" '$1 == k {print $2}' "$work/core" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
