@@ -1,3 +1,4 @@
+#include "cmbhandles.h"
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
 #include "twzextraction.h"
@@ -70,13 +71,7 @@ QStringList Leftovers(const QString &Folder)
     return left;
 }
 
-// Handles the process holds now.
-int OpenHandles()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
-}
+using CmbHandles::OpenHandles;
 
 // Lowers the soft limit of a resource for one scope.
 class TLimit

@@ -1,3 +1,4 @@
+#include "cmbhandles.h"
 #include "twzinputfolderwalk.h"
 
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,16 +38,7 @@ private:
 
 namespace {
 
-int OpenHandles()
-{
-    int count = 0;
-    if (DIR *dir = ::opendir("/proc/self/fd")) {
-        while (const dirent *entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return count - 1; // the one reading the list
-}
+using CmbHandles::OpenHandles;
 
 QStringList Describe(const TwzInputFolderWalk::TwzFound &Found)
 {

@@ -1,3 +1,4 @@
+#include "cmbhandles.h"
 #include "cmbnoaccess.h"
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,17 +60,7 @@ QList<QPair<QString, QByteArray>> Entries(const QString &Index)
     return entries;
 }
 
-// Handles the process has open now.
-int OpenHandles()
-{
-    int count = 0;
-    if (DIR *dir = ::opendir("/proc/self/fd")) {
-        while (const dirent *entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return count - 1; // the one reading the list
-}
+using CmbHandles::OpenHandles;
 
 // A lower limit of open files for as long as it lives.
 class TFileLimit
