@@ -477,7 +477,12 @@ TwzIndexContent WalkText(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,
         // Names of a window that is valid UTF-8 pass through as they are.
         // When screened, a window without control bytes has plain names;
         // in Shift-JIS, a byte below 0x80 is always a character of its own.
-        const QByteArrayView lines = window.first(atEnd ? window.size() : LastLineStart(window));
+        // A name line that starts before Stop ends before it (Stop starts a
+        // line): what lies beyond is the next reader's to check.
+        qsizetype checked = atEnd ? window.size() : LastLineStart(window);
+        if (Stop >= 0)
+            checked = qMin<qint64>(checked, qMax<qint64>(Stop - Text.WindowStart(), 0));
+        const QByteArrayView lines = window.first(checked);
         if (names.IsCp932()) {
             names.SetPlain(Screen && !HasAsciiControl(lines));
         } else {

@@ -7,12 +7,21 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray Describe(const TwzEntryView &Entry)
 {
-    return Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
-           QByteArray::number(Entry.Size) + '\n';
+    // A name said to be plain goes to a terminal as it is: it must hold no
+    // control character. Which names are said to be plain depends on where
+    // the windows fall, so only a wrong one shows.
+    const bool wrong =
+        Entry.NameIsPlain && std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(), [](char C) {
+            return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
+        });
+    return Entry.NameUtf8.toByteArray() + (wrong ? "|plain, with a control character|" : "|") +
+           QByteArray::number(Entry.Offset) + '|' + QByteArray::number(Entry.Size) + '\n';
 }
 
 // Each part's entries, kept until the part is handed.
@@ -110,6 +119,12 @@ void TestTwzPartedWalk::sameAsInOneGo_data()
         << TwzEncoding::Utf8;
     QTest::newRow("no line feed") << QByteArray(mixed).replace("\r\n", "\r").replace('\n', '\r')
                                   << TwzEncoding::Auto;
+    // Each part checks the names up to where the next begins: names to be
+    // escaped, or not valid UTF-8, here and there up to the parts' edges.
+    const QByteArray controls = QByteArray(mixed).replace("名前1", "名\x1b前1");
+    QTest::newRow("control characters in names") << controls << TwzEncoding::Auto;
+    QTest::newRow("control characters and bad bytes in names")
+        << QByteArray(controls).replace("名前2", "名\xff前2") << TwzEncoding::Utf8;
 }
 
 // Every part size, from a part a line to one part for the whole text, and
