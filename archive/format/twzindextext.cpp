@@ -68,18 +68,25 @@ void TwzIndexText::Fill()
 {
     if (FCapacity == 0)
         Grow();
-    while (!FAtEnd && FLength < FCapacity) {
+    // Past the end of a part, only a few lines are wanted; always some more
+    // than held, so that the text moves on.
+    constexpr qint64 PastEnd = 1 << 12;
+    const qsizetype limit =
+        FEnds < 0 ? FCapacity
+                  : qsizetype(qBound<qint64>(qMin<qint64>(FLength + PastEnd, FCapacity),
+                                             FEnds - FStart + PastEnd, FCapacity));
+    while (!FAtEnd && FLength < limit) {
         char *const to = FBuffer + FLength;
         const qint64 at = FStart + FLength;
         qint64 n;
         if (FFromMemory) {
-            n = qBound<qint64>(0, FSource.size() - at, FCapacity - FLength);
+            n = qBound<qint64>(0, FSource.size() - at, limit - FLength);
             if (n > 0)
                 std::memcpy(to, FSource.data() + at, size_t(n));
         } else {
             // The file may grow or shrink while it is read: what read()
             // returns is the text, and its end is where read() gives nothing.
-            const TwzReadResult read = FReadFrom->ReadAt(to, FCapacity - FLength, at);
+            const TwzReadResult read = FReadFrom->ReadAt(to, limit - FLength, at);
             if (read.Bytes < 0)
                 throw TwzFileOpenError(FFileName, read.Error.Reason());
             n = read.Bytes;
@@ -141,30 +148,40 @@ qint64 TwzIndexText::LineStartAfter(qint64 About) const
 {
     // Where the next line starts: after the first LF, which always ends a
     // line (alone or after CR). A NUL first means the text ends before.
+    // Lines are short: a small read finds the LF mostly, and a listing cut
+    // in parts probes once a part.
     constexpr qint64 Probe = 1 << 16;
+    constexpr qint64 FirstProbe = 1 << 12;
     QByteArray read;
-    const char *probe;
-    qint64 got;
-    if (FFromMemory) {
-        got = qBound<qint64>(0, FSource.size() - About, Probe);
-        probe = FSource.data() + About;
-    } else {
-        read.resize(Probe);
-        got = FReadFrom->ReadAt(read.data(), Probe, About).Bytes;
-        probe = read.constData();
-    }
-    for (qint64 i = 0; i < got; ++i) {
-        if (probe[i] == '\0')
-            return -1;
-        if (probe[i] == '\n')
-            return About + i + 1;
+    for (qint64 from = 0, upTo = FirstProbe; from < Probe; from = upTo, upTo = Probe) {
+        const char *probe;
+        qint64 got;
+        if (FFromMemory) {
+            got = qBound<qint64>(0, FSource.size() - About - from, upTo - from);
+            if (got == 0)
+                return -1;
+            probe = FSource.data() + About + from;
+        } else {
+            read.resize(upTo - from);
+            got = FReadFrom->ReadAt(read.data(), upTo - from, About + from).Bytes;
+            probe = read.constData();
+        }
+        for (qint64 i = 0; i < got; ++i) {
+            if (probe[i] == '\0')
+                return -1;
+            if (probe[i] == '\n')
+                return About + from + i + 1;
+        }
+        if (got < upTo - from)
+            return -1; // the text ends first
     }
     return -1;
 }
 
-std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start) const
+std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start, qint64 Ends) const
 {
     std::unique_ptr<TwzIndexText> other(new TwzIndexText(qMax<qsizetype>(FWindowSize, 1)));
+    other->FEnds = Ends;
     other->FFileName = FFileName;
     other->FSource = FSource;
     other->FFromMemory = FFromMemory;
@@ -182,9 +199,10 @@ std::unique_ptr<TwzIndexText> TwzIndexText::ReaderAt(qint64 Start) const
     return other;
 }
 
-void TwzIndexText::Restart(qint64 Start)
+void TwzIndexText::Restart(qint64 Start, qint64 Ends)
 {
     FStart = Start;
+    FEnds = Ends;
     if (FWhole) {
         FData = FSource.data() + Start;
         FLength = qMax<qint64>(FMemoryEnd - Start, 0);

@@ -57,10 +57,12 @@ public:
     // at or beyond About starts (-1: none soon after it, or a NUL first),
     // and a reader that starts at Start, which must be such a place.
     qint64 LineStartAfter(qint64 About) const;
-    std::unique_ptr<TwzIndexText> ReaderAt(qint64 Start) const;
+    // Ends: where the part this reader serves ends (-1: the text's end);
+    // beyond it, it reads a few lines at a time, for the last sections.
+    std::unique_ptr<TwzIndexText> ReaderAt(qint64 Start, qint64 Ends = -1) const;
     // Moves a reader made by ReaderAt to Start, another such place, keeping
     // its buffer: a reader per thread serves part after part.
-    void Restart(qint64 Start);
+    void Restart(qint64 Start, qint64 Ends = -1);
 
     // The largest number of bytes held at once, for measuring.
     qsizetype Capacity() const { return FCapacity; }
@@ -85,4 +87,5 @@ private:
     qsizetype FCapacity = 0;
     qint64 FStart = 0;
     bool FAtEnd = false;
+    qint64 FEnds = -1; // the part's end, see ReaderAt
 };

@@ -79,11 +79,11 @@ private:
         try {
             // The first part is read by the caller's reader; the others
             // by the thread's own, from their first line on.
-            if (Part > 0 && !Reader)
-                Reader = FText.ReaderAt(FStarts[Part]);
-            else if (Part > 0)
-                Reader->Restart(FStarts[Part]);
             const qint64 stop = Part + 1 < FStarts.size() ? FStarts[Part + 1] : -1;
+            if (Part > 0 && !Reader)
+                Reader = FText.ReaderAt(FStarts[Part], stop);
+            else if (Part > 0)
+                Reader->Restart(FStarts[Part], stop);
             result.Content = TwzIndexReader::WalkPart(
                 Part > 0 ? *Reader : FText, FResolved, stop,
                 [&Sink](const TwzEntryView &Entry) { Sink.Visit(Entry); }, result.Reached);

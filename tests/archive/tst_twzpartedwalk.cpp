@@ -67,7 +67,9 @@ QByteArray MixedIndex(int Count)
         text += (i % 5 == 0 ? " \t[" : "[") + QByteArray("dir\\名前") + QByteArray::number(i);
         if (i == Count / 3)
             text += QByteArray(3000, 'x');
-        text += QByteArray("]") + eol + QByteArray::number(i * 10) + eol +
+        // A number line padded past what a reader reads beyond its part at once.
+        const QByteArray padding = i == 2 * Count / 3 ? QByteArray(5000, ' ') : QByteArray();
+        text += QByteArray("]") + eol + padding + QByteArray::number(i * 10) + eol +
                 QByteArray::number(i % 7) + eol + (i % 2 ? eol : "");
     }
     return text;
@@ -137,7 +139,8 @@ void TestTwzPartedWalk::sameAsInOneGo()
     const QByteArray expected = InOneGo(bytes, encoding, failed);
     QVERIFY(expected.count('\n') > 100);
     for (const qint64 partSize : {1, 100, 4096, 50000, 1 << 30}) {
-        for (const qsizetype window : {-1, 512}) {
+        // A window larger than a part: a reader reads little past its part.
+        for (const qsizetype window : {-1, 512, 1 << 16}) {
             const QString where =
                 QStringLiteral("part size %1, window %2").arg(partSize).arg(window);
             TwzIndexText text(bytes, window);
