@@ -1,15 +1,18 @@
-// Arbitrary bytes as an index file: parse them in every encoding, then load
-// them from disk, list the entries and extract each one.
+// Arbitrary bytes as an index file: parse them in every encoding, walk them in
+// parts as a listing does, then load them from disk, list the entries and
+// extract each one.
 #include "fuzzsandbox.h"
 
 #include "twzcmb.h"
 #include "twzcp932table.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
+#include "twzpartedwalk.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -157,6 +160,75 @@ void CompareWindowed(QByteArrayView Bytes)
     }
 }
 
+// A listing's sink: each part's entries as text, handed in order.
+class TPartRecorder : public TwzPartedWalk::TwzSink
+{
+public:
+    explicit TPartRecorder(QByteArray &Handed) : FHanded(Handed) {}
+    void Visit(const TwzEntryView &Entry) override
+    {
+        // A name said to be plain goes to a terminal as it is.
+        if (Entry.NameIsPlain &&
+            std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(), [](char C) {
+                return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
+            }))
+            abort();
+        FPart += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
+                 QByteArray::number(Entry.Size) + '\n';
+    }
+    void Close(bool Keep) override
+    {
+        FHeld.append(Keep ? FPart : QByteArray());
+        FPart.clear();
+    }
+    bool Hand() override
+    {
+        FHanded += FHeld.takeFirst();
+        return true;
+    }
+    void Drop() override
+    {
+        FPart.clear();
+        FHeld.clear();
+    }
+
+private:
+    QByteArray &FHanded;
+    QByteArray FPart;
+    QList<QByteArray> FHeld;
+};
+
+// Walked in parts on two threads, as a listing walks it, through small
+// windows, the index gives what a walk in one go gives.
+void CompareParted(QByteArrayView Bytes)
+{
+    QByteArray expected;
+    bool expectedFailed = false;
+    try {
+        TwzIndexReader::Walk(Bytes, TwzEncoding::Auto, [&](const TwzEntryView &Entry) {
+            expected += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) +
+                        '|' + QByteArray::number(Entry.Size) + '\n';
+        });
+    } catch (const TwzConvertError &) {
+        expectedFailed = true;
+    }
+    // Window and part sizes come from the input, so the fuzzer tries many.
+    const qsizetype window = Bytes.size() < 2 ? 1 : 1 + static_cast<unsigned char>(Bytes[1]) % 61;
+    const qint64 part = Bytes.size() < 3 ? 1 : 1 + static_cast<unsigned char>(Bytes[2]) % 97;
+    TwzIndexText text(Bytes, window);
+    QByteArray handed;
+    TPartRecorder first(handed), second(handed);
+    bool failed = false;
+    try {
+        TwzPartedWalk::Walk(text, TwzEncoding::Auto, first, second, part);
+    } catch (const TwzConvertError &) {
+        failed = true;
+    }
+    // After a failure, what was handed comes before it.
+    if (failed != expectedFailed || (failed ? !expected.startsWith(handed) : handed != expected))
+        abort();
+}
+
 void WriteFile(const QString &Path, QByteArrayView Bytes)
 {
     QFile file(Path);
@@ -173,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     for (TwzEncoding encoding : {TwzEncoding::Auto, TwzEncoding::Cp932, TwzEncoding::Utf8})
         CompareWithReference(bytes, encoding);
     CompareWindowed(bytes);
+    CompareParted(bytes);
 
     // The table decoder must agree with the system's converter wherever it
     // claims to know the bytes, but where Windows is followed instead: the
