@@ -77,10 +77,9 @@ int MakeFiles(bool Anonymous, int Threads, const char *List, const char *Out)
         const auto [at, added] = folderIndex.emplace(folder, int(folders.size()));
         if (added)
             folders.push_back(folder);
-        files.push_back({at->second, line.substr(slash == std::string::npos || slash < tab
-                                                     ? tab + 1
-                                                     : slash + 1),
-                         size});
+        files.push_back(
+            {at->second,
+             line.substr(slash == std::string::npos || slash < tab ? tab + 1 : slash + 1), size});
         largest = std::max(largest, size);
     }
     const std::vector<char> bytes(std::max<size_t>(largest, 1), 'x');
@@ -109,10 +108,10 @@ int MakeFiles(bool Anonymous, int Threads, const char *List, const char *Out)
             for (size_t i = begin; i < std::min(begin + 64, files.size()); ++i) {
                 const File &file = files[i];
                 const int folder = handles[size_t(file.Folder)];
-                const int fd =
-                    Anonymous ? ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                              : ::openat(folder, file.Name.c_str(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                const int fd = Anonymous
+                                   ? ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                                   : ::openat(folder, file.Name.c_str(),
+                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                 if (fd < 0)
                     Fail("cannot create", file.Name);
                 if (file.Size > 0 && ::write(fd, bytes.data(), file.Size) != ssize_t(file.Size))
@@ -146,7 +145,8 @@ int CopyPieces(const char *Path, int Pieces, const char *Out)
     const auto work = [&] {
         for (int i; (i = next++) < Pieces;) {
             const std::string name = std::to_string(i);
-            const int to = ::openat(out, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int to =
+                ::openat(out, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (to < 0)
                 Fail("cannot create", name);
             loff_t from = off_t(i) * piece;
@@ -176,8 +176,8 @@ int ReadPasses(const char *Path, int Passes)
     const auto read = [&](off_t From, off_t To) {
         std::vector<char> buffer(256 << 10);
         for (off_t at = From; at < To;) {
-            const ssize_t n =
-                ::pread(fd, buffer.data(), size_t(std::min<off_t>(off_t(buffer.size()), To - at)), at);
+            const ssize_t n = ::pread(fd, buffer.data(),
+                                      size_t(std::min<off_t>(off_t(buffer.size()), To - at)), at);
             if (n <= 0)
                 break;
             seen += static_cast<unsigned char>(buffer[size_t(n) - 1]);
@@ -197,8 +197,8 @@ int ReadPasses(const char *Path, int Passes)
 int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "files" && argc == 6 && (std::strcmp(argv[2], "anonymous") == 0 ||
-                                         std::strcmp(argv[2], "named") == 0))
+    if (mode == "files" && argc == 6 &&
+        (std::strcmp(argv[2], "anonymous") == 0 || std::strcmp(argv[2], "named") == 0))
         return MakeFiles(std::strcmp(argv[2], "anonymous") == 0, std::max(1, std::atoi(argv[3])),
                          argv[4], argv[5]);
     if (mode == "copy" && argc == 5)

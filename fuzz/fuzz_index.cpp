@@ -169,9 +169,8 @@ public:
     {
         // A name said to be plain goes to a terminal as it is.
         if (Entry.NameIsPlain &&
-            std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(), [](char C) {
-                return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
-            }))
+            std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(),
+                        [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7F; }))
             abort();
         FPart += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
                  QByteArray::number(Entry.Size) + '\n';

@@ -63,14 +63,16 @@ void TwzInputFolderWalk::Walk(int Parent, const char *Name, unsigned char Type,
     }
     TThread first;
     first.Path = Path;
-    Run(first, Type == DT_DIR, [&] { Visit(first, Parent, Name, Type); }, Found);
+    Run(
+        first, Type == DT_DIR, [&] { Visit(first, Parent, Name, Type); }, Found);
 }
 
 void TwzInputFolderWalk::WalkOpened(int Handle, const QByteArray &Path, TwzFound &Found)
 {
     TThread first;
     first.Path = Path;
-    Run(first, true, [&] { WalkFolder(first, Handle); }, Found);
+    Run(
+        first, true, [&] { WalkFolder(first, Handle); }, Found);
 }
 
 void TwzInputFolderWalk::Run(TThread &First, bool Folder, const std::function<void()> &Begin,
@@ -179,8 +181,8 @@ void TwzInputFolderWalk::HandOver(TThread &Thread)
     for (; at < levels.size(); ++at) {
         const TLevel &level = levels[at];
         const size_t left = level.End - level.Next;
-        if (left >= 2 || (left == 1 && at + 1 < levels.size() &&
-                          level.Children[level.Next].Type != DT_REG))
+        if (left >= 2 ||
+            (left == 1 && at + 1 < levels.size() && level.Children[level.Next].Type != DT_REG))
             break;
     }
     if (at == levels.size())

@@ -10,8 +10,8 @@
 #include <deque>
 #include <dirent.h>
 #include <functional>
-#include <memory>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -70,8 +70,6 @@ public:
     // Walks the open folder Handle (taken over), Path its path below the root.
     void WalkOpened(int Handle, const QByteArray &Path, TwzFound &Found);
 
-    static QString Display(const QByteArray &Path);
-
 private:
     // Where a part of the walk's findings goes: parts are kept in walk order.
     using TPart = std::list<TwzFound>::iterator;
@@ -123,6 +121,7 @@ private:
     // Runs Begin on this thread, and hands work over to another while it
     // runs when Folder is true; then gathers what every part found.
     void Run(TThread &First, bool Folder, const std::function<void()> &Begin, TwzFound &Found);
+    // Ends the walk for every thread (after a throw).
     void End();
     // Takes handed-over names until nothing is left to walk.
     void Serve(TThread &Thread);
@@ -143,7 +142,11 @@ private:
     bool IsOutputFolder(TThread &Thread, int Handle);
     void AddFile(TThread &Thread, qint64 Size);
     void Skip(TThread &Thread, const QString &Reason);
-    bool Stopped() const { return FSettings.Stop && FSettings.Stop->load(std::memory_order_relaxed); }
+    static QString Display(const QByteArray &Path);
+    bool Stopped() const
+    {
+        return FSettings.Stop && FSettings.Stop->load(std::memory_order_relaxed);
+    }
 
     const TwzSettings FSettings;
     std::list<TwzFound> FParts;

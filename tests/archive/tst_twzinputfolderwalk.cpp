@@ -144,8 +144,9 @@ void TstTwzInputFolderWalk::SameAsOneThread()
     // The reference itself: every file once, in the order of entry names.
     QCOMPARE(reference.Inputs.size(), size);
     for (qsizetype i = 1; i < reference.Inputs.size(); ++i)
-        QVERIFY2(TwzInputWalker::ComesBefore(reference.Inputs[i - 1].Path, reference.Inputs[i].Path),
-                 reference.Inputs[i].Path.constData());
+        QVERIFY2(
+            TwzInputWalker::ComesBefore(reference.Inputs[i - 1].Path, reference.Inputs[i].Path),
+            reference.Inputs[i].Path.constData());
     QCOMPARE(reference.Skipped.size(), 3);
     QCOMPARE(reference.Refused.size(), 1);
 
