@@ -113,6 +113,16 @@ private:
     // One thread's walk.
     struct TThread
     {
+        TThread() = default;
+        TThread(const TThread &) = delete;
+        TThread &operator=(const TThread &) = delete;
+        // The folders still open when a walk is cut short by a throw.
+        ~TThread()
+        {
+            for (TLevel &level : Levels)
+                CloseLevel(level);
+        }
+
         std::vector<TLevel> Levels;
         QByteArray Path;
         TPart Part; // where this thread's findings go now
