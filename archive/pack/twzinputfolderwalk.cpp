@@ -21,6 +21,7 @@ namespace {
 // A folder opened for reading its names; never through a link.
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// The walker's texts, under its name in the translations.
 QString Tr(const char *English)
 {
     return QCoreApplication::translate("TwzInputWalker", English);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twzinputwalker.h"
+#include "twzpackinput.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "twzpackinput.h"
 #include "twzresult.h"
 
 #include <QByteArray>
@@ -8,42 +9,6 @@
 
 #include <atomic>
 #include <sys/types.h>
-
-// A file to be packed.
-struct TwzPackInput
-{
-    QByteArray Path; // below the root folder, "/" between components, as on disk
-    QString Name;    // the entry name: the same components joined with "\"
-    qint64 Size = 0; // as found by the walk
-};
-// Moved by memory when the list of inputs grows: a walk adds one per file.
-Q_DECLARE_TYPEINFO(TwzPackInput, Q_RELOCATABLE_TYPE);
-
-// Why an input, a name or a file was left out or refused.
-struct TwzPackNotice
-{
-    enum class TwzKind {
-        Other,
-        NotInEncoding, // a name the index's encoding cannot represent
-        Unreadable,    // an entry whose bytes cannot be read, left out only with consent
-    };
-    QString Path; // the file, relative to the root folder, or the file named
-    QString Reason;
-    TwzKind Kind = TwzKind::Other;
-};
-
-// What became of one input or change asked for: Done, or Failed with the
-// file or name, why, and the kind of refusal.
-struct TwzPackResult : TwzResult
-{
-    TwzPackNotice::TwzKind Kind = TwzPackNotice::TwzKind::Other;
-
-    static TwzPackResult Refused(const TwzPackNotice &Notice)
-    {
-        return {{TwzStatus::Failed, Notice.Path, Notice.Reason}, Notice.Kind};
-    }
-    TwzPackNotice Notice() const { return {Path, Reason, Kind}; }
-};
 
 // Finds the files to pack below a root folder: given files, folders with
 // everything below them, or the whole root. Symbolic links are never

@@ -1,5 +1,6 @@
 #include "cmbhandles.h"
 #include "twzinputfolderwalk.h"
+#include "twzinputwalker.h"
 
 #include <QDir>
 #include <QFile>
