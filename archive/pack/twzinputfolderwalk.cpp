@@ -247,12 +247,13 @@ int TwzInputFolderWalk::OpenAt(TThread &Thread, int Parent, const char *Name, in
 {
     int fd = TwzOpenAt(Parent, Name, Flags);
     for (int tries = 0; fd < 0 && TwzSystemError::Last().OutOfHandles(); ++tries) {
-        // With none of its own left to give up, this thread waits a little
-        // for the other one, which gives up its own when it runs out too.
+        // With none of its own left to give up, this thread waits for the
+        // other one, which gives up its own when it runs out too (a thread
+        // needs two at most then); a while, should it be held up.
         if (!GiveUpHandles(Thread, Keep)) {
-            if (tries >= 100)
+            if (tries >= 2000)
                 break;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         fd = TwzOpenAt(Parent, Name, Flags);
     }

@@ -164,10 +164,11 @@ void TstTwzInputFolderWalk::DeepTreeWithFewHandles_data()
     QTest::addColumn<int>("spare");
     QTest::newRow("handed over when asked, 24 handles to spare") << false << 24;
     QTest::newRow("handed over at every name, 24 handles to spare") << true << 24;
-    // Each thread needs one more than the folder it opens from: when both
-    // run out, one waits for the other to give some up.
-    QTest::newRow("handed over when asked, 4 handles to spare") << false << 4;
-    QTest::newRow("handed over at every name, 4 handles to spare") << true << 4;
+    // A thread that has given its own up needs two at most: with four free
+    // besides the walk's first folder, one that runs out waits for the
+    // other to give some up.
+    QTest::newRow("handed over when asked, 5 handles to spare") << false << 5;
+    QTest::newRow("handed over at every name, 5 handles to spare") << true << 5;
 }
 
 // Each thread gives up its own handles when they run out and opens its
