@@ -3,6 +3,8 @@
 // extract each one.
 #include "fuzzsandbox.h"
 
+#include "cmbpartrecorder.h"
+
 #include "twzcmb.h"
 #include "twzcp932table.h"
 #include "twzindexreader.h"
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -160,43 +161,6 @@ void CompareWindowed(QByteArrayView Bytes)
     }
 }
 
-// A listing's sink: each part's entries as text, handed in order.
-class TPartRecorder : public TwzPartedWalk::TwzSink
-{
-public:
-    explicit TPartRecorder(QByteArray &Handed) : FHanded(Handed) {}
-    void Visit(const TwzEntryView &Entry) override
-    {
-        // A name said to be plain goes to a terminal as it is.
-        if (Entry.NameIsPlain &&
-            std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(),
-                        [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7F; }))
-            abort();
-        FPart += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) + '|' +
-                 QByteArray::number(Entry.Size) + '\n';
-    }
-    void Close(bool Keep) override
-    {
-        FHeld.append(Keep ? FPart : QByteArray());
-        FPart.clear();
-    }
-    bool Hand() override
-    {
-        FHanded += FHeld.takeFirst();
-        return true;
-    }
-    void Drop() override
-    {
-        FPart.clear();
-        FHeld.clear();
-    }
-
-private:
-    QByteArray &FHanded;
-    QByteArray FPart;
-    QList<QByteArray> FHeld;
-};
-
 // Walked in parts on two threads, as a listing walks it, through small
 // windows, the index gives what a walk in one go gives.
 void CompareParted(QByteArrayView Bytes)
@@ -205,8 +169,7 @@ void CompareParted(QByteArrayView Bytes)
     bool expectedFailed = false;
     try {
         TwzIndexReader::Walk(Bytes, TwzEncoding::Auto, [&](const TwzEntryView &Entry) {
-            expected += Entry.NameUtf8.toByteArray() + '|' + QByteArray::number(Entry.Offset) +
-                        '|' + QByteArray::number(Entry.Size) + '\n';
+            expected += CmbPartRecorder::Describe(Entry);
         });
     } catch (const TwzConvertError &) {
         expectedFailed = true;
@@ -216,7 +179,7 @@ void CompareParted(QByteArrayView Bytes)
     const qint64 part = Bytes.size() < 3 ? 1 : 1 + static_cast<unsigned char>(Bytes[2]) % 97;
     TwzIndexText text(Bytes, window);
     QByteArray handed;
-    TPartRecorder first(handed), second(handed);
+    CmbPartRecorder::TRecorder first(handed), second(handed);
     bool failed = false;
     try {
         TwzPartedWalk::Walk(text, TwzEncoding::Auto, first, second, part);
@@ -224,7 +187,8 @@ void CompareParted(QByteArrayView Bytes)
         failed = true;
     }
     // After a failure, what was handed comes before it.
-    if (failed != expectedFailed || (failed ? !expected.startsWith(handed) : handed != expected))
+    if (failed != expectedFailed || (failed ? !expected.startsWith(handed) : handed != expected) ||
+        handed.contains(CmbPartRecorder::WronglyPlain))
         abort();
 }
 

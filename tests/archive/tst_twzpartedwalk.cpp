@@ -1,5 +1,6 @@
 // Walking an index in parts on two threads gives what walking it in one
 // go gives, in the same order: the parts' edges, a NUL, errors, encodings.
+#include "cmbpartrecorder.h"
 #include "twzerrors.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
@@ -7,50 +8,10 @@
 
 #include <QTest>
 
-#include <algorithm>
-
 namespace {
 
-QByteArray Describe(const TwzEntryView &Entry)
-{
-    // A name said to be plain goes to a terminal as it is: it must hold no
-    // control character. Which names are said to be plain depends on where
-    // the windows fall, so only a wrong one shows.
-    const bool wrong =
-        Entry.NameIsPlain && std::any_of(Entry.NameUtf8.begin(), Entry.NameUtf8.end(), [](char C) {
-            return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
-        });
-    return Entry.NameUtf8.toByteArray() + (wrong ? "|plain, with a control character|" : "|") +
-           QByteArray::number(Entry.Offset) + '|' + QByteArray::number(Entry.Size) + '\n';
-}
-
-// Each part's entries, kept until the part is handed.
-class TRecorder : public TwzPartedWalk::TwzSink
-{
-public:
-    explicit TRecorder(QByteArray &Handed) : FHanded(Handed) {}
-    void Visit(const TwzEntryView &Entry) override { FPart += Describe(Entry); }
-    void Close(bool Keep) override
-    {
-        FHeld.append(Keep ? FPart : QByteArray());
-        FPart.clear();
-    }
-    bool Hand() override
-    {
-        FHanded += FHeld.takeFirst();
-        return true;
-    }
-    void Drop() override
-    {
-        FPart.clear();
-        FHeld.clear();
-    }
-
-private:
-    QByteArray &FHanded;
-    QByteArray FPart;
-    QList<QByteArray> FHeld;
-};
+using CmbPartRecorder::Describe;
+using CmbPartRecorder::TRecorder;
 
 // An index of Count entries with every kind of line break, blank lines and
 // padding, lines that are no sections, a long name and a second header.
