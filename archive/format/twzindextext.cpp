@@ -68,13 +68,15 @@ void TwzIndexText::Fill()
 {
     if (FCapacity == 0)
         Grow();
-    // Past the end of a part, only a few lines are wanted; always some more
-    // than held, so that the text moves on.
+    // Past the end of a part, only a few lines are wanted. Always more than
+    // held, and at least as much again: a long line past the end is read in
+    // a few steps, not rescanned every 4 KiB.
     constexpr qint64 PastEnd = 1 << 12;
+    const qint64 least =
+        qMin<qint64>(qMax<qint64>(FLength + PastEnd, 2 * qint64(FLength)), FCapacity);
     const qsizetype limit =
         FEnds < 0 ? FCapacity
-                  : qsizetype(qBound<qint64>(qMin<qint64>(FLength + PastEnd, FCapacity),
-                                             FEnds - FStart + PastEnd, FCapacity));
+                  : qsizetype(qBound<qint64>(least, FEnds - FStart + PastEnd, FCapacity));
     while (!FAtEnd && FLength < limit) {
         char *const to = FBuffer + FLength;
         const qint64 at = FStart + FLength;

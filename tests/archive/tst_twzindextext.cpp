@@ -24,6 +24,7 @@ private slots:
     void CannotOpen_data();
     void CannotOpen();
     void OutOfMemoryIsAnError();
+    void LongLinePastAPartsEnd();
 };
 
 void TstTwzIndexText::StopsAtFirstNul_data()
@@ -160,6 +161,26 @@ void TstTwzIndexText::OutOfMemoryIsAnError()
     QCOMPARE(::waitpid(child, &wstatus, 0), child);
     QVERIFY2(WIFEXITED(wstatus), "the child was killed by a signal");
     QCOMPARE(WEXITSTATUS(wstatus), 0);
+}
+
+// A reader of a part reads a few lines past the part's end, and a line
+// longer than that in steps that grow as the window does: asked for more
+// while the line is not whole, it holds it after a few dozen asks, not one
+// ask per 4 KiB (which made a walk rescan the line every time).
+void TstTwzIndexText::LongLinePastAPartsEnd()
+{
+    const QByteArray head = "[a.txt]\n";
+    const QByteArray text = head + QByteArray(8 << 20, ' ') + "1\n2\n";
+    TwzIndexText whole(text, 1 << 16);
+    const std::unique_ptr<TwzIndexText> part = whole.ReaderAt(0, head.size());
+    QVERIFY(part->Window().size() < (1 << 16)); // only a few lines past the end
+    int asks = 0;
+    while (!part->AtEnd() && !part->Window().contains("1\n")) {
+        part->Advance(0);
+        ++asks;
+    }
+    QVERIFY2(asks <= 64, qPrintable(QString::number(asks)));
+    QVERIFY(part->Window().startsWith(head));
 }
 
 QTEST_GUILESS_MAIN(TstTwzIndexText)
