@@ -27,6 +27,7 @@ private slots:
     void DeepTreeWithFewHandles_data();
     void DeepTreeWithFewHandles();
     void StopEndsBothThreads();
+    void GivenPaths();
 
 private:
     void MakeFile(const QByteArray &Path, qsizetype Size);
@@ -218,6 +219,36 @@ void TstTwzInputFolderWalk::StopEndsBothThreads()
     QVERIFY(Walk(settings).Inputs.isEmpty());
     settings.HandOverAlways = true;
     QVERIFY(Walk(settings).Inputs.isEmpty());
+}
+
+// Paths given one by one are looked at once, where they are named: a file
+// is taken, a folder walked, a link or a pipe skipped with its reason.
+void TstTwzInputFolderWalk::GivenPaths()
+{
+    MakeFile("a.txt", 3);
+    MakeFile("sub/b.txt", 4);
+    QCOMPARE(::symlinkat("a.txt", FRoot, "link.txt"), 0);
+    QCOMPARE(::symlinkat("sub", FRoot, "folderlink"), 0);
+    QCOMPARE(::mkfifoat(FRoot, "pipe", 0600), 0);
+
+    TwzInputWalker walker;
+    QVERIFY(walker.Open(FDir->path()).Ok());
+    for (const QString &path :
+         {QStringLiteral("a.txt"), QStringLiteral("link.txt"), QStringLiteral("folderlink"),
+          QStringLiteral("pipe"), QStringLiteral("sub")})
+        QVERIFY(walker.Add(path).Ok());
+    walker.Sort();
+    QStringList inputs;
+    for (const TwzPackInput &input : walker.Inputs())
+        inputs << QStringLiteral("%1 %2").arg(input.Name).arg(input.Size);
+    QCOMPARE(inputs, (QStringList{QStringLiteral("a.txt 3"), QStringLiteral("sub\\b.txt 4")}));
+    QStringList skipped;
+    for (const TwzPackNotice &notice : walker.Skipped())
+        skipped << notice.Path + QStringLiteral(": ") + notice.Reason;
+    QCOMPARE(skipped,
+             (QStringList{QStringLiteral("link.txt: is a symbolic link; not followed, skipped"),
+                          QStringLiteral("folderlink: is a symbolic link; not followed, skipped"),
+                          QStringLiteral("pipe: is not a regular file; skipped")}));
 }
 
 QTEST_GUILESS_MAIN(TstTwzInputFolderWalk)
