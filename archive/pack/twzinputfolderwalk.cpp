@@ -53,19 +53,16 @@ QString TwzInputFolderWalk::Display(const QByteArray &Path)
     return Path.isEmpty() ? QStringLiteral(".") : QFile::decodeName(Path);
 }
 
-void TwzInputFolderWalk::Walk(int Parent, const char *Name, unsigned char Type,
+void TwzInputFolderWalk::Walk(int Parent, const char *Name, const struct stat &Known,
                               const QByteArray &Path, TwzFound &Found)
 {
     // Only a folder is worth a second thread.
-    if (Type == DT_UNKNOWN) {
-        struct stat st;
-        if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            Type = DT_DIR;
-    }
+    const bool folder = S_ISDIR(Known.st_mode);
     TThread first;
     first.Path = Path;
     Run(
-        first, Type == DT_DIR, [&] { Visit(first, Parent, Name, Type); }, Found);
+        first, folder, [&] { Visit(first, Parent, Name, folder ? DT_DIR : DT_UNKNOWN, &Known); },
+        Found);
 }
 
 void TwzInputFolderWalk::WalkOpened(int Handle, const QByteArray &Path, TwzFound &Found)
@@ -406,7 +403,8 @@ void TwzInputFolderWalk::WalkChildren(TThread &Thread)
     Thread.Levels.pop_back();
 }
 
-void TwzInputFolderWalk::Visit(TThread &Thread, int Parent, const char *Name, unsigned char Type)
+void TwzInputFolderWalk::Visit(TThread &Thread, int Parent, const char *Name, unsigned char Type,
+                               const struct stat *Known)
 {
     if (Type == DT_LNK) {
         Skip(Thread, LinkReason());
@@ -418,7 +416,9 @@ void TwzInputFolderWalk::Visit(TThread &Thread, int Parent, const char *Name, un
     }
     if (Type != DT_DIR) {
         struct stat st;
-        if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (Known) {
+            st = *Known;
+        } else if (::fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             Skip(Thread, TwzSystemReason(errno));
             return;
         }

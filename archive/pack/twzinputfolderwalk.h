@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -62,10 +63,10 @@ public:
     TwzInputFolderWalk(const TwzInputFolderWalk &) = delete;
     TwzInputFolderWalk &operator=(const TwzInputFolderWalk &) = delete;
 
-    // Walks Name in the folder Parent, Path its path below the root: a file
-    // is added, a folder walked with everything below it, anything else
-    // noted. Type is a dirent type (DT_UNKNOWN: looked at here).
-    void Walk(int Parent, const char *Name, unsigned char Type, const QByteArray &Path,
+    // Walks Name in the folder Parent, Path its path below the root, Known
+    // its stat (not following a link): a file is added, a folder walked with
+    // everything below it, anything else noted.
+    void Walk(int Parent, const char *Name, const struct stat &Known, const QByteArray &Path,
               TwzFound &Found);
     // Walks the open folder Handle (taken over), Path its path below the root.
     void WalkOpened(int Handle, const QByteArray &Path, TwzFound &Found);
@@ -139,7 +140,9 @@ private:
     // Gives a waiting thread names of the shallowest folder with some left.
     void HandOver(TThread &Thread);
 
-    void Visit(TThread &Thread, int Parent, const char *Name, unsigned char Type);
+    // Known: Name's stat when it was taken already (a path given to walk).
+    void Visit(TThread &Thread, int Parent, const char *Name, unsigned char Type,
+               const struct stat *Known = nullptr);
     void WalkFolder(TThread &Thread, int Handle);
     // Walks the names of the thread's deepest folder, then leaves it.
     void WalkChildren(TThread &Thread);

@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +52,8 @@ void TwzInputWalker::SetOutput(dev_t Device, ino_t Inode, const QByteArray &Inde
     FOutputLabel = Label;
 }
 
-void TwzInputWalker::Walk(int Parent, const char *Name, const QByteArray &Path, int Handle)
+void TwzInputWalker::Walk(int Parent, const char *Name, const struct stat *Known,
+                          const QByteArray &Path, int Handle)
 {
     TwzInputFolderWalk::TwzSettings settings;
     settings.Root = FRoot;
@@ -63,12 +63,15 @@ void TwzInputWalker::Walk(int Parent, const char *Name, const QByteArray &Path, 
     settings.OutputInode = FOutputInode;
     settings.OutputLabel = FOutputLabel;
     // Two threads need a few handles each at the least; where the limit
-    // leaves little room, one walks alone.
-    settings.Threads = TwzHandleRoom() >= TwzInputFolderWalk::RoomForTwo ? 2 : 1;
+    // leaves little room, one walks alone. Counted once: many paths may be
+    // added one by one.
+    if (FThreads == 0)
+        FThreads = TwzHandleRoom() >= TwzInputFolderWalk::RoomForTwo ? 2 : 1;
+    settings.Threads = FThreads;
     TwzInputFolderWalk walk(settings);
     TwzInputFolderWalk::TwzFound found;
     if (Name)
-        walk.Walk(Parent, Name, DT_UNKNOWN, Path, found);
+        walk.Walk(Parent, Name, *Known, Path, found);
     else
         walk.WalkOpened(Handle, Path, found);
     FInputs.append(std::move(found.Inputs));
@@ -99,7 +102,7 @@ TwzResult TwzInputWalker::Add(const QString &Path)
         const int handle = TwzOpenAt(FRoot, ".", FolderFlags);
         if (handle < 0)
             return fail(TwzSystemReason(errno));
-        Walk(-1, nullptr, path, handle);
+        Walk(-1, nullptr, nullptr, path, handle);
         return {};
     }
 
@@ -139,7 +142,7 @@ TwzResult TwzInputWalker::Add(const QString &Path)
                     {FOutputLabel,
                      Tr(QT_TRANSLATE_NOOP("TwzInputWalker", "is one of the files being packed"))});
             else
-                Walk(parent, name.constData(), path);
+                Walk(parent, name.constData(), &st, path);
         }
     }
     if (parent != FRoot && parent >= 0)

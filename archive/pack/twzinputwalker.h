@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Finds the files to pack below a root folder: given files, folders with
@@ -54,12 +55,14 @@ public:
     static bool ComesBefore(const QByteArray &Left, const QByteArray &Right);
 
 private:
-    // Walks Name in Parent (DT_UNKNOWN: looked at), or the open folder
-    // Handle when Name is null, and keeps what was found.
-    void Walk(int Parent, const char *Name, const QByteArray &Path, int Handle = -1);
+    // Walks Name in Parent, Known its stat, or the open folder Handle when
+    // Name is null, and keeps what was found.
+    void Walk(int Parent, const char *Name, const struct stat *Known, const QByteArray &Path,
+              int Handle = -1);
 
     int FRoot = -1;
-    int FAdded = 0; // paths added
+    int FAdded = 0;   // paths added
+    int FThreads = 0; // threads a folder is walked with; 0: not counted yet
     bool FHasOutput = false;
     dev_t FOutputDevice = 0;
     ino_t FOutputInode = 0;
