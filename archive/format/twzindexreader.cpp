@@ -600,9 +600,10 @@ TwzIndexContent TwzIndexReader::Walk(TwzIndexText &Text, TwzEncoding Encoding,
     return WalkText(Text, Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding, -1, Visit);
 }
 
-TwzEncoding TwzIndexReader::Resolve(TwzIndexText &Text, TwzEncoding Encoding)
+bool TwzIndexReader::IsUtf8Part(TwzIndexText &Text, qint64 Stop, const std::atomic<bool> &GoOn,
+                                bool &Ended)
 {
-    return Encoding == TwzEncoding::Auto ? ResolveAuto(Text) : Encoding;
+    return ValidUpTo(Text, Stop, GoOn, Ended);
 }
 
 TwzIndexContent TwzIndexReader::WalkPart(TwzIndexText &Text, TwzEncoding Resolved, qint64 Stop,

@@ -9,6 +9,7 @@ class TwzIndexText;
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -49,8 +50,12 @@ public:
     static TwzIndexContent Walk(TwzIndexText &Text, TwzEncoding Encoding,
                                 const TwzEntryVisitor &Visit);
 
-    // Encoding, with Auto resolved by reading Text (then rewound).
-    static TwzEncoding Resolve(TwzIndexText &Text, TwzEncoding Encoding);
+    // Whether the text from Text's window up to Stop (a line start; -1:
+    // its end) is valid UTF-8, for a caller that resolves Auto part by
+    // part. Ended tells whether the text ends before Stop. Gives up (false)
+    // once GoOn turns false.
+    static bool IsUtf8Part(TwzIndexText &Text, qint64 Stop, const std::atomic<bool> &GoOn,
+                           bool &Ended);
     // One part of a text, for a caller that splits it: Text starts at a
     // line start, and the walk stops before the sections from Stop (a line
     // start; -1: none) on, which belong to the next part. Reached tells

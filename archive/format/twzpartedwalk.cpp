@@ -3,7 +3,9 @@
 #include "twzindextext.h"
 #include "twztwothreads.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -14,21 +16,27 @@ namespace {
 // to be handed, and what each part gave. A thread walks ahead of the turn,
 // holding up to MostHeld parts, so that neither waits for the other while
 // it is busy or off its core; a part is handed by the thread that walked it.
+// With the encoding to be found, both first check the parts' bytes, part
+// by part, in the same run of the threads: a thread that starts late, or
+// is slowed, takes fewer parts, and no thread is started twice.
 class TwzParts
 {
 public:
     static constexpr int MostHeld = 2;
 
-    TwzParts(TwzIndexText &Text, TwzEncoding Resolved, std::vector<qint64> &&Starts)
-        : FText(Text), FResolved(Resolved), FStarts(std::move(Starts)), FParts(FStarts.size())
+    // Encoding Auto: the parts are checked first.
+    TwzParts(TwzIndexText &Text, TwzEncoding Encoding, std::vector<qint64> &&Starts)
+        : FText(Text), FResolved(Encoding), FStarts(std::move(Starts)), FParts(FStarts.size()),
+          FChecks(Encoding == TwzEncoding::Auto ? FStarts.size() : 0)
     {
-        FContent.Encoding = Resolved;
     }
 
     void Work(TwzPartedWalk::TwzSink &Sink)
     {
-        int held = 0;
         std::unique_ptr<TwzIndexText> reader; // this thread's, for the parts after the first
+        if (!Check(reader))
+            return;
+        int held = 0;
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
             HandOwn(Sink, held, lock);
@@ -55,6 +63,7 @@ public:
     {
         if (FFailed)
             std::rethrow_exception(FFailed);
+        FContent.Encoding = FResolved;
         return std::move(FContent);
     }
 
@@ -66,6 +75,84 @@ private:
         std::exception_ptr Failed;
         TwzIndexContent Content;
     };
+
+    // What checking a part's bytes found.
+    struct TwzCheck
+    {
+        bool Valid = true;
+        bool Ended = false; // the text ends in this part
+    };
+
+    // This thread's reader, at Part, reading up to the next part.
+    void ReaderFor(size_t Part, std::unique_ptr<TwzIndexText> &Reader) const
+    {
+        const qint64 stop = Part + 1 < FStarts.size() ? FStarts[Part + 1] : -1;
+        if (!Reader)
+            Reader = FText.ReaderAt(FStarts[Part], stop);
+        else
+            Reader->Restart(FStarts[Part], stop);
+    }
+
+    // Auto: UTF-8 only if every part up to where the text ends is valid
+    // UTF-8. Parts are taken in order; none after a faulty one is begun,
+    // and one being checked is given up. Returns once the encoding is
+    // known, false when a read failed (kept for Result).
+    bool Check(std::unique_ptr<TwzIndexText> &Reader)
+    {
+        if (FChecks.empty())
+            return true;
+        std::atomic<bool> goOn = true;
+        std::unique_lock<std::mutex> lock(FLock);
+        while (!FFailed && FNextCheck < FChecks.size() && FNextCheck < FFirstFault) {
+            const size_t part = FNextCheck++;
+            FChecking.push_back({part, &goOn});
+            lock.unlock();
+            TwzCheck found;
+            std::exception_ptr failed;
+            try {
+                ReaderFor(part, Reader);
+                found.Valid = TwzIndexReader::IsUtf8Part(
+                    *Reader, part + 1 < FStarts.size() ? FStarts[part + 1] : -1, goOn, found.Ended);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            std::erase_if(FChecking, [&](const TwzChecking &C) { return C.Part == part; });
+            if (failed && !FFailed) {
+                FFailed = failed;
+            } else if (goOn) {
+                FChecks[part] = found;
+                // A fault ends the checks of the parts after it.
+                if (!found.Valid && part < FFirstFault) {
+                    FFirstFault = part;
+                    for (const TwzChecking &other : FChecking)
+                        if (other.Part > part)
+                            other.GoOn->store(false);
+                }
+            }
+            goOn = true;
+        }
+        // Both threads go on once every part that counts is checked.
+        FChanged.notify_all();
+        FChanged.wait(lock, [&] { return FFailed || FChecking.empty(); });
+        if (FFailed) {
+            FEnded = true;
+            return false;
+        }
+        if (!FResolvedKnown) {
+            FResolved = TwzEncoding::Utf8;
+            for (const TwzCheck &check : FChecks) {
+                if (!check.Valid) {
+                    FResolved = TwzEncoding::Cp932;
+                    break;
+                }
+                if (check.Ended)
+                    break;
+            }
+            FResolvedKnown = true;
+        }
+        return true;
+    }
 
     // Whether the part whose turn it is was walked by Sink.
     bool AtTurn(const TwzPartedWalk::TwzSink &Sink) const
@@ -80,10 +167,8 @@ private:
             // The first part is read by the caller's reader; the others
             // by the thread's own, from their first line on.
             const qint64 stop = Part + 1 < FStarts.size() ? FStarts[Part + 1] : -1;
-            if (Part > 0 && !Reader)
-                Reader = FText.ReaderAt(FStarts[Part], stop);
-            else if (Part > 0)
-                Reader->Restart(FStarts[Part], stop);
+            if (Part > 0)
+                ReaderFor(Part, Reader);
             result.Content = TwzIndexReader::WalkPart(
                 Part > 0 ? *Reader : FText, FResolved, stop,
                 [&Sink](const TwzEntryView &Entry) { Sink.Visit(Entry); }, result.Reached);
@@ -132,8 +217,16 @@ private:
         FChanged.notify_all();
     }
 
+    // A part being checked, and how to give its check up.
+    struct TwzChecking
+    {
+        size_t Part;
+        std::atomic<bool> *GoOn;
+    };
+
     TwzIndexText &FText;
-    const TwzEncoding FResolved;
+    TwzEncoding FResolved; // set by the checks when Auto, before any walk
+    bool FResolvedKnown = false;
     const std::vector<qint64> FStarts;
     std::mutex FLock;
     std::condition_variable FChanged;
@@ -143,6 +236,10 @@ private:
     bool FEnded = false;
     std::exception_ptr FFailed;
     TwzIndexContent FContent;
+    std::vector<TwzCheck> FChecks; // Auto only: a check per part
+    std::vector<TwzChecking> FChecking;
+    size_t FNextCheck = 0;
+    size_t FFirstFault = SIZE_MAX;
 };
 
 } // namespace
@@ -150,7 +247,6 @@ private:
 TwzIndexContent TwzPartedWalk::Walk(TwzIndexText &Text, TwzEncoding Encoding, TwzSink &First,
                                     TwzSink &Second, qint64 PartSize)
 {
-    const TwzEncoding resolved = TwzIndexReader::Resolve(Text, Encoding);
     // The parts start at line starts about PartSize apart. A NUL ends the
     // text early: the part that meets it ends the walk.
     std::vector<qint64> starts{0};
@@ -165,7 +261,7 @@ TwzIndexContent TwzPartedWalk::Walk(TwzIndexText &Text, TwzEncoding Encoding, Tw
         TwzIndexContent content;
         try {
             content = TwzIndexReader::Walk(
-                Text, resolved, [&First](const TwzEntryView &Entry) { First.Visit(Entry); });
+                Text, Encoding, [&First](const TwzEntryView &Entry) { First.Visit(Entry); });
         } catch (...) {
             First.Close(false);
             First.Drop();
@@ -175,7 +271,7 @@ TwzIndexContent TwzPartedWalk::Walk(TwzIndexText &Text, TwzEncoding Encoding, Tw
         First.Hand();
         return content;
     }
-    TwzParts parts(Text, resolved, std::move(starts));
+    TwzParts parts(Text, Encoding, std::move(starts));
     TwzOnTwoThreads([&] { parts.Work(First); }, [&] { parts.Work(Second); });
     return parts.Result();
 }

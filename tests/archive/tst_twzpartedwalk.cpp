@@ -80,6 +80,14 @@ void TestTwzPartedWalk::sameAsInOneGo_data()
     QTest::newRow("a bad number in the middle")
         << mixed.left(mixed.size() / 2) + "\r\n" + bad + mixed.mid(mixed.size() / 2)
         << TwzEncoding::Utf8;
+    // Auto is found part by part: UTF-8 only if every part up to the
+    // text's end is; a part after a NUL does not count.
+    const QByteArray sjis = "[\x83\x5c\x95\x5c]\r\n1\r\n2\r\n";
+    QTest::newRow("Shift-JIS in the last line only") << mixed + sjis << TwzEncoding::Auto;
+    QTest::newRow("Shift-JIS in the first line only") << sjis + mixed << TwzEncoding::Auto;
+    QTest::newRow("Shift-JIS after a NUL") << mixed.left(mixed.size() / 3) + '\0' + "\r\n" +
+                                                  sjis.repeated(50) + mixed.mid(mixed.size() / 3)
+                                           << TwzEncoding::Auto;
     QTest::newRow("no line feed") << QByteArray(mixed).replace("\r\n", "\r").replace('\n', '\r')
                                   << TwzEncoding::Auto;
     // Each part checks the names up to where the next begins: names to be
@@ -135,7 +143,7 @@ void TestTwzPartedWalk::encodingOfALongText_data()
         << QByteArray("\0[\x83\x5c]\r\n1\r\n2\r\n", 13) << TwzEncoding::Utf8;
 }
 
-// A text long enough to be checked in two halves by two threads.
+// A text long enough to be checked in two halves, or in parts, by two threads.
 void TestTwzPartedWalk::encodingOfALongText()
 {
     QFETCH(QByteArray, tail);
@@ -148,12 +156,16 @@ void TestTwzPartedWalk::encodingOfALongText()
         QByteArray text = bytes + tail;
         if (nulFirst)
             text[bytes.size() / 4] = '\0';
+        const TwzEncoding expected = nulFirst ? TwzEncoding::Utf8 : encoding;
         TwzIndexText whole(text);
-        QCOMPARE(TwzIndexReader::Resolve(whole, TwzEncoding::Auto),
-                 nulFirst ? TwzEncoding::Utf8 : encoding);
+        QCOMPARE(TwzIndexReader::Parse(whole, TwzEncoding::Auto).Encoding, expected);
         TwzIndexText windows(text, 1 << 16);
-        QCOMPARE(TwzIndexReader::Resolve(windows, TwzEncoding::Auto),
-                 nulFirst ? TwzEncoding::Utf8 : encoding);
+        QCOMPARE(TwzIndexReader::Parse(windows, TwzEncoding::Auto).Encoding, expected);
+        // Found part by part by the walk in parts.
+        TwzIndexText parted(text, 1 << 16);
+        QByteArray handed;
+        TRecorder first(handed), second(handed);
+        QCOMPARE(TwzPartedWalk::Walk(parted, TwzEncoding::Auto, first, second).Encoding, expected);
     }
 }
 
