@@ -105,6 +105,10 @@
         <source>Added and replaced entries can be written out once the archive has been saved:</source>
         <translation>追加・置き換えたエントリは、アーカイブを保存した後に書き出せます:</translation>
     </message>
+    <message>
+        <source>Adding was stopped. Nothing was added.</source>
+        <translation>追加を中止しました。何も追加していません。</translation>
+    </message>
 </context>
 <context>
     <name>TEntryBrowser</name>
@@ -254,6 +258,14 @@
     <message>
         <source>Entries: %1 / %2, %3</source>
         <translation>%1 / %2 件, %3</translation>
+    </message>
+    <message>
+        <source>Files found: %1</source>
+        <translation>見つかったファイル: %1 件</translation>
+    </message>
+    <message>
+        <source>Entries: %1 / %2</source>
+        <translation>%1 / %2 件</translation>
     </message>
 </context>
 <context>

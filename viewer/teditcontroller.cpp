@@ -168,6 +168,8 @@ void TEditController::AddFolder(const TwzCMB &Shown, const QString &Folder, cons
 
 void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, const QString &Folder)
 {
+    if (FBusy.Busy)
+        return;
     TwzEditJob *edit = Job(Shown);
     if (!edit)
         return;
@@ -179,12 +181,40 @@ void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, co
     }
     QList<qsizetype> rows;
     QList<TwzPackNotice> problems;
-    for (auto item = byFolder.cbegin(); item != byFolder.cend(); ++item) {
-        TwzEditInputs::TwzOutcome outcome =
-            TwzEditInputs::Put(*edit, item.key(), item.value(), Folder);
-        rows << outcome.Rows;
-        problems << outcome.Problems << outcome.Skipped;
+    // A folder of many files takes a while to walk and to put: on a thread
+    // of its own, with progress; a stop leaves the archive as it was.
+    TwzEditInputs::TwzProgress progress;
+    bool stopped = false;
+    const TwzEditJob::TwzKept before = edit->Keep();
+    // What failed half way puts back what was put before it.
+    auto putBack = qScopeGuard([&] { edit->PutBack(before); });
+    RunWork(
+        -1, -1,
+        [&] {
+            for (auto item = byFolder.cbegin(); item != byFolder.cend() && !stopped; ++item) {
+                progress.Found = 0;
+                progress.Count = -1;
+                progress.Put = 0;
+                TwzEditInputs::TwzOutcome outcome =
+                    TwzEditInputs::Put(*edit, item.key(), item.value(), Folder, &progress);
+                stopped = outcome.Stopped;
+                rows << outcome.Rows;
+                problems << outcome.Problems << outcome.Skipped;
+            }
+        },
+        [&] {
+            const qint64 count = progress.Count.load(std::memory_order_relaxed);
+            return TDone{count < 0 ? progress.Found.load(std::memory_order_relaxed)
+                                   : progress.Put.load(std::memory_order_relaxed),
+                         count, 0};
+        },
+        [&] { progress.Stop = true; });
+    if (stopped) {
+        if (!FBusy.CloseRequested)
+            FSeam.ShowMessage(&FWindow, tr("Adding was stopped. Nothing was added."));
+        return;
     }
+    putBack.dismiss();
     if (!rows.isEmpty())
         ShowRows(Shown, rows, rows.first());
     if (!problems.isEmpty())
@@ -259,45 +289,64 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
     ShowRows(Shown, Entries, Entries.first());
 }
 
-TwzEditJob::TwzStatus TEditController::RunSave(
-    qint64 Items, qint64 Bytes,
-    const std::function<TwzEditJob::TwzStatus(const TwzEditJob::TwzProgress &)> &Work)
+void TEditController::RunWork(qint64 Items, qint64 Bytes, const std::function<void()> &Work,
+                              const std::function<TDone()> &Poll, const std::function<void()> &Stop)
 {
     const TBusyScope busy(FWindow, FBusy);
     std::unique_ptr<TProgressReporter> progress = FSeam.CreateProgress(&FWindow, Items);
     progress->SetByteCount(Bytes);
-    std::atomic<qint64> itemsDone{0};
-    std::atomic<qint64> bytesDone{0};
+    qint64 count = Items;
     // Asked before the work starts too, so that a stop at once is a stop.
     bool stopping = false;
     if (!progress->Report(0, 0)) {
-        FJob->Stop();
+        Stop();
         stopping = true;
     }
-    auto status = TwzEditJob::TwzStatus::Failed;
     std::exception_ptr error;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
-            status = Work([&](qint64 EntriesDone, qint64 Written) {
-                itemsDone.store(EntriesDone, std::memory_order_relaxed);
-                bytesDone.store(Written, std::memory_order_relaxed);
-            });
+            Work();
         } catch (...) {
             error = std::current_exception();
         }
     }));
     thread->start();
     while (!thread->wait(QDeadlineTimer(20))) {
-        if (!stopping && (!progress->Report(itemsDone.load(std::memory_order_relaxed),
-                                            bytesDone.load(std::memory_order_relaxed)) ||
-                          FBusy.CloseRequested)) {
-            FJob->Stop();
+        const TDone done = Poll();
+        if (done.Count != count) {
+            count = done.Count;
+            progress->SetItemCount(count);
+        }
+        if (!stopping && (!progress->Report(done.Items, done.Bytes) || FBusy.CloseRequested)) {
+            Stop();
             stopping = true;
         }
     }
     progress.reset();
     if (error)
         std::rethrow_exception(error);
+}
+
+TwzEditJob::TwzStatus TEditController::RunSave(
+    qint64 Items, qint64 Bytes,
+    const std::function<TwzEditJob::TwzStatus(const TwzEditJob::TwzProgress &)> &Work)
+{
+    std::atomic<qint64> itemsDone{0};
+    std::atomic<qint64> bytesDone{0};
+    auto status = TwzEditJob::TwzStatus::Failed;
+    RunWork(
+        Items, Bytes,
+        [&] {
+            status = Work([&](qint64 EntriesDone, qint64 Written) {
+                itemsDone.store(EntriesDone, std::memory_order_relaxed);
+                bytesDone.store(Written, std::memory_order_relaxed);
+            });
+        },
+        [&] {
+            return TDone{itemsDone.load(std::memory_order_relaxed), Items,
+                         bytesDone.load(std::memory_order_relaxed)};
+        },
+        [this] { FJob->Stop(); });
     return status;
 }
 

@@ -94,8 +94,19 @@ private:
     TwzEditJob *Job(const TwzCMB &Shown);
     // Shows the job's rows with Selected selected.
     void ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Selected, qsizetype Current);
-    // Runs Work (a save) on a thread of its own with progress; a stop asks
-    // the job to stop.
+    // How far work on the other thread has got, for the progress display.
+    struct TDone
+    {
+        qint64 Items = 0;
+        qint64 Count = -1; // items in all; -1: not known yet
+        qint64 Bytes = 0;
+    };
+    // Runs Work on a thread of its own while the window shows progress as
+    // Poll gives it; a stop (or a close of the window) calls Stop. What
+    // Work throws is thrown here.
+    void RunWork(qint64 Items, qint64 Bytes, const std::function<void()> &Work,
+                 const std::function<TDone()> &Poll, const std::function<void()> &Stop);
+    // Runs Work (a save) that way; a stop asks the job to stop.
     TwzEditJob::TwzStatus
     RunSave(qint64 Items, qint64 Bytes,
             const std::function<TwzEditJob::TwzStatus(const TwzEditJob::TwzProgress &)> &Work);

@@ -20,7 +20,11 @@ public:
 
     // The bytes the work copies in all, when known: the display then moves
     // with the bytes as well as the items, so that one large item moves it.
+    // -1: the work copies none, and no bytes are shown.
     virtual void SetByteCount(qint64 Bytes) { Q_UNUSED(Bytes); }
+    // The items in all, once known to work that first finds them (made
+    // with -1: the display counts the items found, with no end shown).
+    virtual void SetItemCount(qint64 Items) { Q_UNUSED(Items); }
     // The item being worked on, shown beside the counts.
     virtual void SetCurrentItem(const QString &Name) { Q_UNUSED(Name); }
 

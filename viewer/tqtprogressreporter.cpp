@@ -35,6 +35,13 @@ QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint6
 {
     // Grouped digits whatever the user's locale, as the other counts.
     const QLocale locale(QLocale::Japanese, QLocale::Japan);
+    if (ItemCount < 0)
+        return QCoreApplication::translate("TQtProgressReporter", "Files found: %1")
+            .arg(locale.toString(ItemsDone));
+    // Work that copies no bytes counts only its items.
+    if (ByteCount < 0)
+        return QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2")
+            .arg(locale.toString(ItemsDone), locale.toString(ItemCount));
     QString text = QCoreApplication::translate("TQtProgressReporter", "Entries: %1 / %2, %3")
                        .arg(locale.toString(ItemsDone), locale.toString(ItemCount),
                             TwzSizeText::Of(BytesDone));
@@ -46,6 +53,8 @@ QString TQtProgressReporter::LabelText(qint64 ItemsDone, qint64 ItemCount, qint6
 int TQtProgressReporter::BarValue(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
                                   qint64 ByteCount)
 {
+    if (ItemCount < 0)
+        return 0;
     const double items = ItemCount > 0 ? qBound(0.0, double(ItemsDone) / ItemCount, 1.0) : 0;
     if (ByteCount <= 0)
         return int(items * BarRange);
@@ -79,6 +88,8 @@ bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
                  metrics.elidedText(FCurrentItem, Qt::ElideMiddle, FDialog->width() - 40);
     }
     FDialog->setLabelText(label);
+    // No end known: the bar only shows that work goes on.
+    FDialog->setRange(0, FItemCount < 0 ? 0 : BarRange);
     FDialog->setValue(BarValue(ItemsDone, FItemCount, BytesDone, FByteCount));
     // Also while one large item is copied, when the value stands still.
     QCoreApplication::processEvents();

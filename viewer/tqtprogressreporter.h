@@ -20,11 +20,14 @@ public:
 
     bool Report(qint64 ItemsDone, qint64 BytesDone) override;
     void SetByteCount(qint64 Bytes) override { FByteCount = Bytes; }
+    void SetItemCount(qint64 Items) override { FItemCount = Items; }
     void SetCurrentItem(const QString &Name) override { FCurrentItem = Name; }
     QWidget *MessageOwner() const override;
 
     // "Entries: 12,345 / 100,000, 34.5 MiB", and " / 900.0 MiB" when the bytes in
-    // all are known (ByteCount > 0).
+    // all are known (ByteCount > 0); without the bytes for work that copies
+    // none (ByteCount -1); "Files found: 12,345" while ItemCount is not
+    // known (-1).
     static QString LabelText(qint64 ItemsDone, qint64 ItemCount, qint64 BytesDone,
                              qint64 ByteCount = 0);
     // Where the bar stands, 0 to BarRange: items and bytes weigh alike,

@@ -6,13 +6,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Root,
-                                             const QStringList &Paths, const QString &Prefix)
+                                             const QStringList &Paths, const QString &Prefix,
+                                             TwzProgress *Progress)
 {
     TwzOutcome outcome;
+    const auto stopped = [&] { return Progress && Progress->Stop.load(std::memory_order_relaxed); };
+    const auto stop = [&] {
+        outcome = TwzOutcome();
+        outcome.Stopped = true;
+        return outcome;
+    };
     TwzInputWalker walker;
+    if (Progress) {
+        walker.SetStop(&Progress->Stop);
+        walker.SetFound(&Progress->Found);
+    }
     if (const TwzResult opened = walker.Open(Root); !opened.Ok()) {
         outcome.Problems.append({opened.Path, opened.Reason});
         return outcome;
@@ -30,6 +43,8 @@ TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Roo
         if (const TwzResult added = walker.Add(path); !added.Ok())
             outcome.Problems.append({added.Path, added.Reason});
     }
+    if (stopped())
+        return stop();
     outcome.Problems.append(walker.Refused());
     walker.Sort();
     outcome.Skipped = walker.Skipped();
@@ -37,12 +52,25 @@ TwzEditInputs::TwzOutcome TwzEditInputs::Put(TwzEditJob &Job, const QString &Roo
     // Each name is looked up among the entries as they were, so that two
     // new files whose names differ only in case are both added.
     const QList<TwzPackInput> &inputs = walker.Inputs();
+    if (Progress)
+        Progress->Count.store(inputs.size(), std::memory_order_relaxed);
     QList<qsizetype> targets;
     targets.reserve(inputs.size());
     for (const TwzPackInput &input : inputs)
         targets.append(Job.Find(Prefix + input.Name));
     const QByteArray rootBytes = QFile::encodeName(Root) + '/';
+    // Only a Put that can be stopped keeps the rows to put back: the
+    // first change after it copies them.
+    std::optional<TwzEditJob::TwzKept> before;
+    if (Progress)
+        before = Job.Keep();
     for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (stopped()) {
+            Job.PutBack(std::move(*before));
+            return stop();
+        }
+        if (Progress)
+            Progress->Put.store(i, std::memory_order_relaxed);
         const TwzPackInput &input = inputs[i];
         if (const QString refusal = TwzPackJob::PathRefusal(input.Path); !refusal.isEmpty()) {
             outcome.Problems.append({QFile::decodeName(input.Path), refusal});

@@ -416,6 +416,26 @@ QByteArrayView TwzEditJob::ExpectedUtf8(qsizetype Row, QByteArray &Buffer) const
     return Buffer;
 }
 
+TwzEditJob::TwzKept TwzEditJob::Keep() const
+{
+    TwzKept kept;
+    kept.Rows = FRows;
+    kept.Sources = FSources;
+    kept.Changes = FChanges;
+    kept.Lookup = FLookup;
+    kept.LookupValid = FLookupValid;
+    return kept;
+}
+
+void TwzEditJob::PutBack(TwzKept Kept)
+{
+    FRows = std::move(Kept.Rows);
+    FSources = std::move(Kept.Sources);
+    FChanges = std::move(Kept.Changes);
+    FLookup = std::move(Kept.Lookup);
+    FLookupValid = Kept.LookupValid;
+}
+
 void TwzEditJob::Snapshot(TwzEntryStore &Entries, QHash<qsizetype, QString> &NewBytes) const
 {
     QByteArray buffer;

@@ -120,6 +120,13 @@ public:
     // Any number of rows at once, in any order.
     void Delete(QList<qsizetype> Rows);
 
+    // The rows and changes as they are now, to be put back: an add of many
+    // files that is stopped leaves the archive as it was. Cheap to take:
+    // the lists are shared until the next change copies them, once.
+    class TwzKept;
+    TwzKept Keep() const;
+    void PutBack(TwzKept Kept);
+
     // The rows as entries, for showing them before a save: added and
     // replaced rows get the offset -1 and their source file in NewBytes.
     void Snapshot(TwzEntryStore &Entries, QHash<qsizetype, QString> &NewBytes) const;
@@ -258,4 +265,14 @@ private:
     QList<TwzPackNotice> FProblems;
     QStringList FDropped;
     QString FCompactedBecause;
+};
+
+class TwzEditJob::TwzKept
+{
+    friend class TwzEditJob;
+    QList<TRow> Rows;
+    QList<TSource> Sources;
+    QList<TwzChange> Changes;
+    QHash<QString, qsizetype> Lookup;
+    bool LookupValid = false;
 };

@@ -447,4 +447,6 @@ void TwzInputFolderWalk::AddFile(TThread &Thread, qint64 Size)
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     // A copy of its own: sharing would make the next append to the path copy it.
     Thread.Part->Inputs.append({QByteArray(path.constData(), path.size()), std::move(name), Size});
+    if (FSettings.Found)
+        FSettings.Found->fetch_add(1, std::memory_order_relaxed);
 }

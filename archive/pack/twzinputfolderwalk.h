@@ -36,6 +36,7 @@ public:
     {
         int Root = -1;                           // not owned
         const std::atomic<bool> *Stop = nullptr; // checked between names
+        std::atomic<qint64> *Found = nullptr;    // files found so far, for progress
         bool HasOutput = false;                  // the folder the archive goes into
         dev_t OutputDevice = 0;
         ino_t OutputInode = 0;

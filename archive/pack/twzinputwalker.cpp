@@ -58,6 +58,7 @@ void TwzInputWalker::Walk(int Parent, const char *Name, const struct stat *Known
     TwzInputFolderWalk::TwzSettings settings;
     settings.Root = FRoot;
     settings.Stop = FStop;
+    settings.Found = FFound;
     settings.HasOutput = FHasOutput;
     settings.OutputDevice = FOutputDevice;
     settings.OutputInode = FOutputInode;

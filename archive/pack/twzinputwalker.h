@@ -37,6 +37,8 @@ public:
                    const QByteArray &DataName, const QString &Label);
     // Checked between folders; when set, the walk ends early.
     void SetStop(const std::atomic<bool> *Stop) { FStop = Stop; }
+    // Counts the files found, for another thread to show.
+    void SetFound(std::atomic<qint64> *Found) { FFound = Found; }
 
     // Adds the files of Path, relative to the root ("" or "." for all of
     // it). Failed with Path and the reason when it is not below the root or
@@ -70,6 +72,7 @@ private:
     QByteArray FDataName;
     QString FOutputLabel;
     const std::atomic<bool> *FStop = nullptr;
+    std::atomic<qint64> *FFound = nullptr;
     QList<TwzPackInput> FInputs;
     QList<TwzPackNotice> FSkipped;
     QList<TwzPackNotice> FRefused;

@@ -3,6 +3,7 @@
 
 #include "cmbtestfiles.h"
 #include "twzcmb.h"
+#include "twzeditinputs.h"
 #include "twzeditjob.h"
 #include "twzentryreader.h"
 #include "twzwriterlock.h"
@@ -90,6 +91,9 @@ private slots:
     void FullDisk_data();
     void FullDisk();
     void StopLeavesArchive();
+    void PutBack_data();
+    void PutBack();
+    void StoppedPutLeavesJob();
     void WaitsForAnotherWriter();
     void SaveAs();
     void DataFileLeadingOut();
@@ -477,6 +481,112 @@ void TstTwzEditJob::StopLeavesArchive()
              TwzEditJob::TwzStatus::Cancelled);
     QVERIFY(calls > 0);
     QCOMPARE(Snapshot(), before);
+}
+
+namespace {
+
+// What the job holds: every row's name, size and place, what a lookup of
+// its name finds, and the changes.
+QStringList Rows(const TwzEditJob &Job)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < Job.Count(); ++i)
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(Job.Name(i))
+                    .arg(Job.Size(i))
+                    .arg(Job.Offset(i))
+                    .arg(Job.HasNewBytes(i))
+                    .arg(Job.Find(Job.Name(i).toUpper()));
+    rows << QStringLiteral("changes %1").arg(Job.Changes().size());
+    // Names the steps add or rename to, which may not be there.
+    for (const char *name : {"new.txt", "n.txt", "z.txt", "k.txt", "kept.txt"})
+        rows << QStringLiteral("%1 at %2").arg(name).arg(Job.Find(name));
+    return rows;
+}
+
+} // namespace
+
+void TstTwzEditJob::PutBack_data()
+{
+    // Steps as RoundTrip's, before the rows are kept and after.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QStringList none;
+    QTest::newRow("add") << none << QStringList{"add new.txt"};
+    QTest::newRow("replace") << none << QStringList{"replace a.txt"};
+    QTest::newRow("add, then replace it") << none << QStringList{"add n.txt", "replace n.txt"};
+    QTest::newRow("rename and delete")
+        << none << QStringList{"rename a.txt=z.txt", "delete sub\\b.bin"};
+    QTest::newRow("after changes kept")
+        << QStringList{"add kept.txt", "replace a.txt", "delete sub\\b.bin"}
+        << QStringList{"replace kept.txt", "replace a.txt", "add NEW.txt", "rename kept.txt=k.txt"};
+}
+
+// Whatever is changed after the rows are kept, putting them back gives the
+// job as it was, and a save then writes that.
+void TstTwzEditJob::PutBack()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    int serial = 0;
+    const auto apply = [&](const QStringList &Steps) {
+        for (const QString &step : Steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString name = step.section(QLatin1Char(' '), 1);
+            const QString source = Source(QString::number(++serial), QByteArray(serial, 'x'));
+            if (verb == "add")
+                QVERIFY(job.Add(name, source).Ok());
+            else if (verb == "replace")
+                QVERIFY(job.Replace(job.Find(name), source).Ok());
+            else if (verb == "delete")
+                job.Delete({job.Find(name)});
+            else if (verb == "rename")
+                QVERIFY(job.Rename(job.Find(name.section('=', 0, 0)), name.section('=', 1)).Ok());
+        }
+    };
+    apply(before);
+    const QStringList kept = Rows(job);
+    TwzEditJob::TwzKept keep = job.Keep();
+    apply(after);
+    QVERIFY(Rows(job) != kept);
+    job.PutBack(std::move(keep));
+    QCOMPARE(Rows(job), kept);
+    QCOMPARE(job.HasChanges(), !before.isEmpty());
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
+    QCOMPARE(Entries(Path("game.cmb")).size(), job.Count());
+    for (qsizetype i = 0; i < job.Count(); ++i)
+        QCOMPARE(Entries(Path("game.cmb"))[i].first, job.Name(i));
+}
+
+// A put of files that is stopped puts nothing and leaves the job as it was.
+void TstTwzEditJob::StoppedPutLeavesJob()
+{
+    QVERIFY(QDir(Path("src")).mkpath("add/sub"));
+    Source("add/one.txt", "1");
+    Source("add/sub/two.txt", "22");
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    const QStringList before = Rows(job);
+    TwzEditInputs::TwzProgress progress;
+    progress.Stop = true;
+    const TwzEditInputs::TwzOutcome stopped =
+        TwzEditInputs::Put(job, Path("src"), {"add"}, QString(), &progress);
+    QVERIFY(stopped.Stopped);
+    QVERIFY(stopped.Rows.isEmpty() && stopped.Problems.isEmpty());
+    QCOMPARE(Rows(job), before);
+    QVERIFY(!job.HasChanges());
+    // Not stopped: both files, and the count of what was found.
+    progress.Stop = false;
+    progress.Found = 0;
+    const TwzEditInputs::TwzOutcome put =
+        TwzEditInputs::Put(job, Path("src"), {"add"}, QString(), &progress);
+    QVERIFY(!put.Stopped);
+    QCOMPARE(put.Rows.size(), 2);
+    QCOMPARE(progress.Found.load(), 2);
+    QCOMPARE(progress.Count.load(), 2);
+    QCOMPARE(job.Name(job.Count() - 1), QStringLiteral("add\\sub\\two.txt"));
 }
 
 void TstTwzEditJob::WaitsForAnotherWriter()

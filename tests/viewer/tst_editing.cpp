@@ -290,6 +290,7 @@ private slots:
         const QByteArray bytes = ReadFile(data);
         FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, QByteArray(1 << 20, 'n'))};
         Action("actEdit_Add")->trigger();
+        FSeam->Calls.clear();
         FSeam->CancelAfterItems = 0;
         Action("actFile_Save")->trigger();
         QCOMPARE(FSeam->Texts(u"progress"_s).size(), 1);
@@ -303,6 +304,31 @@ private slots:
         Action("actFile_Save")->trigger();
         QVERIFY(!Starred());
         QCOMPARE(ReadBack(path).last().second, QByteArray(1 << 20, 'n'));
+    }
+
+    // An add stopped at once adds nothing and says so; the next one adds.
+    void StoppedAddLeavesTheArchive()
+    {
+        const QString path = Open(Three);
+        Source(u"dir/sub/x.txt"_s, "X");
+        Source(u"dir/y.txt"_s, "Y");
+        FSeam->CancelAfterItems = 0;
+        FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
+        Action("actEdit_AddFolder")->trigger();
+        QCOMPARE(FSeam->Texts(u"message"_s),
+                 QStringList{u"追加を中止しました。何も追加していません。"_s});
+        QCOMPARE(Shown(), NamesOf(Three));
+        QVERIFY(!Starred());
+        QVERIFY(!Action("actFile_Save")->isEnabled());
+
+        FSeam->CancelAfterItems = -1;
+        FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
+        Action("actEdit_AddFolder")->trigger();
+        const QStringList added{u"dir\\sub\\x.txt"_s, u"dir\\y.txt"_s};
+        QCOMPARE(Shown(), NamesOf(Three) + added);
+        QVERIFY(Starred());
+        QVERIFY(FSeam->Errors().isEmpty());
+        QCOMPARE(ReadBack(path), Three);
     }
 
     // Entries that cannot be read are left out only with consent, and the

@@ -37,6 +37,11 @@ private slots:
         QTest::newRow("bytes in all known")
             << qint64(0) << qint64(2) << qint64(450) * 1024 * 1024 << qint64(900) * 1024 * 1024
             << u"0 / 2 件, 450.0 MiB / 900.0 MiB"_s;
+        QTest::newRow("no bytes copied")
+            << qint64(5) << qint64(9) << qint64(0) << qint64(-1) << u"5 / 9 件"_s;
+        // Work that finds its items first counts them, with no end.
+        QTest::newRow("count not known yet") << qint64(12345) << qint64(-1) << qint64(0)
+                                             << qint64(0) << u"見つかったファイル: 12,345 件"_s;
     }
     void LabelText()
     {
@@ -67,6 +72,8 @@ private slots:
         QTest::newRow("bytes unknown")
             << qint64(1) << qint64(4) << 5 * miB << qint64(0) << range / 4;
         QTest::newRow("all done") << qint64(2) << qint64(2) << 900 * miB << 900 * miB << range;
+        QTest::newRow("count not known yet")
+            << qint64(7) << qint64(-1) << qint64(0) << qint64(0) << 0;
     }
     void BarValue()
     {
