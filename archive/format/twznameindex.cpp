@@ -239,6 +239,17 @@ void TwzNameIndex::TwzFree::operator()(void *Block) const
 
 namespace {
 
+// Memory for Count items, not cleared.
+template <typename T> T *Block(size_t Count)
+{
+    if (Count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    void *block = std::malloc(qMax<size_t>(Count, 1) * sizeof(T));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<T *>(block);
+}
+
 // Zeroed memory: a large block comes as fresh pages, not cleared again.
 template <typename T> T *ZeroedBlock(size_t Count)
 {
@@ -248,6 +259,15 @@ template <typename T> T *ZeroedBlock(size_t Count)
     if (!block)
         throw std::bad_alloc();
     return static_cast<T *>(block);
+}
+
+// Zeroed by writing, for memory that is read before it is written: a
+// fresh page read first maps the shared zero page, and the write after it
+// then makes every processor the program runs on drop that mapping, page
+// by page (an interrupt to each, costly in a virtual machine).
+template <typename T> void ClearBlock(T *Items, size_t Count)
+{
+    std::memset(static_cast<void *>(Items), 0, Count * sizeof(T));
 }
 
 } // namespace
@@ -268,14 +288,12 @@ void TwzNameIndex::Build(const TwzEntryStore &Entries)
         throw std::bad_alloc(); // more entries than the slots can number
     const bool twoThreads = count >= 65536;
     // Only written before it is read: no need to zero it.
-    const std::unique_ptr<quint64[], TwzFree> hashes(
-        static_cast<quint64 *>(std::malloc(sizeof(quint64) * size_t(qMax<qsizetype>(count, 1)))));
-    if (!hashes)
-        throw std::bad_alloc();
+    const std::unique_ptr<quint64[], TwzFree> hashes(Block<quint64>(size_t(count)));
     // Fill to at most two thirds, so probe runs stay short.
     FParts = twoThreads ? 2 : 1;
     FPartSlots = static_cast<size_t>(count + count / 2 + 8) / FParts;
-    FSlots.reset(ZeroedBlock<TwzSlot>(FPartSlots * FParts));
+    // Each part is cleared by the thread that fills it.
+    FSlots.reset(Block<TwzSlot>(FPartSlots * FParts));
     FNext.reset(ZeroedBlock<quint32>(static_cast<size_t>(count)));
     FCount = static_cast<size_t>(count);
 
@@ -297,6 +315,7 @@ void TwzNameIndex::Fill(const TwzEntryStore &Entries, const quint64 *Hashes, siz
     // The last entry so far of each name with more than one, made on the
     // first duplicate. Equal names share a hash, so a part keeps its own.
     std::unique_ptr<quint32[], TwzFree> last;
+    ClearBlock(FSlots.get() + Part * FPartSlots, FPartSlots);
 
     constexpr qsizetype ahead = 16;
     for (qsizetype i = 0; i < count; ++i) {
@@ -314,8 +333,10 @@ void TwzNameIndex::Fill(const TwzEntryStore &Entries, const quint64 *Hashes, siz
             }
             const qsizetype first = s.Entry - 1;
             if (s.Tag == tag && SameName(Entries.NameUtf8(i), Entries.NameUtf8(first))) {
-                if (!last)
-                    last.reset(ZeroedBlock<quint32>(FCount));
+                if (!last) {
+                    last.reset(Block<quint32>(FCount));
+                    ClearBlock(last.get(), FCount);
+                }
                 quint32 &tail = last[static_cast<size_t>(first)];
                 FNext[tail ? tail - 1 : static_cast<size_t>(first)] = static_cast<quint32>(i + 1);
                 tail = static_cast<quint32>(i + 1);

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cstring>
+#include <malloc.h>
 #include <random>
+#include <vector>
 
 class TstTwzNameIndex : public QObject
 {
@@ -26,6 +29,7 @@ void TstTwzNameIndex::MatchesReference_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("distinct"); // names are drawn from this many
     QTest::addColumn<QStringList>("spellings");
+    QTest::addColumn<bool>("used"); // built in memory the program wrote before
     const QStringList ascii{QStringLiteral("フォルダ%1\\File%2.TXT"),
                             QStringLiteral("フォルダ%1\\file%2.txt"),
                             QStringLiteral("フォルダ%1\\FILE%2.Txt")};
@@ -33,15 +37,16 @@ void TstTwzNameIndex::MatchesReference_data()
     // basic plane, hashed from UTF-8 and from UTF-16 alike.
     const QStringList wide{QStringLiteral("ΣΟΦΊΑ%1\\ＡＢＣ%2😀"),
                            QStringLiteral("σοφία%1\\ａｂｃ%2😀"), QStringLiteral("ÄÖÜ%1\\Ωmega%2𝒜")};
-    QTest::newRow("empty") << 0 << 1 << ascii;
-    QTest::newRow("one") << 1 << 1 << ascii;
-    QTest::newRow("all equal") << 500 << 1 << ascii;
-    QTest::newRow("many duplicates") << 20000 << 300 << ascii;
-    QTest::newRow("mostly distinct") << 20000 << 1000000 << ascii;
-    QTest::newRow("wide letters") << 20000 << 300 << wide;
+    QTest::newRow("empty") << 0 << 1 << ascii << false;
+    QTest::newRow("one") << 1 << 1 << ascii << false;
+    QTest::newRow("all equal") << 500 << 1 << ascii << false;
+    QTest::newRow("many duplicates") << 20000 << 300 << ascii << false;
+    QTest::newRow("mostly distinct") << 20000 << 1000000 << ascii << false;
+    QTest::newRow("wide letters") << 20000 << 300 << wide << false;
     // Enough names for the hashes to be computed on two threads.
-    QTest::newRow("large") << 200000 << 150000 << ascii;
-    QTest::newRow("large, many duplicates") << 200000 << 3000 << wide;
+    QTest::newRow("large") << 200000 << 150000 << ascii << false;
+    QTest::newRow("large, many duplicates") << 200000 << 3000 << wide << false;
+    QTest::newRow("large, in used memory") << 200000 << 3000 << ascii << true;
 }
 
 void TstTwzNameIndex::MatchesReference()
@@ -49,6 +54,21 @@ void TstTwzNameIndex::MatchesReference()
     QFETCH(int, count);
     QFETCH(int, distinct);
     QFETCH(QStringList, spellings);
+    QFETCH(bool, used);
+    if (used) {
+        // Large blocks from the heap, kept there when freed, written all
+        // over first: the index's tables come from memory that is not zero,
+        // as they can in a window open for hours.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        std::vector<void *> blocks;
+        for (int i = 0; i < 8; ++i) {
+            blocks.push_back(std::malloc(4 << 20));
+            std::memset(blocks.back(), 0xA5, 4 << 20);
+        }
+        for (void *block : blocks)
+            std::free(block);
+    }
     std::mt19937 random(count);
     QStringList names;
     for (int i = 0; i < count; ++i) {
