@@ -8,24 +8,20 @@
 #include <immintrin.h>
 #endif
 
-namespace {
+TwzLineDecoder::TwzLineDecoder(QByteArrayView Text, TwzEncoding Encoding)
+    : TwzLineDecoder(Encoding != TwzEncoding::Auto ? Encoding
+                     : IsValidUtf8(Text)           ? TwzEncoding::Utf8
+                                                   : TwzEncoding::Cp932)
+{
+}
 
-bool IsAscii(QByteArrayView Bytes)
+bool TwzLineDecoder::IsAscii(QByteArrayView Bytes)
 {
     for (char c : Bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     }
     return true;
-}
-
-} // namespace
-
-TwzLineDecoder::TwzLineDecoder(QByteArrayView Text, TwzEncoding Encoding)
-    : TwzLineDecoder(Encoding != TwzEncoding::Auto ? Encoding
-                     : IsValidUtf8(Text)           ? TwzEncoding::Utf8
-                                                   : TwzEncoding::Cp932)
-{
 }
 
 TwzLineDecoder::TwzLineDecoder(TwzEncoding Encoding)

@@ -27,6 +27,7 @@ public:
     void DecodeInto(QByteArrayView Line, QString &Text);
     TwzEncoding Encoding() const { return FEncoding; }
 
+    static bool IsAscii(QByteArrayView Text);
     static bool IsValidUtf8(QByteArrayView Text);
     // The same, also telling whether Text may hold a byte that a name needs
     // escaped for on a terminal (see MayHoldControl), in the same pass.

@@ -147,13 +147,10 @@ void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEnc
     FRawNameStarts = std::move(starts);
     // An index of ASCII alone reads as UTF-8 but is as much CP932, the
     // format's own encoding: new names are then written as Windows reads them.
-    bool ascii = true;
-    for (const char c : Index)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    FWriteEncoding =
-        content.Encoding == TwzEncoding::Utf8 && (!ascii || Encoding == TwzEncoding::Utf8)
-            ? TwzEncoding::Utf8
-            : TwzEncoding::Cp932;
+    FWriteEncoding = content.Encoding == TwzEncoding::Utf8 &&
+                             (Encoding == TwzEncoding::Utf8 || !TwzLineDecoder::IsAscii(Index))
+                         ? TwzEncoding::Utf8
+                         : TwzEncoding::Cp932;
     FDataPath.clear();
     FDataLine.clear();
     FDataLineBare = false;

@@ -96,6 +96,8 @@ private slots:
     void StoppedPutLeavesJob();
     void WaitsForAnotherWriter();
     void SaveAs();
+    void NewNamesEncoding_data();
+    void NewNamesEncoding();
     void DataFileLeadingOut();
     void Find_data();
     void Find();
@@ -634,6 +636,35 @@ void TstTwzEditJob::SaveAs()
     QCOMPARE(ReadFile(Path("copy.dat")), QByteArray("TEXTODD"));
     QVERIFY(ReadFile(Path("copy.cmb")).contains("\r\n[" + UnmappedName + "]\r\n4\r\n3\r\n"));
     QCOMPARE(job.IndexFile(), Path("copy.cmb"));
+}
+
+void TstTwzEditJob::NewNamesEncoding_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the index's one entry
+    QTest::addColumn<TwzEncoding>("encoding");
+    QTest::addColumn<QByteArray>("written"); // the new name as the index holds it
+    const QByteArray cp932 = "\x90\x56\x8B\x4B.txt", utf8 = "新規.txt";
+    // ASCII alone reads as UTF-8, and is as much the format's own CP932.
+    QTest::newRow("ASCII") << QByteArray("a.txt") << TwzEncoding::Auto << cp932;
+    QTest::newRow("ASCII, UTF-8 asked for") << QByteArray("a.txt") << TwzEncoding::Utf8 << utf8;
+    QTest::newRow("UTF-8") << QByteArray("名前.txt") << TwzEncoding::Auto << utf8;
+    QTest::newRow("Shift-JIS") << KanaName << TwzEncoding::Auto << cp932;
+}
+
+// New names are written in the encoding the index has, CP932 when either
+// would read it the same.
+void TstTwzEditJob::NewNamesEncoding()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(TwzEncoding, encoding);
+    QFETCH(QByteArray, written);
+    QVERIFY(WriteFile(Path("game.cmb"), IndexOf({{name, 0, 5}})));
+    TwzEditJob job;
+    QCOMPARE(job.Load(Path("game.cmb"), encoding), TwzEditJob::TwzStatus::Done);
+    QVERIFY(job.Add("新規.txt", Source("n", "N")).Ok());
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
+    QVERIFY2(ReadFile(Path("game.cmb")).contains("\r\n[" + written + "]\r\n"),
+             ReadFile(Path("game.cmb")).constData());
 }
 
 void TstTwzEditJob::DataFileLeadingOut()
