@@ -172,6 +172,7 @@ rm -rf "$out"
 fi
 
 lookup=$bin/bench/cmb-index-lookup
+utf8=$bin/bench/cmb-utf8-validate
 tree=$bin/bench/cmb-name-tree
 if wanted list; then
 echo "== 3. list and load 1,000,000 entries (tmpfs and disk)" >&2
@@ -186,6 +187,9 @@ for where in "$work" "$disk"; do
   # Its floor: the index read twice on two threads, as detecting the encoding first asks.
   interleaved "floor: the UTF-8 index read twice, bare, two threads ($wfs)" "wc -l of the index" \
     "$floor read $where/u8/archive.cmb 2" "wc -l $where/u8/archive.cmb >/dev/null"
+  # And with the two checks of its bytes that the listing makes, nothing else.
+  interleaved "floor: the UTF-8 index read and checked twice, bare, two threads ($wfs)" "wc -l of the index" \
+    "$utf8 --listing-floor $where/u8/archive.cmb" "wc -l $where/u8/archive.cmb >/dev/null"
   : >"$work/core"
   for ((i = 0; i < runs; i++)); do "$lookup" "$where/sj/archive.cmb" --core 2>/dev/null >>"$work/core"; done
   med() { awk -v k="$1" '$1 == k {print $2}' "$work/core" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
@@ -202,7 +206,6 @@ for layout in grouped interleaved; do
   row "core: folder tree of 1,000,000 entries, 20,000 folders $layout" "$(tv tree_seconds)" "" "" s
   row "core: folder tree memory per entry ($layout)" "$(tv tree_bytes_per_entry)" "$(tv store_bytes_per_entry)" "the flat entries" B
 done
-utf8=$bin/bench/cmb-utf8-validate
 "$utf8" 1000000 2>/dev/null >"$work/utf8"
 uv() { awk -v k="$1" '$1 == k {print $2}' "$work/utf8"; }
 row "core: UTF-8 check of a 1,000,000-name index, whole text" "$(uv whole_core_seconds)" "$(uv whole_qt_seconds)" "QByteArrayView::isValidUtf8" s

@@ -7,6 +7,12 @@
 // On stdout, for bench/run.sh (medians of 7):
 //   whole_core_seconds S  whole_qt_seconds S
 //   names_core_seconds S  names_qt_seconds S
+//
+//   cmb-utf8-validate --listing-floor FILE
+// does what a listing of FILE cannot do without, and nothing more, for the
+// benchmark to time: FILE read twice on two threads in steps of 256 KiB,
+// each step checked as the listing checks it (the second pass also looks
+// for control characters, as the walk's check does).
 
 #include "twzlinedecoder.h"
 
@@ -16,8 +22,15 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -37,15 +50,73 @@ double Median(const std::function<bool()> &Run)
     return times[3];
 }
 
+// Where the first line after About starts (the text is split there, as
+// the listing splits it); About itself when no LF is found soon.
+off_t LineStartAfter(int Handle, off_t About)
+{
+    char probe[1 << 16];
+    const ssize_t got = ::pread(Handle, probe, sizeof probe, About);
+    const void *lf = got > 0 ? std::memchr(probe, '\n', size_t(got)) : nullptr;
+    return lf ? About + (static_cast<const char *>(lf) - probe) + 1 : About;
+}
+
+int ListingFloor(const char *Path)
+{
+    const int handle = ::open(Path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0) {
+        std::perror(Path);
+        return 1;
+    }
+    const off_t half = LineStartAfter(handle, st.st_size / 2);
+    std::atomic<bool> valid = true;
+    const auto check = [&](off_t From, off_t To, bool Screen) {
+        std::vector<char> buffer(256 << 10);
+        for (off_t at = From; at < To;) {
+            const ssize_t n = ::pread(handle, buffer.data(),
+                                      size_t(std::min<off_t>(off_t(buffer.size()), To - at)), at);
+            if (n <= 0)
+                break;
+            // Each step ends after a line, so that no character is cut.
+            ssize_t used = n;
+            if (at + n < To) {
+                const void *lf = ::memrchr(buffer.data(), '\n', size_t(n));
+                if (lf)
+                    used = static_cast<const char *>(lf) - buffer.data() + 1;
+            }
+            const QByteArrayView step(buffer.data(), used);
+            bool control = false;
+            if (!(Screen ? TwzLineDecoder::IsValidUtf8(step, control)
+                         : TwzLineDecoder::IsValidUtf8(step)))
+                valid = false;
+            at += used;
+        }
+    };
+    for (const bool screen : {false, true}) {
+        std::thread second([&] { check(half, st.st_size, screen); });
+        check(0, half, screen);
+        second.join();
+    }
+    if (!valid) {
+        std::fprintf(stderr, "cmb-utf8-validate: %s is not UTF-8\n", Path);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--listing-floor") == 0)
+        return ListingFloor(argv[2]);
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const qint64 count = args.value(0, QStringLiteral("1000000")).toLongLong();
     if (count <= 0 || args.size() > 1) {
-        std::fputs("usage: cmb-utf8-validate [COUNT]\n", stderr);
+        std::fputs("usage: cmb-utf8-validate [COUNT]\n"
+                   "       cmb-utf8-validate --listing-floor FILE\n",
+                   stderr);
         return 2;
     }
 
