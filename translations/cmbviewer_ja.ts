@@ -109,6 +109,10 @@
         <source>Adding was stopped. Nothing was added.</source>
         <translation>追加を中止しました。何も追加していません。</translation>
     </message>
+    <message>
+        <source>Reading the archive...</source>
+        <translation>アーカイブを読み込んでいます...</translation>
+    </message>
 </context>
 <context>
     <name>TEntryBrowser</name>

@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
 #include <QMap>
 #include <QScopeGuard>
@@ -75,14 +74,17 @@ void TEditController::Opened(const QString &IndexFile, TwzEncoding Encoding)
     emit ChangesChanged();
 }
 
-TwzEditJob *TEditController::Job(const TwzCMB &Shown)
+TwzEditJob *TEditController::Job(const TwzCMB &Shown, bool *Stopped)
 {
+    if (Stopped)
+        *Stopped = false;
     if (FJob)
         return FJob.get();
+    // Not while other work runs: reading it lets events through.
+    if (FBusy.Busy)
+        return nullptr;
     auto job = std::make_unique<TwzEditJob>();
     if (!FIndexFile.isEmpty()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         // The rows must be the entries on show, or a change would hit
         // another entry than the one chosen.
         const QString changed =
@@ -92,7 +94,25 @@ TwzEditJob *TEditController::Job(const TwzCMB &Shown)
             FSeam.ShowError(&FWindow, changed);
             return nullptr;
         }
-        if (job->Load(FIndexFile, FEncoding) != TwzEditJob::TwzStatus::Done) {
+        // Millions of entries take a while to read: on a thread, with
+        // progress; a stop changes nothing. The read itself does not stop
+        // half way, it is only not used.
+        std::atomic<bool> stop = false;
+        auto loaded = TwzEditJob::TwzStatus::Failed;
+        RunWork(
+            -1, -1,
+            [&] {
+                if (!stop)
+                    loaded = job->Load(FIndexFile, FEncoding);
+            },
+            [] { return TDone{}; }, [&] { stop = true; }, tr("Reading the archive..."),
+            FIndexFile);
+        if (stop) {
+            if (Stopped)
+                *Stopped = true;
+            return nullptr;
+        }
+        if (loaded != TwzEditJob::TwzStatus::Done) {
             ShowProblems(tr("%1 cannot be changed").arg(FIndexFile), job->Problems());
             return nullptr;
         }
@@ -170,9 +190,14 @@ void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, co
 {
     if (FBusy.Busy)
         return;
-    TwzEditJob *edit = Job(Shown);
-    if (!edit)
+    bool stopped = false;
+    TwzEditJob *edit = Job(Shown, &stopped);
+    if (!edit) {
+        // Stopped while the archive was read, before anything was added.
+        if (stopped && !FBusy.CloseRequested)
+            FSeam.ShowMessage(&FWindow, tr("Adding was stopped. Nothing was added."));
         return;
+    }
     // Each file or folder is named from its own folder: "a.txt", "img\b.png".
     QMap<QString, QStringList> byFolder;
     for (const QString &path : Paths) {
@@ -184,7 +209,6 @@ void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, co
     // A folder of many files takes a while to walk and to put: on a thread
     // of its own, with progress; a stop leaves the archive as it was.
     TwzEditInputs::TwzProgress progress;
-    bool stopped = false;
     const TwzEditJob::TwzKept before = edit->Keep();
     // What failed half way puts back what was put before it.
     auto putBack = qScopeGuard([&] { edit->PutBack(before); });
@@ -290,11 +314,16 @@ void TEditController::Rename(const TwzCMB &Shown, const QList<qsizetype> &Entrie
 }
 
 void TEditController::RunWork(qint64 Items, qint64 Bytes, const std::function<void()> &Work,
-                              const std::function<TDone()> &Poll, const std::function<void()> &Stop)
+                              const std::function<TDone()> &Poll, const std::function<void()> &Stop,
+                              const QString &Label, const QString &Item)
 {
     const TBusyScope busy(FWindow, FBusy);
     std::unique_ptr<TProgressReporter> progress = FSeam.CreateProgress(&FWindow, Items);
     progress->SetByteCount(Bytes);
+    if (!Label.isEmpty())
+        progress->SetLabel(Label);
+    if (!Item.isEmpty())
+        progress->SetCurrentItem(Item);
     qint64 count = Items;
     // Asked before the work starts too, so that a stop at once is a stop.
     bool stopping = false;

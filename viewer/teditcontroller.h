@@ -90,8 +90,9 @@ signals:
 
 private:
     // The job for the archive shown, loaded on the first change; null after
-    // a box has said why there is none.
-    TwzEditJob *Job(const TwzCMB &Shown);
+    // a box has said why there is none, or when the user stopped the load
+    // (Stopped, when given, tells).
+    TwzEditJob *Job(const TwzCMB &Shown, bool *Stopped = nullptr);
     // Shows the job's rows with Selected selected.
     void ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Selected, qsizetype Current);
     // How far work on the other thread has got, for the progress display.
@@ -103,9 +104,11 @@ private:
     };
     // Runs Work on a thread of its own while the window shows progress as
     // Poll gives it; a stop (or a close of the window) calls Stop. What
-    // Work throws is thrown here.
+    // Work throws is thrown here. Label, when given, says what the work is
+    // in place of the counts, and Item what it works on.
     void RunWork(qint64 Items, qint64 Bytes, const std::function<void()> &Work,
-                 const std::function<TDone()> &Poll, const std::function<void()> &Stop);
+                 const std::function<TDone()> &Poll, const std::function<void()> &Stop,
+                 const QString &Label = {}, const QString &Item = {});
     // Runs Work (a save) that way; a stop asks the job to stop.
     TwzEditJob::TwzStatus
     RunSave(qint64 Items, qint64 Bytes,

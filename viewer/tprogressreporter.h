@@ -27,6 +27,9 @@ public:
     virtual void SetItemCount(qint64 Items) { Q_UNUSED(Items); }
     // The item being worked on, shown beside the counts.
     virtual void SetCurrentItem(const QString &Name) { Q_UNUSED(Name); }
+    // What the work is, shown in place of the counts: for work that has
+    // nothing to count.
+    virtual void SetLabel(const QString &Text) { Q_UNUSED(Text); }
 
     // The window that messages shown meanwhile belong to: the progress
     // display while it is on screen, otherwise null (the caller's window).

@@ -80,7 +80,8 @@ bool TQtProgressReporter::Report(qint64 ItemsDone, qint64 BytesDone)
         }
         ShowDialog();
     }
-    QString label = LabelText(ItemsDone, FItemCount, BytesDone, FByteCount);
+    QString label =
+        FLabel.isEmpty() ? LabelText(ItemsDone, FItemCount, BytesDone, FByteCount) : FLabel;
     if (!FCurrentItem.isEmpty()) {
         // A long name keeps its start and its end; the dialog keeps its width.
         const QFontMetrics metrics(FDialog->font());

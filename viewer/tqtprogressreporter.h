@@ -22,6 +22,7 @@ public:
     void SetByteCount(qint64 Bytes) override { FByteCount = Bytes; }
     void SetItemCount(qint64 Items) override { FItemCount = Items; }
     void SetCurrentItem(const QString &Name) override { FCurrentItem = Name; }
+    void SetLabel(const QString &Text) override { FLabel = Text; }
     QWidget *MessageOwner() const override;
 
     // "Entries: 12,345 / 100,000, 34.5 MiB", and " / 900.0 MiB" when the bytes in
@@ -42,6 +43,7 @@ private:
     qint64 FItemCount;
     qint64 FByteCount = 0;
     QString FCurrentItem;
+    QString FLabel;
     QElapsedTimer FStarted;
     qint64 FLastUpdate = 0;
     QPointer<QProgressDialog> FDialog;

@@ -39,12 +39,15 @@ public:
     // many bytes of the work are copied; -1: never.
     qint64 CancelAfterItems = -1;
     qint64 CancelAfterBytes = -1;
+    // How many progress displays, the first ones made, are never asked to stop.
+    int UncancelledProgresses = 0;
     // Runs inside every report, with the items done.
     std::function<void(qint64 Items)> OnReport;
     // What long work said of itself: its bytes in all, and each item it
     // named as the one being worked on (once per change).
     qint64 ByteCount = -1;
     QStringList CurrentItems;
+    QStringList Labels;
     QWidget *LastFolderOwner = nullptr;
     QString LastFolderStart;
 
@@ -163,21 +166,25 @@ public:
     std::unique_ptr<TProgressReporter> CreateProgress(QWidget *, qint64 ItemCount) override
     {
         Calls.append({QStringLiteral("progress"), QString::number(ItemCount)});
-        return std::make_unique<TFakeProgress>(*this);
+        return std::make_unique<TFakeProgress>(*this, FProgressesMade++ >= UncancelledProgresses);
     }
 
 private:
     class TFakeProgress : public TProgressReporter
     {
     public:
-        explicit TFakeProgress(TFakeDesktopSeam &Seam) : FSeam(Seam) {}
+        TFakeProgress(TFakeDesktopSeam &Seam, bool Cancellable)
+            : FSeam(Seam), FCancellable(Cancellable)
+        {
+        }
         bool Report(qint64 Items, qint64 Bytes) override
         {
             FSeam.Reports.append({Items, Bytes});
             if (FSeam.OnReport)
                 FSeam.OnReport(Items);
-            if ((FSeam.CancelAfterItems >= 0 && Items >= FSeam.CancelAfterItems) ||
-                (FSeam.CancelAfterBytes >= 0 && Bytes >= FSeam.CancelAfterBytes))
+            if (FCancellable &&
+                ((FSeam.CancelAfterItems >= 0 && Items >= FSeam.CancelAfterItems) ||
+                 (FSeam.CancelAfterBytes >= 0 && Bytes >= FSeam.CancelAfterBytes)))
                 FCancelled = true;
             return !FCancelled;
         }
@@ -187,10 +194,13 @@ private:
             if (FSeam.CurrentItems.isEmpty() || FSeam.CurrentItems.last() != Name)
                 FSeam.CurrentItems << Name;
         }
+        void SetLabel(const QString &Text) override { FSeam.Labels << Text; }
         QWidget *MessageOwner() const override { return nullptr; }
 
     private:
         TFakeDesktopSeam &FSeam;
+        const bool FCancellable;
         bool FCancelled = false;
     };
+    int FProgressesMade = 0;
 };

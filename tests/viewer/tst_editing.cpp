@@ -93,6 +93,33 @@ class TestEditing : public QObject, private TWindowFixture
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(FWindow.get(), &dropped);
     }
+    // Makes one of the changes the rows below name, as the user would.
+    void MakeChange(const QString &Change)
+    {
+        if (Change == u"add"_s) {
+            FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, "NEW")};
+            Action("actEdit_Add")->trigger();
+        } else if (Change == u"drop"_s) {
+            Drop({Source(u"new.txt"_s, "NEW")});
+        } else if (Change == u"folder"_s) {
+            Source(u"dir/sub/x.txt"_s, "X");
+            Source(u"dir/y.txt"_s, "Y");
+            FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
+            Action("actEdit_AddFolder")->trigger();
+        } else if (Change == u"add existing"_s) {
+            FSeam->OpenFilesAnswers << QStringList{Source(u"B.TXT"_s, "NEW B")};
+            Action("actEdit_Add")->trigger();
+        } else if (Change == u"replace"_s) {
+            SelectOnly({1});
+            FSeam->OpenFileAnswers << Source(u"other.bin"_s, "REPLACED");
+            Action("actEdit_Replace")->trigger();
+        } else if (Change == u"delete"_s) {
+            SelectOnly({2, 0});
+            Action("actEdit_Delete")->trigger();
+        } else if (Change == u"rename"_s) {
+            Rename(1, u"sub\\renamed.txt"_s);
+        }
+    }
     QStringList Shown() const { return ShownNames(*FWindow->EntryModel()); }
     bool Starred() const { return FWindow->windowTitle().startsWith(u'*'); }
 
@@ -132,29 +159,7 @@ private slots:
         QVERIFY(!path.isEmpty());
         QVERIFY(!Starred());
         QVERIFY(!Action("actFile_Save")->isEnabled());
-        if (Change == u"add"_s) {
-            FSeam->OpenFilesAnswers << QStringList{Source(u"new.txt"_s, "NEW")};
-            Action("actEdit_Add")->trigger();
-        } else if (Change == u"drop"_s) {
-            Drop({Source(u"new.txt"_s, "NEW")});
-        } else if (Change == u"folder"_s) {
-            Source(u"dir/sub/x.txt"_s, "X");
-            Source(u"dir/y.txt"_s, "Y");
-            FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
-            Action("actEdit_AddFolder")->trigger();
-        } else if (Change == u"add existing"_s) {
-            FSeam->OpenFilesAnswers << QStringList{Source(u"B.TXT"_s, "NEW B")};
-            Action("actEdit_Add")->trigger();
-        } else if (Change == u"replace"_s) {
-            SelectOnly({1});
-            FSeam->OpenFileAnswers << Source(u"other.bin"_s, "REPLACED");
-            Action("actEdit_Replace")->trigger();
-        } else if (Change == u"delete"_s) {
-            SelectOnly({2, 0});
-            Action("actEdit_Delete")->trigger();
-        } else if (Change == u"rename"_s) {
-            Rename(1, u"sub\\renamed.txt"_s);
-        }
+        MakeChange(Change);
         QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
         // Shown at once, nothing on disk changed yet.
         QCOMPARE(Shown(), NamesOf(Expected));
@@ -312,6 +317,8 @@ private slots:
         const QString path = Open(Three);
         Source(u"dir/sub/x.txt"_s, "X");
         Source(u"dir/y.txt"_s, "Y");
+        // The archive's read runs through; the add itself is stopped.
+        FSeam->UncancelledProgresses = 1;
         FSeam->CancelAfterItems = 0;
         FSeam->FolderAnswers << FDir->filePath(u"src/dir"_s);
         Action("actEdit_AddFolder")->trigger();
@@ -329,6 +336,42 @@ private slots:
         QVERIFY(Starred());
         QVERIFY(FSeam->Errors().isEmpty());
         QCOMPARE(ReadBack(path), Three);
+    }
+
+    // The first change reads the archive on a thread, with progress; stopped
+    // at once, the change is not made (an add says so) and the next one is.
+    void StoppedReadChangesNothing_data()
+    {
+        QTest::addColumn<QString>("Change");
+        QTest::addColumn<QStringList>("Messages");
+        QTest::newRow("add") << u"add"_s
+                             << QStringList{u"追加を中止しました。何も追加していません。"_s};
+        QTest::newRow("add a folder")
+            << u"folder"_s << QStringList{u"追加を中止しました。何も追加していません。"_s};
+        QTest::newRow("replace") << u"replace"_s << QStringList{};
+        QTest::newRow("delete two") << u"delete"_s << QStringList{};
+        QTest::newRow("rename") << u"rename"_s << QStringList{};
+    }
+    void StoppedReadChangesNothing()
+    {
+        QFETCH(QString, Change);
+        QFETCH(QStringList, Messages);
+        const QString path = Open(Three);
+        FSeam->CancelAfterItems = 0;
+        MakeChange(Change);
+        QCOMPARE(FSeam->Labels, QStringList{u"アーカイブを読み込んでいます..."_s});
+        QCOMPARE(FSeam->CurrentItems, QStringList{path});
+        QCOMPARE(FSeam->Texts(u"message"_s), Messages);
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        QCOMPARE(Shown(), NamesOf(Three));
+        QVERIFY(!Starred());
+        QVERIFY(!Action("actFile_Save")->isEnabled());
+
+        FSeam->CancelAfterItems = -1;
+        MakeChange(Change);
+        QVERIFY2(FSeam->Errors().isEmpty(), qPrintable(FSeam->Errors().join(u'\n')));
+        QVERIFY(Shown() != NamesOf(Three) || Change == u"replace"_s);
+        QVERIFY(Starred());
     }
 
     // Entries that cannot be read are left out only with consent, and the

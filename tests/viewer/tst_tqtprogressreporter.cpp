@@ -141,6 +141,28 @@ private slots:
         progress.reset();
         QVERIFY(!gone);
     }
+
+    // Work that counts nothing (reading an archive) says what it is in
+    // place of the counts, beside its item, with a bar that only moves.
+    void LabelTakesThePlaceOfTheCounts()
+    {
+        QMainWindow owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TQtProgressReporter progress(&owner, -1);
+        progress.SetByteCount(-1);
+        progress.SetLabel(u"アーカイブを読み込んでいます..."_s);
+        progress.SetCurrentItem(u"/data/game.cmb"_s);
+        QDeadlineTimer deadline(10000);
+        while (!Dialog(owner) && !deadline.hasExpired()) {
+            QVERIFY(progress.Report(0, 0));
+            QThread::msleep(10);
+        }
+        QProgressDialog *shown = Dialog(owner);
+        QVERIFY(shown);
+        QCOMPARE(shown->labelText(), u"アーカイブを読み込んでいます...\n/data/game.cmb"_s);
+        QCOMPARE(shown->maximum(), 0);
+    }
 };
 
 QTEST_MAIN(TestTQtProgressReporter)
