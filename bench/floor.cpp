@@ -17,6 +17,8 @@
 //     steps of 256 KiB (what a listing that detects the encoding first
 //     reads).
 
+#include "readsteps.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,15 +176,10 @@ int ReadPasses(const char *Path, int Passes)
     const off_t half = st.st_size / 2;
     std::atomic<unsigned> seen{0}; // keeps the reads from being optimised away
     const auto read = [&](off_t From, off_t To) {
-        std::vector<char> buffer(256 << 10);
-        for (off_t at = From; at < To;) {
-            const ssize_t n = ::pread(fd, buffer.data(),
-                                      size_t(std::min<off_t>(off_t(buffer.size()), To - at)), at);
-            if (n <= 0)
-                break;
-            seen += static_cast<unsigned char>(buffer[size_t(n) - 1]);
-            at += n;
-        }
+        ReadInSteps(fd, From, To, [&](const char *Bytes, ssize_t Size, bool) {
+            seen += static_cast<unsigned char>(Bytes[Size - 1]);
+            return Size;
+        });
     };
     for (int pass = 0; pass < Passes; ++pass) {
         std::thread second([&] { read(half, st.st_size); });

@@ -14,6 +14,7 @@
 // each step checked as the listing checks it (the second pass also looks
 // for control characters, as the walk's check does).
 
+#include "readsteps.h"
 #include "twzlinedecoder.h"
 
 #include <QByteArray>
@@ -30,8 +31,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,26 +72,17 @@ int ListingFloor(const char *Path)
     const off_t half = LineStartAfter(handle, st.st_size / 2);
     std::atomic<bool> valid = true;
     const auto check = [&](off_t From, off_t To, bool Screen) {
-        std::vector<char> buffer(256 << 10);
-        for (off_t at = From; at < To;) {
-            const ssize_t n = ::pread(handle, buffer.data(),
-                                      size_t(std::min<off_t>(off_t(buffer.size()), To - at)), at);
-            if (n <= 0)
-                break;
+        ReadInSteps(handle, From, To, [&](const char *Bytes, ssize_t Size, bool Last) {
             // Each step ends after a line, so that no character is cut.
-            ssize_t used = n;
-            if (at + n < To) {
-                const void *lf = ::memrchr(buffer.data(), '\n', size_t(n));
-                if (lf)
-                    used = static_cast<const char *>(lf) - buffer.data() + 1;
-            }
-            const QByteArrayView step(buffer.data(), used);
+            const void *lf = Last ? nullptr : ::memrchr(Bytes, '\n', size_t(Size));
+            const ssize_t used = lf ? static_cast<const char *>(lf) - Bytes + 1 : Size;
+            const QByteArrayView step(Bytes, used);
             bool control = false;
             if (!(Screen ? TwzLineDecoder::IsValidUtf8(step, control)
                          : TwzLineDecoder::IsValidUtf8(step)))
                 valid = false;
-            at += used;
-        }
+            return used;
+        });
     };
     for (const bool screen : {false, true}) {
         std::thread second([&] { check(half, st.st_size, screen); });
