@@ -9,6 +9,7 @@
 #include "twzcp932table.h"
 #include "twzindexreader.h"
 #include "twzindextext.h"
+#include "twzlinedecoder.h"
 #include "twzpartedwalk.h"
 
 #include <QFile>
@@ -209,6 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         CompareWithReference(bytes, encoding);
     CompareWindowed(bytes);
     CompareParted(bytes);
+    // The wide check's screen for bytes a terminal must not see agrees with
+    // the plain one, byte by byte.
+    bool control = false;
+    if (TwzLineDecoder::IsValidUtf8(bytes, control) &&
+        control != TwzLineDecoder::MayHoldControl(bytes))
+        abort();
 
     // The table decoder must agree with the system's converter wherever it
     // claims to know the bytes, but where Windows is followed instead: the

@@ -204,22 +204,24 @@ CMB_AVX2 inline __m256i Unfinished(__m256i Input)
     return _mm256_subs_epu8(Input, most);
 }
 
-// Non-zero where Input holds a control byte (see MayHoldControl); CR and
-// LF do not count.
+// Non-zero where Input holds a byte MayHoldControl looks for: a class bit
+// set both in the table of its high half and in that of its low half. Two
+// lookups, not a comparison per kind of byte: this runs on every block.
 CMB_AVX2 inline __m256i Controls(__m256i Input)
 {
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(Input, _mm256_set1_epi8(0x1F)), Input);
-    const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(Input, _mm256_set1_epi8('\n')),
-                                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8('\r')));
-    return _mm256_or_si256(_mm256_andnot_si256(breaks, low),
-                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8(0x7F)));
-}
-
-// The same for the lead bytes 0xC2 and 0xE2.
-CMB_AVX2 inline __m256i ControlLeads(__m256i Input)
-{
-    return _mm256_or_si256(_mm256_cmpeq_epi8(Input, _mm256_set1_epi8(char(0xC2))),
-                           _mm256_cmpeq_epi8(Input, _mm256_set1_epi8(char(0xE2))));
+    constexpr quint8 C0 = 1 << 0;   // 0x00..0x0F but LF and CR
+    constexpr quint8 C0b = 1 << 1;  // 0x10..0x1F
+    constexpr quint8 Del = 1 << 2;  // 0x7F
+    constexpr quint8 Lead = 1 << 3; // 0xC2 and 0xE2
+    const __m256i byHigh =
+        _mm256_shuffle_epi8(Table(C0, C0b, 0, 0, 0, 0, 0, Del, 0, 0, 0, 0, Lead, 0, Lead, 0),
+                            HighNibbles(Input));
+    const __m256i byLow = _mm256_shuffle_epi8(
+        Table(C0 | C0b, C0 | C0b, C0 | C0b | Lead, C0 | C0b, C0 | C0b, C0 | C0b, C0 | C0b,
+              C0 | C0b, C0 | C0b, C0 | C0b, C0b, C0 | C0b, C0 | C0b, C0b, C0 | C0b,
+              C0 | C0b | Del),
+        _mm256_and_si256(Input, _mm256_set1_epi8(0x0F)));
+    return _mm256_and_si256(byHigh, byLow);
 }
 
 template <bool Screen>
@@ -239,8 +241,6 @@ CMB_AVX2 bool IsValid(const unsigned char *p, const unsigned char *end, bool *Co
         } else {
             error = _mm256_or_si256(error, Errors(input, previous));
             unfinished = Unfinished(input);
-            if constexpr (Screen)
-                control = _mm256_or_si256(control, ControlLeads(input));
         }
         previous = input;
         // Checked every block: invalid text is found early.
@@ -255,7 +255,7 @@ CMB_AVX2 bool IsValid(const unsigned char *p, const unsigned char *end, bool *Co
     error = _mm256_or_si256(error, Errors(input, previous));
     error = _mm256_or_si256(error, Unfinished(input));
     if constexpr (Screen) {
-        control = _mm256_or_si256(control, _mm256_or_si256(Controls(input), ControlLeads(input)));
+        control = _mm256_or_si256(control, Controls(input));
         *Control = !_mm256_testz_si256(control, control);
     }
     return _mm256_testz_si256(error, error);
