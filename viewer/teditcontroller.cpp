@@ -95,8 +95,8 @@ TwzEditJob *TEditController::Job(const TwzCMB &Shown, bool *Stopped)
             return nullptr;
         }
         // Millions of entries take a while to read: on a thread, with
-        // progress; a stop changes nothing. The read itself does not stop
-        // half way, it is only not used.
+        // progress; a stop changes nothing, also one that comes as the
+        // read ends.
         std::atomic<bool> stop = false;
         auto loaded = TwzEditJob::TwzStatus::Failed;
         RunWork(
@@ -105,8 +105,12 @@ TwzEditJob *TEditController::Job(const TwzCMB &Shown, bool *Stopped)
                 if (!stop)
                     loaded = job->Load(FIndexFile, FEncoding);
             },
-            [] { return TDone{}; }, [&] { stop = true; }, tr("Reading the archive..."),
-            FIndexFile);
+            [] { return TDone{}; },
+            [&] {
+                stop = true;
+                job->Stop();
+            },
+            tr("Reading the archive..."), FIndexFile);
         if (stop) {
             if (Stopped)
                 *Stopped = true;

@@ -99,6 +99,8 @@ TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Enc
                                        bool KeepLocked)
 {
     FProblems.clear();
+    // A stop ends this load only.
+    const auto stopped = qScopeGuard([this] { FStop.store(false, std::memory_order_relaxed); });
     if (KeepLocked) {
         if (const TwzResult locked = FHeldLock.Acquire(IndexFile, FLockWaiting, &FStop);
             !locked.Ok())
@@ -113,7 +115,9 @@ TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Enc
         return Refuse(IndexFile, e.Reason());
     }
     try {
-        Adopt(IndexFile, bytes, Encoding);
+        Adopt(IndexFile, bytes, Encoding, true);
+    } catch (const TStopped &) {
+        return TwzStatus::Cancelled;
     } catch (const TwzNotAnIndexError &) {
         return Refuse(IndexFile, QString::fromLatin1(TwzNotAnIndexError::EnglishText));
     } catch (const TwzError &e) {
@@ -125,13 +129,17 @@ TwzEditJob::TwzStatus TwzEditJob::Load(const QString &IndexFile, TwzEncoding Enc
     return TwzStatus::Done;
 }
 
-void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEncoding Encoding)
+void TwzEditJob::Adopt(const QString &IndexFile, const QByteArray &Index, TwzEncoding Encoding,
+                       bool Stoppable)
 {
     TwzEntryStore loaded;
     QByteArray rawNames;
     QList<qsizetype> starts;
     const TwzIndexContent content =
         TwzIndexReader::Walk(Index, Encoding, [&](const TwzEntryView &Entry) {
+            // Asked now and then: millions of entries take a while.
+            if (Stoppable && starts.size() % 65536 == 0 && Stopped())
+                throw TStopped();
             loaded.Append(Entry);
             starts.append(rawNames.size());
             rawNames.append(Entry.NameRaw);

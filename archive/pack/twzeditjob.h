@@ -77,7 +77,8 @@ public:
     TwzEditJob(const TwzEditJob &) = delete;
     TwzEditJob &operator=(const TwzEditJob &) = delete;
 
-    // Reads the archive; Refused with the reason when it cannot be read.
+    // Reads the archive; Refused with the reason when it cannot be read,
+    // Cancelled (the job as it was) when Stop was called meanwhile.
     // KeepLocked takes the writer lock first and holds it until the job
     // goes, so that load, change and save are one step for other writers.
     TwzStatus Load(const QString &IndexFile, TwzEncoding Encoding = TwzEncoding::Auto,
@@ -239,8 +240,13 @@ private:
     // reading it back. False with a problem noted.
     bool BuildIndex(TwzIndexWriter &Writer, QByteArrayView DataLine, const QList<TPlaced> &Placed);
     // Takes Index (the bytes of IndexFile) as the loaded state, rows and
-    // changes anew.
-    void Adopt(const QString &IndexFile, const QByteArray &Index, TwzEncoding Encoding);
+    // changes anew. Stoppable: a stop meanwhile throws TStopped and leaves
+    // the job as it was (a load; after a save the new state must be taken).
+    struct TStopped
+    {
+    };
+    void Adopt(const QString &IndexFile, const QByteArray &Index, TwzEncoding Encoding,
+               bool Stoppable = false);
 
     QString FIndexFile;
     QString FDataPath;         // empty: the index names no data file

@@ -94,6 +94,7 @@ private slots:
     void PutBack_data();
     void PutBack();
     void StoppedPutLeavesJob();
+    void StoppedLoadLeavesJob();
     void WaitsForAnotherWriter();
     void SaveAs();
     void NewNamesEncoding_data();
@@ -589,6 +590,26 @@ void TstTwzEditJob::StoppedPutLeavesJob()
     QCOMPARE(progress.Found.load(), 2);
     QCOMPARE(progress.Count.load(), 2);
     QCOMPARE(job.Name(job.Count() - 1), QStringLiteral("add\\sub\\two.txt"));
+}
+
+// A load that is stopped takes nothing and leaves the job as it was, and
+// the stop ends with it.
+void TstTwzEditJob::StoppedLoadLeavesJob()
+{
+    TwzEditJob job;
+    job.Stop();
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Cancelled);
+    QCOMPARE(job.Count(), 0);
+    QVERIFY(job.IndexFile().isEmpty());
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Done);
+    job.Delete({0});
+    const QStringList changed = Rows(job);
+    job.Stop();
+    QCOMPARE(job.Load(Path("game.cmb")), TwzEditJob::TwzStatus::Cancelled);
+    QCOMPARE(Rows(job), changed);
+    QVERIFY(job.HasChanges());
+    QCOMPARE(job.Save(), TwzEditJob::TwzStatus::Done);
+    QCOMPARE(Entries(Path("game.cmb")).size(), job.Count());
 }
 
 void TstTwzEditJob::WaitsForAnotherWriter()
