@@ -115,21 +115,31 @@ bool TwzNameFold::ComparesAsStored(char32_t Folded)
 QString TwzNameFold::Key(QStringView Name)
 {
     QString key;
-    key.reserve(Name.size());
-    const qsizetype size = Name.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char32_t c = Name[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < size && Name[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), Name[++i].unicode());
-        const char32_t f = KeyOf(c);
-        if (QChar::requiresSurrogates(f)) {
-            key += QChar(QChar::highSurrogate(f));
-            key += QChar(QChar::lowSurrogate(f));
-        } else {
-            key += QChar(char16_t(f));
-        }
-    }
+    KeyInto(Name, key);
     return key;
+}
+
+void TwzNameFold::KeyInto(QStringView Name, QString &Key)
+{
+    // Folding keeps a character in its plane, so the key is as long as the
+    // name and is written in place, unit by unit.
+    const qsizetype size = Name.size();
+    Key.resize(size);
+    QChar *const out = Key.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = Name[i].unicode();
+        if (!QChar::isSurrogate(unit)) {
+            out[i] = QChar(char16_t(KeyOf(unit)));
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && Name[i + 1].isLowSurrogate()) {
+            const char32_t f = KeyOf(QChar::surrogateToUcs4(unit, Name[i + 1].unicode()));
+            out[i] = QChar(QChar::highSurrogate(f));
+            out[++i] = QChar(QChar::lowSurrogate(f));
+            continue;
+        }
+        out[i] = QChar(unit); // a lone half stays as it is
+    }
 }
 
 void TwzNameFold::AppendSortKey(QByteArrayView NameUtf8, std::string &Key)

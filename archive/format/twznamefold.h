@@ -31,8 +31,10 @@ public:
     // (kana, kanji). "?" is not: it stands for a character, not a byte.
     static bool ComparesAsStored(char32_t Folded);
 
-    // The key of a whole name as text.
+    // The key of a whole name as text: as many UTF-16 units as the name.
     static QString Key(QStringView Name);
+    // The same into Key, reusing its memory: one buffer for many names.
+    static void KeyInto(QStringView Name, QString &Key);
 
     // Appends the key that orders names as they compare: the key in UTF-16
     // code units, each as two bytes, high byte first, so that a plain byte

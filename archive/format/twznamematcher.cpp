@@ -10,15 +10,24 @@ TwzNameMatcher::TwzNameMatcher(const QStringList &Patterns)
         if (pattern.HasWildcards())
             FWildcards.emplace_back(std::move(pattern), i);
         else
-            FLiterals[TwzNameFold::Key(Patterns[i])].append(i);
+            AddLiteral(TwzNameFold::Key(Patterns[i]), i);
     }
+}
+
+void TwzNameMatcher::AddLiteral(const QString &Key, qsizetype Index)
+{
+    FLiterals[Key].append(Index);
+    if (FLiteralLengths.size() <= size_t(Key.size()))
+        FLiteralLengths.resize(size_t(Key.size()) + 1);
+    FLiteralLengths[size_t(Key.size())] = true;
 }
 
 bool TwzNameMatcher::Matches(QStringView Name)
 {
     bool matched = false;
-    if (!FLiterals.isEmpty()) {
-        if (const auto it = FLiterals.constFind(TwzNameFold::Key(Name));
+    if (size_t(Name.size()) < FLiteralLengths.size() && FLiteralLengths[size_t(Name.size())]) {
+        TwzNameFold::KeyInto(Name, FKey);
+        if (const auto it = FLiterals.constFind(FKey);
             it != FLiterals.constEnd()) {
             matched = true;
             for (const qsizetype i : it.value())

@@ -25,10 +25,17 @@ public:
     QStringList Unmatched() const;
 
 private:
+    void AddLiteral(const QString &Key, qsizetype Index);
+
     QStringList FPatterns;
     QList<bool> FMatched;
     // Key -> patterns without wildcards: one hash lookup per name.
     QHash<QString, QList<qsizetype>> FLiterals;
+    // The lengths of those keys. A key is as long as its name (folding
+    // keeps each character in its plane), so a name of another length
+    // needs no key made: most names, and every folder of each.
+    std::vector<bool> FLiteralLengths;
+    QString FKey; // the key of the name being matched, reused
     // Patterns with wildcards, with their place in FPatterns.
     std::vector<std::pair<TwzWildcard, qsizetype>> FWildcards;
 };

@@ -127,7 +127,13 @@ private slots:
             const QByteArray utf8 = name.toUtf8();
             const char32_t folded = c == '/' ? U'\\' : QChar::toCaseFolded(c);
             const QString foldedText = TwzNameFold::Key(character);
+            // In the same plane too: a key is as long as its name, which
+            // the key is written by and the name matcher looks up by.
             const bool same = TwzNameFold::KeyOf(c) == folded &&
+                              QChar::requiresSurrogates(folded) == QChar::requiresSurrogates(c) &&
+                              foldedText == (QChar::requiresSurrogates(folded)
+                                                 ? QString::fromUcs4(&folded, 1)
+                                                 : QString(QChar(char16_t(folded)))) &&
                               SortKey(name) == TextSortKey(name) &&
                               anyOne.Matches(QByteArrayView(utf8)) &&
                               letterK.Matches(QByteArrayView(utf8)) == (folded == U'k') &&
