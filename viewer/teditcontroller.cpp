@@ -194,12 +194,16 @@ void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, co
 {
     if (FBusy.Busy)
         return;
+    // Stopped while the archive is read or while the files are put.
     bool stopped = false;
+    const auto sayStopped = [this] {
+        if (!FBusy.CloseRequested)
+            FSeam.ShowMessage(&FWindow, tr("Adding was stopped. Nothing was added."));
+    };
     TwzEditJob *edit = Job(Shown, &stopped);
     if (!edit) {
-        // Stopped while the archive was read, before anything was added.
-        if (stopped && !FBusy.CloseRequested)
-            FSeam.ShowMessage(&FWindow, tr("Adding was stopped. Nothing was added."));
+        if (stopped)
+            sayStopped();
         return;
     }
     // Each file or folder is named from its own folder: "a.txt", "img\b.png".
@@ -238,8 +242,7 @@ void TEditController::AddPaths(const TwzCMB &Shown, const QStringList &Paths, co
         },
         [&] { progress.Stop = true; });
     if (stopped) {
-        if (!FBusy.CloseRequested)
-            FSeam.ShowMessage(&FWindow, tr("Adding was stopped. Nothing was added."));
+        sayStopped();
         return;
     }
     putBack.dismiss();

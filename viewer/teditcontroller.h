@@ -90,8 +90,8 @@ signals:
 
 private:
     // The job for the archive shown, loaded on the first change; null after
-    // a box has said why there is none, or when the user stopped the load
-    // (Stopped, when given, tells).
+    // a box has said why there is none, while other work runs, or when the
+    // user stopped the load (Stopped, when given, tells).
     TwzEditJob *Job(const TwzCMB &Shown, bool *Stopped = nullptr);
     // Shows the job's rows with Selected selected.
     void ShowRows(const TwzCMB &Shown, const QList<qsizetype> &Selected, qsizetype Current);
